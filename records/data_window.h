@@ -1,0 +1,42 @@
+// The data file window: up to 2048 consecutive bytes of the data file,
+// held in FilterData; the only cache of the data file.
+#ifndef DE4_RECORDS_DATA_WINDOW_H
+#define DE4_RECORDS_DATA_WINDOW_H
+
+#include <cstdint>
+
+#include "frame/instance_block.h"
+
+namespace de4 {
+
+// Index in windowBytes of the byte at data-file `offset`, with `length`
+// bytes from there valid; or -1 when the range cannot be had.  On a miss
+// the data file is opened, read from `offset` and closed again.
+int16_t FetchRecordBytes(int64_t offset, int32_t length,
+                         FilterData *filterData);
+
+// The window's byte at `index`; 0 at or beyond the valid bytes, so readers
+// may run past what they fetched without leaving the window.
+inline uint8_t WindowByte(const FilterData *filterData, int32_t index) {
+  if (index < 0 || index >= filterData->windowLength) return 0;
+  return filterData->windowBytes[index];
+}
+
+// Fetches the field's `width` bytes of the current record and copies the 4
+// (or 8) window bytes from its first byte on.  1 when copied, 0 when the
+// field cannot be fetched (the destination is then untouched).
+int CopyFieldBytes4(const FieldDescriptor &field, uint8_t *destination,
+                    FilterData *filterData);
+int CopyFieldBytes8(const FieldDescriptor &field, uint8_t *destination,
+                    FilterData *filterData);
+
+// FetchRecordBytes for the field's own bytes in the current record.
+inline int16_t FetchFieldBytes(const FieldDescriptor &field,
+                               FilterData *filterData) {
+  return FetchRecordBytes(int64_t{filterData->recordOffset} + field.fieldOffset,
+                          field.width, filterData);
+}
+
+}  // namespace de4
+
+#endif

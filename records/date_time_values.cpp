@@ -1,0 +1,33 @@
+// Date and time fields: six stored characters shown as ab/cd/ef or
+// ab:cd:ef.
+#include "definition/field_definitions.h"
+#include "frame/output_routines.h"
+#include "records/data_window.h"
+#include "records/value_decoders.h"
+
+namespace de4 {
+
+int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
+                       FilterData *filterData) {
+  if (field.displayLength != kDateTimeTextLength) return 1;
+  int16_t first = FetchFieldBytes(field, filterData);
+  if (first < 0) return 1;
+  char separator = isTime ? ':' : '/';
+  char *text = filterData->textArea;
+  InstanceBlock *block = BlockOf(filterData);
+  int32_t d = first;
+  for (uint32_t p = 0; p < kDateTimeTextLength;) {
+    if (p == 2 || p == 5) text[p++] = separator;
+    uint8_t c = WindowByte(filterData, d++);
+    if (c == 0) {
+      CallFieldValue(block, nullptr);
+      return 0;
+    }
+    text[p++] = static_cast<char>(c);
+  }
+  text[kDateTimeTextLength] = '\0';
+  CallFieldValue(block, text);
+  return 0;
+}
+
+}  // namespace de4

@@ -1,0 +1,78 @@
+// The definition file's reader: a HostFile behind a 2048-byte buffer.
+#ifndef DE4_STREAM_BUFFERED_STREAM_H
+#define DE4_STREAM_BUFFERED_STREAM_H
+
+#include <cstdint>
+
+#include "de4filter.h"
+#include "platform/fixed_memory.h"
+
+namespace de4 {
+constexpr uint32_t kStreamBufferSize = 2048;
+}
+
+// Invariants:
+//  - the stream's position is bufferStart + bufferLength - remaining
+//    (remaining signed), which BufferTell reports;
+//  - while remaining > 0, cursor == buffer + bufferLength - remaining and
+//    *cursor is the file's byte at the stream's position;
+//  - bufferLength <= 2048, so cursor never leaves buffer.
+struct BufferedStream {
+  int16_t remaining;
+  uint32_t bufferLength;
+  uint32_t bufferStart;
+  uint8_t buffer[de4::kStreamBufferSize];
+  uint8_t *cursor;
+  HostFile *hostFile;
+  de4::AllocationHandle allocationHandle;
+};
+
+namespace de4 {
+
+// What OpenSiblingFile gives when the file cannot be opened.
+inline BufferedStream *const kNoStream =
+    reinterpret_cast<BufferedStream *>(static_cast<intptr_t>(-1));
+
+BufferedStream *BufferWrap(HostFile *hostFile);
+HostFile *BufferRelease(BufferedStream *stream);
+
+int16_t BufferRefill(BufferedStream *stream);
+
+// The next byte, 0 to 255, or -1 at the end of the data or on a failure.
+inline int16_t BufferGetByte(BufferedStream *stream) {
+  // remaining never drops below its lowest value, however many failed
+  // reads follow one another: a wrapped count would point cursor outside
+  // the buffer.
+  if (stream->remaining > INT16_MIN) --stream->remaining;
+  if (stream->remaining < 0) return BufferRefill(stream);
+  return *stream->cursor++;
+}
+
+// origin must be 0: offset counts from the start of the file.
+int16_t BufferSeek(BufferedStream *stream, uint32_t offset, int16_t origin);
+uint32_t BufferTell(const BufferedStream *stream);
+
+// Positions the stream at a position computed from file words.  A position
+// that no file can have (negative, or past 32 bits) is a failed positioning
+// and reaches no host.
+int16_t BufferSeekTo(BufferedStream *stream, int64_t position);
+
+// Opens `name` next to the stream's file: by the whole name (specType 1),
+// then by its base name relative to the stream's file (specType 9).
+// Returns a new stream or kNoStream.
+BufferedStream *OpenSiblingFile(BufferedStream *stream, const char *name);
+int16_t CloseSiblingFile(BufferedStream *stream);
+
+// Reads a little-endian 16-bit word; false when either byte is missing.
+inline bool BufferGetWord(BufferedStream *stream, int16_t *word) {
+  int16_t low = BufferGetByte(stream);
+  if (low < 0) return false;
+  int16_t high = BufferGetByte(stream);
+  if (high < 0) return false;
+  *word = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  return true;
+}
+
+}  // namespace de4
+
+#endif

@@ -16,9 +16,12 @@ int16_t FetchRecordBytes(int64_t offset, int32_t length,
                          FilterData *filterData);
 
 // The window's byte at `index`; 0 at or beyond the valid bytes, so readers
-// may run past what they fetched without leaving the window.
+// may run past what they fetched without leaving the window.  The bound of
+// the array itself is tested too, so that no windowLength, however it came
+// about, lets a read leave windowBytes.
 inline uint8_t WindowByte(const FilterData *filterData, int32_t index) {
-  if (index < 0 || index >= filterData->windowLength) return 0;
+  if (index < 0 || index >= filterData->windowLength || index >= kWindowSize)
+    return 0;
   return filterData->windowBytes[index];
 }
 

@@ -131,7 +131,11 @@ int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer,
       file->position < bytes.size() ? bytes.size() - file->position : 0;
   uint64_t n = std::min<uint64_t>(size, available);
   if (host->readLimit_ != 0) n = std::min<uint64_t>(n, host->readLimit_);
-  if (n != 0) std::memcpy(buffer, bytes.data() + file->position, n);
+  auto limit = host->fileReadLimits_.find(file->name);
+  if (limit != host->fileReadLimits_.end() && limit->second != 0)
+    n = std::min<uint64_t>(n, limit->second);
+  if (n != 0)
+    std::memcpy(buffer, bytes.data() + file->position, static_cast<std::size_t>(n));
   file->position += static_cast<uint32_t>(n);
   *count = static_cast<uint32_t>(n) + host->readOverclaim_;
   return 0;

@@ -54,6 +54,10 @@ class TestHost {
   void ClearFaults();
   // Every Read hands over at most this many bytes (0: no limit).
   void SetReadLimit(uint32_t bytes) { readLimit_ = bytes; }
+  // The same for the file called `name` alone (0: no limit of its own).
+  void SetReadLimit(const std::string &name, uint32_t bytes) {
+    fileReadLimits_[name] = bytes;
+  }
   // A Read that reports success but claims this many bytes more than it
   // was asked for (a misbehaving host).
   void SetReadOverclaim(uint32_t bytes) { readOverclaim_ = bytes; }
@@ -95,6 +99,7 @@ class TestHost {
   std::map<Call, Fault> faults_;
   std::vector<std::string> log_;
   uint32_t readLimit_ = 0;
+  std::map<std::string, uint32_t> fileReadLimits_;
   uint32_t readOverclaim_ = 0;
   int openByFilter_ = 0;
   int foreignCloses_ = 0;

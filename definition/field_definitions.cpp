@@ -36,6 +36,11 @@ void DescribeNumber(const FieldDescriptor &d, FieldDefinition *def) {
   }
 }
 
+int16_t PositioningFailed(FilterData *filterData) {
+  filterData->currentDescriptor = nullptr;
+  return -1;
+}
+
 uint32_t FormattedTextLength(const FieldDescriptor &d) {
   switch (d.style) {
     case 3: return d.displayLength + 2u;
@@ -73,14 +78,16 @@ int16_t AnnounceFields(FilterData *filterData) {
   FieldDefinition definition{};
   int32_t position = filterData->descriptorTableOffset;
   for (int16_t i = 0; i < filterData->fieldCount; ++i) {
-    if (BufferSeekTo(stream, position) != 0) return -1;
+    // A failed positioning ends the list at once: no routine 17, and the
+    // stream stays where it is.
+    if (BufferSeekTo(stream, position) != 0) return PositioningFailed(filterData);
     if (ReadFieldDescriptor(stream, position, &position, &descriptor) != 0 ||
         descriptor.kind > kHighestKind)
       break;
     filterData->currentDescriptor = &descriptor;
     if (BufferSeekTo(stream, int64_t{filterData->namePoolOffset} +
                                  descriptor.nameOffset) != 0)
-      return -1;
+      return PositioningFailed(filterData);
 
     std::memset(&definition, 0, sizeof(definition));
     definition.size = sizeof(FieldDefinition);

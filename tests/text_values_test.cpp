@@ -15,10 +15,6 @@ using namespace de4test;
 
 namespace {
 
-// A field offset far past the record: the record itself is fetched, the
-// field's own bytes are not there.
-constexpr uint16_t kBeyondTheData = 100;
-
 // ---------------------------------------------------------------------------
 // Kind 1: the stored text without its leading and trailing spaces.
 

@@ -14,6 +14,10 @@
 
 namespace de4test {
 
+// A field offset far past the record: the record itself is fetched, the
+// field's own bytes are not there.
+constexpr uint16_t kBeyondTheData = 100;
+
 // What a row expects when the record read ends with routine 5(2, 0) and no
 // value for the field under test.
 inline const std::string kAbandoned = "abandoned";

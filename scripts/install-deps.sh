@@ -9,7 +9,11 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev; do
+# dpkg-dev, pkg-config and groff-base serve the package test: the .deb's
+# dependencies (dpkg-shlibdeps), the example host's plain cc line, and the
+# man page's check.
+for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev \
+           dpkg-dev pkg-config groff-base; do
   have "$pkg" || need+=("$pkg")
 done
 

@@ -51,6 +51,7 @@ windows_kit_check() {
   fi
   grep -q "de4filter $version" "$unpacked/$name/README.txt" ||
     fail "the kit's README.txt does not name version $version"
+  kit_dir=$unpacked/$name
   echo "windows kit: $name.zip holds the module, its import library for the 20 entry points, the .def, the header and README.txt"
 }
 
@@ -95,6 +96,22 @@ windows_tests() {
   tail -n 1 <<<"$output" | grep -Eq '^[0-9]+ passed, 0 failed$' ||
     fail "the host test gave no closing count"
   echo "windows host test: passed ($((SECONDS - start)) s)"
+
+  # The C example host, built from the unpacked kit alone, reads the sample
+  # as it does on Linux (msvcrt writes text with CR LF).
+  i686-w64-mingw32-gcc -std=c99 -Wall -Wextra -pedantic -Werror -I"$kit_dir" \
+    examples/de4_dump.c -L"$kit_dir" -lde4filter -o "$kit_dir/de4_dump.exe"
+  status=0
+  output=$(env -u DISPLAY WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
+             WINEDLLOVERRIDES="mscoree,mshtml=" \
+             timeout -k 10 120 wine "$kit_dir/de4_dump.exe" samples/CUSTOMER.DBS 2>&1) ||
+    status=$?
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  [ "$status" -eq 0 ] || fail "de4_dump.exe exited with $status: $output"
+  output=$(tr -d '\r' <<<"$output" | grep -Ev '^wine: (created the configuration directory|configuration in) ' || true)
+  diff -u examples/expected-sample.txt <(echo "$output") >&2 ||
+    fail "de4_dump.exe, built from the kit, prints otherwise than examples/expected-sample.txt"
+  echo "windows kit: the C example host built from it prints the expected text under wine"
 }
 
 m32_build() {

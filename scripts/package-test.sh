@@ -75,6 +75,8 @@ soname=$(objdump -p "$prefix/$libdir/libde4filter.so.$version" | awk '$1 == "SON
 if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z -Tutf8 "$prefix/share/man/man1/de4.1" 2>&1)
   [ -z "$warnings" ] || fail "the man page: $warnings"
+  grep -q "^\.TH DE4 1 \"\" \"de4filter $version\"" "$prefix/share/man/man1/de4.1" ||
+    fail "the man page does not name version $version"
 fi
 echo "install: the module ($soname), header, de4, CMake package, de4filter.pc and man page"
 

@@ -43,8 +43,8 @@ static int32_t DE4_CALL FileClose(HostFile *file) {
   return 0;
 }
 
-/* The filter asks for 2048 bytes at a time; fewer means the end of the
- * file, so a short read of a pipe or a signal must not stop here. */
+/* The filter asks for 2048 bytes at a time and takes fewer as the end of
+ * the file; fread gives all of them unless the file ends or fails. */
 static int32_t DE4_CALL FileRead(HostFile *file, void *buffer, uint32_t size,
                                  uint32_t *count) {
   StdioFile *self = (StdioFile *)file;
@@ -70,6 +70,18 @@ static int32_t DE4_CALL FileTell(HostFile *file, uint32_t *position) {
   return at < 0 ? 1 : 0;
 }
 
+/* The length of the directory part of path, its last separator included. */
+static size_t DirectoryLength(const char *path) {
+  size_t length = 0;
+  for (size_t i = 0; path[i] != 0; ++i) {
+#if defined(_WIN32)
+    if (path[i] == '\\' || path[i] == ':') length = i + 1;
+#endif
+    if (path[i] == '/') length = i + 1;
+  }
+  return length;
+}
+
 /* The filter opens the data file itself, first by the name it made from
  * the document name (specType 1), and when that fails next to the
  * definition file (specType 9).  mode is always 1: read only. */
@@ -86,11 +98,12 @@ static int32_t DE4_CALL FileOpen(HostFile **fileOut, int32_t specType,
     const RelativeOpenSpec *relative = (const RelativeOpenSpec *)spec;
     /* The reference is the definition file's HostFile, one of ours. */
     const StdioFile *reference = (const StdioFile *)relative->referenceFile;
-    const char *slash = strrchr(reference->path, '/');
-    size_t directory = slash != NULL ? (size_t)(slash - reference->path) + 1 : 0;
-    size_t base = strlen(relative->baseName);
-    if (base >= sizeof relative->baseName || directory + base >= sizeof path)
-      return 1;
+    const char *end = memchr(relative->baseName, 0, sizeof relative->baseName);
+    size_t directory = DirectoryLength(reference->path);
+    size_t base;
+    if (end == NULL) return 1; /* not terminated */
+    base = (size_t)(end - relative->baseName);
+    if (directory + base >= sizeof path) return 1;
     memcpy(path, reference->path, directory);
     memcpy(path + directory, relative->baseName, base + 1);
   } else {

@@ -9,7 +9,8 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev; do
+# sqlite3 and time: the throughput benchmark (bench/de4_throughput.sh).
+for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev sqlite3 time; do
   have "$pkg" || need+=("$pkg")
 done
 

@@ -9,11 +9,15 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-# dpkg-dev, pkg-config and groff-base serve the package test: the .deb's
-# dependencies (dpkg-shlibdeps), the example host's plain cc line, and the
-# man page's check.
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev \
-           dpkg-dev pkg-config groff-base; do
+# One package a line, each with what needs it.
+packages=(
+  cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev
+  dpkg-dev      # the package test: the .deb's dependencies (dpkg-shlibdeps)
+  pkg-config    # the package test: the example host's plain cc line
+  groff-base    # the package test: the man page's check
+  sqlite3 time  # the throughput benchmark (bench/de4_throughput.sh)
+)
+for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")
 done
 

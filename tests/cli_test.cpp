@@ -234,11 +234,24 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.out, "TEXT,PLAIN\r\n\"\",\r\nx,abc\r\n");
 
+  // A text that reads like the text given for NULL is quoted.
+  Outcome csvNull = De4({"csv", dbs, "--null", "x"});
+  ASSERT_EQ(csvNull.exitCode, 0) << csvNull.err;
+  EXPECT_EQ(csvNull.out, "TEXT,PLAIN\r\n\"\",x\r\n\"x\",abc\r\n");
+
+  Outcome tsv = De4({"tsv", dbs});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
+  EXPECT_EQ(tsv.out, "TEXT\tPLAIN\n\t\\N\nx\tabc\n");
+
   Outcome json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n  {\"TEXT\": \"\", \"PLAIN\": null},\n"
             "  {\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n]\n");
+
+  Outcome lines = De4({"json", "--lines", dbs});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  EXPECT_EQ(lines.out, "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
 
   Outcome show = De4({"show", dbs});
   ASSERT_EQ(show.exitCode, 0) << show.err;

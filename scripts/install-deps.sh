@@ -16,6 +16,8 @@ packages=(
   pkg-config    # the package test: the example host's plain cc line
   groff-base    # the package test: the man page's check
   sqlite3 time  # the throughput benchmark (bench/de4_throughput.sh)
+  libcli11-dev  # de4's command line
+  nlohmann-json3-dev # the tests' JSON checks
 )
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")

@@ -1,0 +1,99 @@
+#include "posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace de4reader {
+
+namespace {
+
+class PosixFile : public FileSource {
+ public:
+  PosixFile(int fd, PosixFiles &owner, std::string path)
+      : fd_(fd), owner_(owner), path_(std::move(path)) {}
+  ~PosixFile() override { owner_.Keep(fd_, path_); }
+  PosixFile(const PosixFile &) = delete;
+  PosixFile &operator=(const PosixFile &) = delete;
+
+  // The position is kept here and every read says where it reads: a
+  // seek costs no system call, and a reused descriptor starts at 0.
+  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+    auto *out = static_cast<unsigned char *>(buffer);
+    count = 0;
+    // A regular file gives what it has in one read; keep going anyway, so
+    // a short read never looks like the end of the file.
+    while (count < size) {
+      ssize_t n = ::pread(fd_, out + count, size - count,
+                          static_cast<off_t>(position_ + count));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      count += static_cast<std::size_t>(n);
+    }
+    position_ += count;
+    return true;
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
+  }
+  bool Tell(uint64_t &position) override {
+    position = position_;
+    return true;
+  }
+  int64_t Size() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+  }
+
+ private:
+  int fd_;
+  uint64_t position_ = 0;
+  PosixFiles &owner_;
+  std::string path_;
+};
+
+}  // namespace
+
+PosixFiles::~PosixFiles() {
+  if (keptFd_ >= 0) ::close(keptFd_);
+}
+
+void PosixFiles::Keep(int fd, const std::string &path) {
+  if (keptFd_ >= 0) ::close(keptFd_);
+  keptFd_ = fd;
+  keptPath_ = path;
+}
+
+std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
+                                             std::string &why) {
+  if (keptFd_ >= 0 && path == keptPath_) {
+    int fd = keptFd_;
+    keptFd_ = -1;
+    return std::make_unique<PosixFile>(fd, *this, path);
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, *this, path);
+}
+
+}  // namespace de4reader

@@ -1,0 +1,101 @@
+// Turns the texts the filter hands over, bytes as stored, into UTF-8.
+//
+// A single-byte code page is converted through a table of 256 entries,
+// built once with iconv; other encodings go through iconv text by text.
+#ifndef DE4_READER_TEXT_DECODER_H
+#define DE4_READER_TEXT_DECODER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace de4reader {
+
+inline constexpr const char *kDefaultEncoding = "cp437";
+inline constexpr const char *kRawEncoding = "raw";
+
+class TextDecoder {
+ public:
+  // `encoding` is an iconv name, or "raw" to pass the bytes through.
+  // Throws Error (Usage) for an encoding iconv does not know.
+  explicit TextDecoder(const std::string &encoding);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder &) = delete;
+  TextDecoder &operator=(const TextDecoder &) = delete;
+
+  // Appends `stored` as UTF-8 to `out`.  A byte without a character in the
+  // encoding becomes U+FFFD and is counted in unconvertibleBytes().
+  void AppendUtf8(std::string_view stored, std::string &out);
+  std::string ToUtf8(std::string_view stored) {
+    std::string out;
+    AppendUtf8(stored, out);
+    return out;
+  }
+
+  // The fast path of single-byte code pages and raw: writes the UTF-8 of
+  // `stored` at `out`, which has room for kMaxBytesPerByte * stored.size()
+  // + 4 bytes, and returns the end.  Only when byTable() or raw().
+  static constexpr std::size_t kMaxBytesPerByte = 4;
+  char *WriteByTable(std::string_view stored, char *out) {
+    if (raw_) {
+      std::memcpy(out, stored.data(), stored.size());
+      return out + stored.size();
+    }
+    std::size_t bad = 0;
+    const char *in = stored.data();
+    const char *end = in + stored.size();
+    if (asciiAsIs_) {
+      // Eight characters of ASCII at a time, which map to themselves.
+      while (end - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+      }
+    }
+    for (; in < end; ++in) {
+      const Character &c = table_[static_cast<unsigned char>(*in)];
+      // Four bytes always: the buffer has the room, and a fixed copy is
+      // cheaper than one of the character's own length.
+      std::memcpy(out, c.bytes, 4);
+      out += c.length;
+      bad += c.unconvertible;
+    }
+    unconvertible_ += bad;
+    return out;
+  }
+
+  const std::string &encoding() const { return encoding_; }
+  bool raw() const { return raw_; }
+  // True when texts go through the byte table rather than iconv.
+  bool byTable() const { return byTable_; }
+  std::size_t unconvertibleBytes() const { return unconvertible_; }
+
+ private:
+  // UTF-8 of one stored byte, up to 4 bytes; a byte that has no
+  // character has U+FFFD and is marked unconvertible.
+  struct Character {
+    char bytes[4];
+    uint8_t length;
+    uint8_t unconvertible;
+  };
+  bool BuildTable();
+  void AppendByIconv(std::string_view stored, std::string &out);
+
+  std::string encoding_;
+  bool raw_ = false;
+  bool byTable_ = false;
+  bool asciiAsIs_ = false;  // the table maps bytes 1 to 127 to themselves
+  void *handle_ = nullptr;  // iconv_t
+  std::array<Character, 256> table_{};
+  std::size_t unconvertible_ = 0;
+};
+
+}  // namespace de4reader
+
+#endif

@@ -11,7 +11,7 @@
 #include "typed/sql_text.h"
 #include "typed/typed_values.h"
 
-using namespace de4cli;
+using namespace de4typed;
 using namespace de4sqltest;
 using nlohmann::json;
 
@@ -117,19 +117,19 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
       "BEGIN;\nCREATE TABLE t (d date, t time, x double precision, f real);\n"
       "COPY t FROM stdin;\n";
   for (const Row &row : rows) {
-    char iso[typed::kIsoDateLength];
-    ASSERT_EQ(typed::DateToIso(row.date, {}, iso), typed::Fit::Ok);
-    ASSERT_EQ(typed::CheckTime(row.time), typed::Fit::Ok);
-    typed::IeeeNumber number, single;
+    char iso[de4typed::kIsoDateLength];
+    ASSERT_EQ(de4typed::DateToIso(row.date, {}, iso), de4typed::Fit::Ok);
+    ASSERT_EQ(de4typed::CheckTime(row.time), de4typed::Fit::Ok);
+    de4typed::IeeeNumber number, single;
     const std::vector<uint8_t> bytes = BytesOf(row.number);
-    ASSERT_EQ(typed::DecodeIeee(bytes.data(), 8, typed::kPostgresTarget, &number),
-              typed::Fit::Ok);
+    ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kPostgresTarget, &number),
+              de4typed::Fit::Ok);
     uint32_t bits;
     std::memcpy(&bits, &row.single, 4);
     const uint8_t four[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    ASSERT_EQ(typed::DecodeIeee(four, 4, typed::kPostgresTarget, &single),
-              typed::Fit::Ok);
+    ASSERT_EQ(de4typed::DecodeIeee(four, 4, de4typed::kPostgresTarget, &single),
+              de4typed::Fit::Ok);
     script.append(iso, sizeof iso).append("\t").append(row.time).append("\t");
     script.append(number.view()).append("\t").append(single.view()).append("\n");
   }
@@ -155,9 +155,9 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   const double numbers[] = {5.0, 0.1, -std::numeric_limits<double>::infinity(), 1.0 / 3};
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
     const std::vector<uint8_t> bytes = BytesOf(numbers[i % 4]);
-    typed::IeeeNumber number;
-    ASSERT_EQ(typed::DecodeIeee(bytes.data(), 8, typed::kSqliteTarget, &number),
-              typed::Fit::Ok);
+    de4typed::IeeeNumber number;
+    ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kSqliteTarget, &number),
+              de4typed::Fit::Ok);
     script += "INSERT INTO \"we\"\"ird\" VALUES (";
     sql::AppendSqliteText(script, kAwkwardTexts[i]);
     script += ", ";

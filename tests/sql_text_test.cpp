@@ -7,8 +7,8 @@
 
 #include "typed/sql_text.h"
 
-using namespace de4cli;
-using namespace de4cli::sql;
+using namespace de4typed;
+using namespace de4typed::sql;
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST(SqlText, SqliteLiteralsDoubleTheirQuotes) {
 
 TEST(SqlText, SqliteRealsNeverReadAsIntegers) {
   auto real = [](const uint8_t *bytes) {
-    typed::IeeeNumber number;
-    typed::DecodeIeee(bytes, 8, typed::kTextTarget, &number);
+    de4typed::IeeeNumber number;
+    de4typed::DecodeIeee(bytes, 8, de4typed::kTextTarget, &number);
     return Appended(AppendSqliteReal, number);
   };
   const uint8_t five[8] = {0, 0, 0, 0, 0, 0, 0x14, 0x40};

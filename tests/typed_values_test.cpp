@@ -8,7 +8,7 @@
 
 #include "typed/typed_values.h"
 
-using namespace de4cli::typed;
+using namespace de4typed;
 
 namespace {
 

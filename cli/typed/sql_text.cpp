@@ -2,7 +2,7 @@
 
 #include <set>
 
-namespace de4cli::sql {
+namespace de4typed::sql {
 
 namespace {
 
@@ -100,7 +100,7 @@ void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count)
   out += '\'';
 }
 
-void AppendSqliteReal(std::string &out, const typed::IeeeNumber &number) {
+void AppendSqliteReal(std::string &out, const de4typed::IeeeNumber &number) {
   if (!number.finite()) {
     out += number.value < 0 ? "-9e999" : "9e999";
     return;
@@ -110,4 +110,4 @@ void AppendSqliteReal(std::string &out, const typed::IeeeNumber &number) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-}  // namespace de4cli::sql
+}  // namespace de4typed::sql

@@ -13,7 +13,7 @@
 
 #include "typed/typed_values.h"
 
-namespace de4cli::sql {
+namespace de4typed::sql {
 
 // "name" with every " doubled: one identifier, whatever it holds.
 void AppendIdentifier(std::string &out, std::string_view name);
@@ -54,11 +54,11 @@ void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count)
 // A REAL literal: always with a point or an exponent, so that SQLite does
 // not read an integer; infinities as 9e999 and -9e999, which SQLite reads
 // as its infinities.  NaN has no literal and must not come here.
-void AppendSqliteReal(std::string &out, const typed::IeeeNumber &number);
+void AppendSqliteReal(std::string &out, const de4typed::IeeeNumber &number);
 
 // Lower-case hex digits of `count` bytes in file order.
 void AppendHex(std::string &out, const uint8_t *bytes, std::size_t count);
 
-}  // namespace de4cli::sql
+}  // namespace de4typed::sql
 
 #endif

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace de4cli::typed {
+namespace de4typed {
 
 // Outcome of one conversion.  A value of blanks is Missing (the user left
 // the field empty); DoesNotFit is a value that is there but cannot be the
@@ -104,6 +104,6 @@ struct IeeeNumber {
 Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target,
                IeeeNumber *number);
 
-}  // namespace de4cli::typed
+}  // namespace de4typed
 
 #endif

@@ -163,7 +163,7 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
     script += ", ";
     sql::AppendSqliteBlob(script, bytes.data(), bytes.size());
     script += ", ";
-    sql::AppendSqliteReal(script, number);
+    sql::AppendSqliteReal(script, number.value, number.view());
     script += ");\n";
   }
   script += "INSERT INTO \"we\"\"ird\" VALUES (NULL, NULL, NULL);\nCOMMIT;\n";

@@ -72,7 +72,7 @@ TEST(SqlText, SqliteRealsNeverReadAsIntegers) {
   auto real = [](const uint8_t *bytes) {
     de4typed::IeeeNumber number;
     de4typed::DecodeIeee(bytes, 8, de4typed::kTextTarget, &number);
-    return Appended(AppendSqliteReal, number);
+    return Appended(AppendSqliteReal, number.value, number.view());
   };
   const uint8_t five[8] = {0, 0, 0, 0, 0, 0, 0x14, 0x40};
   const uint8_t big[8] = {0, 0, 0, 0, 0, 0x4C, 0xDD, 0x44};  // 1e23-ish

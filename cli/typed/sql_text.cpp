@@ -1,5 +1,6 @@
 #include "typed/sql_text.h"
 
+#include <cmath>
 #include <set>
 
 namespace de4typed::sql {
@@ -100,12 +101,11 @@ void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count)
   out += '\'';
 }
 
-void AppendSqliteReal(std::string &out, const de4typed::IeeeNumber &number) {
-  if (!number.finite()) {
-    out += number.value < 0 ? "-9e999" : "9e999";
+void AppendSqliteReal(std::string &out, double value, std::string_view text) {
+  if (std::isinf(value)) {
+    out += value < 0 ? "-9e999" : "9e999";
     return;
   }
-  const std::string_view text = number.view();
   out += text;
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }

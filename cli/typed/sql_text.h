@@ -54,7 +54,8 @@ void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count)
 // A REAL literal: always with a point or an exponent, so that SQLite does
 // not read an integer; infinities as 9e999 and -9e999, which SQLite reads
 // as its infinities.  NaN has no literal and must not come here.
-void AppendSqliteReal(std::string &out, const de4typed::IeeeNumber &number);
+// `text` is the number's shortest form (IeeeNumber::view()).
+void AppendSqliteReal(std::string &out, double value, std::string_view text);
 
 // Lower-case hex digits of `count` bytes in file order.
 void AppendHex(std::string &out, const uint8_t *bytes, std::size_t count);

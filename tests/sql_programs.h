@@ -44,9 +44,11 @@ class ScratchDir {
     std::string pattern = (fs::temp_directory_path() / "de4-sql-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
+  // DE4_KEEP_SCRATCH=1 keeps it, to look at what a test wrote.
   ~ScratchDir() {
     std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (!path_.empty() && std::getenv("DE4_KEEP_SCRATCH") == nullptr)
+      fs::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir &) = delete;
   ScratchDir &operator=(const ScratchDir &) = delete;

@@ -239,6 +239,221 @@ INSTANTIATE_TEST_SUITE_P(
                       DumpCase{"EveryKindTyped", false, kTyped}),
     [](const auto &test) { return std::string(test.param.name); });
 
+// Values that are there but are no date, no time of day, or a number the
+// output cannot hold.
+DatabaseBuilder MisfitDatabase() {
+  DatabaseBuilder db;
+  db.Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
+      .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
+      .Field({.name = "X", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
+  db.AddRecord(0, {Text("010224"), Text("120000"), Double(1.5)})
+      .AddRecord(0, {Text("130124"), Text("250000"),
+                     Double(std::numeric_limits<double>::quiet_NaN())})
+      .AddRecord(0, {Text("ab0224"), Text("  :  "),
+                     Double(std::numeric_limits<double>::infinity())})
+      .AddRaw({0x1A});
+  return db;
+}
+
+std::size_t Count(const std::string &text, const std::string &part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
+  const DatabaseBuilder db = MisfitDatabase();
+  const std::string file = Install(db, "MISFIT");
+  const std::string second = "record at byte " + std::to_string(db.RecordLength());
+  const std::string third = "record at byte " + std::to_string(2 * db.RecordLength());
+
+  ProgramRun json = De4({"json", "--lines", file, "--dates", "iso", "--numbers", "ieee"});
+  EXPECT_EQ(json.exitCode, 6) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"WHEN\": \"2024-01-02\", \"AT\": \"12:00:00\", \"X\": 1.5}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n");
+  // Each case once, with the record's offset and the field's name; a time
+  // of blanks is no case.
+  EXPECT_EQ(Count(json.err, "; written as missing"), 5u) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"WHEN\": \"13/01/24\" is not a date (mdy)"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"AT\": \"25:00:00\" is not a time of day"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"X\": NaN has no place in JSON"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(third + ", field \"WHEN\": \"ab/02/24\""), std::string::npos);
+  EXPECT_NE(json.err.find(third + ", field \"X\": Infinity has no place in JSON"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find("5 value(s) did not fit"), std::string::npos) << json.err;
+
+  // PostgreSQL holds NaN and the infinities: only the dates and the time
+  // are missing there.
+  ProgramRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
+  EXPECT_EQ(sql.exitCode, 6) << sql.err;
+  EXPECT_NE(sql.err.find("3 value(s) did not fit"), std::string::npos) << sql.err;
+  EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
+            std::string::npos) << sql.out;
+}
+
+TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
+  const std::string file = Install(MisfitDatabase(), "MISFIT");
+  struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {{"json", file, "--numbers", "ieee", "--strict"}, "out.json"},
+      {{"csv", file, "--dates", "iso", "--strict"}, "out.csv"},
+      {{"sql", file, "--dates", "iso", "--strict"}, "out.sql"},
+      {{"sqlite", file, "--dates", "iso", "--strict"}, "out.db"},
+  };
+  for (auto &c : cases) {
+    const fs::path out = dir_ / c.output;
+    c.arguments.push_back("-o");
+    c.arguments.push_back(out.string());
+    ProgramRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.output << ": " << run.err;
+    EXPECT_NE(run.err.find("record at byte"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--strict"), std::string::npos) << run.err;
+    if (c.output != "out.db") {
+      EXPECT_FALSE(fs::exists(out)) << c.output;
+    } else {
+      // SQLite writes in place: the table's transaction is rolled back.
+      ProgramRun tables = RunProgram(
+          {"sqlite3", out.string(), "SELECT count(*) FROM sqlite_master"}, dir_.path());
+      EXPECT_EQ(tables.out, "0\n");
+    }
+  }
+}
+
+TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
+  DatabaseBuilder db;
+  db.Field({.name = "DATES", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "MIXED", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "TIMES", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "WIDER", .kind = 1, .displayLength = 10, .width = 10})
+      .Field({.name = "REAL DATE", .kind = 4, .displayLength = 8, .width = 6});
+  db.AddRecord(0, {Text("12/25/99"), Text("12/25/99"), Text("08:30:00"), Text("12/25/99"),
+                   Text("122599")})
+      .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"),
+                     {0}})
+      .AddRaw({0x1A});
+  const std::string file = Install(db, "SHAPES");
+  ProgramRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("CREATE TABLE \"SHAPES\" (\n"
+                         "  \"DATES\" date,\n"
+                         "  \"MIXED\" text,\n"
+                         "  \"TIMES\" time,\n"
+                         "  \"WIDER\" text,\n"
+                         "  \"REAL DATE\" date\n);\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("COPY"), std::string::npos);
+
+  // The column order and choice follow --columns.
+  ProgramRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n");
+}
+
+TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
+  const std::vector<std::string> typed = {"--dates", "iso", "--numbers", "ieee", "--limit",
+                                          "1"};
+  auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), typed.begin(), typed.end());
+    ProgramRun r = De4(arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_NE(run({"csv", kSample}).find(",1875.5,2.5,1989-03-15,09:30:00,"), std::string::npos);
+  EXPECT_NE(run({"tsv", kSample}).find("\t1875.5\t2.5\t1989-03-15\t09:30:00\t"),
+            std::string::npos);
+  const std::string show = run({"show", kSample});
+  EXPECT_NE(show.find("1875.5"), std::string::npos) << show;
+  EXPECT_NE(show.find("1989-03-15"), std::string::npos) << show;
+
+  const fs::path out = dir_ / "typed.db";
+  run({"sqlite", kSample, "-o", out.string()});
+  ProgramRun back = RunProgram(
+      {"sqlite3", out.string(),
+       "SELECT typeof(BALANCE), BALANCE, typeof(DISCOUNT), DISCOUNT, SINCE, \"CALL AT\" "
+       "FROM CUSTOMER; SELECT type FROM pragma_table_info('CUSTOMER') "
+       "WHERE name IN ('BALANCE', 'SINCE')"},
+      dir_.path());
+  EXPECT_EQ(back.out, "real|1875.5|real|2.5|1989-03-15|09:30:00\nREAL\nTEXT\n") << back.err;
+
+  // Day first, the sample's dates do not fit: reported, and exit 6.
+  ProgramRun dmy = De4({"csv", kSample, "--dates", "iso", "--date-order", "dmy"});
+  EXPECT_EQ(dmy.exitCode, 6);
+  EXPECT_NE(dmy.err.find("\"03/15/89\" is not a date (dmy)"), std::string::npos) << dmy.err;
+  EXPECT_NE(dmy.out.find(",1999-01-12,"), std::string::npos) << dmy.out;
+}
+
+TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
+  DE4_REQUIRE_POSTGRES(dir_.path());
+  PostgresDatabase db(dir_.path());
+  ASSERT_TRUE(db.created());
+  fs::create_directory(dir_ / "other");
+  const std::string other = (dir_ / "other" / "CUSTOMER.DBS").string();
+  fs::copy_file(kSample, other);
+  fs::copy_file(std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.dbm",
+                dir_ / "other" / "CUSTOMER.dbm");
+
+  const std::string dump = (dir_ / "both.sql").string();
+  ProgramRun run = De4({"sql", kSample, other, "-o", dump});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(db.Load(dump).exitCode, 0);
+  const std::string counts =
+      "SELECT (SELECT count(*) FROM \"CUSTOMER\"), (SELECT count(*) FROM \"CUSTOMER_2\")";
+  EXPECT_EQ(db.Query(counts).out, "4|4\n");
+
+  // A second load meets the tables and changes nothing.
+  ProgramRun again = db.Load(dump);
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(db.Query(counts).out, "4|4\n");
+
+  // The schema alone, then the data alone, give the same table.
+  ProgramRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
+                           "iso", "-o", (dir_ / "schema.sql").string()});
+  ProgramRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso",
+                         "-o", (dir_ / "data.sql").string()});
+  ASSERT_EQ(schema.exitCode, 0) << schema.err;
+  ASSERT_EQ(data.exitCode, 0) << data.err;
+  ASSERT_EQ(db.Load(dir_ / "schema.sql").exitCode, 0);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM split").out, "0\n");
+  ProgramRun loaded = db.Load(dir_ / "data.sql");
+  ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+  EXPECT_EQ(db.Query("SELECT count(*), min(\"SINCE\") FROM split").out, "4|1989-03-15\n");
+}
+
+TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {
+  struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"sql", kSample, "--encoding", "raw"}, "SQL texts must be UTF-8"},
+      {{"sql", kSample, kSample, "--table", "t"}, "--table names the table of one"},
+      {{"sql", kSample, "--dialect", "mysql"}, "--dialect is postgresql or sqlite"},
+      {{"sql", kSample, "--schema-only", "--data-only"}, "leave nothing to write"},
+      {{"csv", kSample, "--dates", "european"}, "--dates is iso or stored"},
+      {{"csv", kSample, "--date-order", "dmy"}, "--date-order tells how to read dates"},
+      {{"csv", kSample, "--dates", "iso", "--century-pivot", "101"}, "--century-pivot takes"},
+      {{"csv", kSample, "--numbers", "float"}, "--numbers is ieee or stored"},
+      {{"csv", kSample, "--strict"}, "--strict goes with"},
+      {{"fields", kSample, "--dates", "iso"}, "--dates is not an option of fields"},
+      {{"csv", kSample, "--dialect", "sqlite"}, "--dialect is not an option of csv"},
+  };
+  for (const auto &c : cases) {
+    ProgramRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 }  // namespace
 
 #endif

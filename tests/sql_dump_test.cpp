@@ -415,6 +415,17 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
   EXPECT_EQ(db.Query(counts).out, "4|4\n");
 
+  // The same for the sqlite3 shell, told to stop at the first error.
+  const std::string lite = (dir_ / "both.db").string();
+  const std::string liteDump = (dir_ / "both-sqlite.sql").string();
+  ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
+  const std::vector<std::string> load = {"sqlite3", "-bail", lite};
+  ASSERT_EQ(RunProgram(load, dir_.path(), liteDump).exitCode, 0);
+  ProgramRun liteAgain = RunProgram(load, dir_.path(), liteDump);
+  EXPECT_NE(liteAgain.exitCode, 0);
+  EXPECT_NE(liteAgain.err.find("already exists"), std::string::npos) << liteAgain.err;
+  EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_.path()).out, "4|4\n");
+
   // The schema alone, then the data alone, give the same table.
   ProgramRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
                            "iso", "-o", (dir_ / "schema.sql").string()});

@@ -200,7 +200,14 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        false,
        "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
        "--limit); texts converted from cp437 to UTF-8\n"},
+      {"show of chosen columns, the first records",
+       {"show", S, "--columns", "NAME,REGION,POINTS,notes", "--limit", "3"},
+       "CUSTOMER.columns.show.txt", false,
+       "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
+       "--limit); texts converted from cp437 to UTF-8\n"},
       {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
+      {"tsv of chosen columns, no header", {"tsv", S, "--no-header", "--columns", "14,1"},
+       "CUSTOMER.columns.tsv", false, delivered},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
       {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
        delivered},
@@ -227,11 +234,24 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.out, "TEXT,PLAIN\r\n\"\",\r\nx,abc\r\n");
 
+  // A text that reads like the text given for NULL is quoted.
+  Outcome csvNull = De4({"csv", dbs, "--null", "x"});
+  ASSERT_EQ(csvNull.exitCode, 0) << csvNull.err;
+  EXPECT_EQ(csvNull.out, "TEXT,PLAIN\r\n\"\",x\r\n\"x\",abc\r\n");
+
+  Outcome tsv = De4({"tsv", dbs});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
+  EXPECT_EQ(tsv.out, "TEXT\tPLAIN\n\t\\N\nx\tabc\n");
+
   Outcome json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n  {\"TEXT\": \"\", \"PLAIN\": null},\n"
             "  {\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n]\n");
+
+  Outcome lines = De4({"json", "--lines", dbs});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  EXPECT_EQ(lines.out, "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
 
   Outcome show = De4({"show", dbs});
   ASSERT_EQ(show.exitCode, 0) << show.err;
@@ -244,6 +264,22 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   EXPECT_EQ(sql.Rows("SELECT typeof(TEXT), length(TEXT), typeof(PLAIN) "
                      "FROM BLANKS ORDER BY rowid"),
             (std::vector<std::string>{"text|0|null", "text|1|text"}));
+}
+
+// Columns are as wide as the header and the first 256 records need; a later
+// value that is wider is written whole rather than cut.
+TEST_F(CliTest, ShowSizesItsColumnsFromTheFirstRecordsAndNeverCutsALaterValue) {
+  DatabaseBuilder db;
+  db.Field({.name = "T", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  for (int i = 0; i < 256; ++i) db.AddRecord(0, {Text("ab"), Le16(7)});
+  db.AddRecord(0, {Text("abcdefgh"), Le16(7)}).AddRaw({0x1A});
+  Outcome run = De4({"show", Install(db, "WIDE")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string expected = "T   N\n--  -\n";
+  for (int i = 0; i < 256; ++i) expected += "ab  7\n";
+  expected += "abcdefgh  7\n";
+  EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
@@ -527,16 +563,20 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(sql.Rows("SELECT count(*) FROM \"Other name\""), (std::vector<std::string>{"2"}));
 }
 
-// Outputs to -o appear whole or not at all: the old file stays until the new
-// one is complete, and nothing is left beside it.
-TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
-  // Enough records that the run is still writing when it is stopped.
+// Enough records that a run is still writing when it is stopped.
+DatabaseBuilder BigDatabase() {
   DatabaseBuilder big;
   big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
   const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
   for (int i = 0; i < 400000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
   big.AddRaw({0x1A});
-  const std::string dbs = Install(big, "BIG");
+  return big;
+}
+
+// Outputs to -o appear whole or not at all: the old file stays until the new
+// one is complete, and nothing is left beside it.
+TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
+  const std::string dbs = Install(BigDatabase(), "BIG");
   const fs::path out = dir_ / "out" / "BIG.csv";
   fs::create_directory(dir_ / "out");
   auto leftovers = [&] {
@@ -579,6 +619,43 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(fs::file_size(out), 6 + 400000 * 39u);  // 37 characters and CRLF
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
+}
+
+TEST_F(CliTest, ADatabaseStaysWholeWhenTheSqliteExportIsKilled) {
+  const std::string dbs = Install(BigDatabase(), "BIG");
+  const fs::path db = dir_ / "kept.db";
+  {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "CREATE TABLE keep (x); INSERT INTO keep VALUES ('mine');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  pid_t child = Start({"sqlite", dbs, "-o", db.string()});
+  // Killed while its transaction is open: the journal is there.
+  int status = 0;
+  bool ended = false;
+  while (!fs::exists(dir_ / "kept.db-journal") && !ended) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    usleep(200);
+  }
+  ASSERT_FALSE(ended) << "de4 ended before it could be killed";
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+
+  // Read once for writing, so that SQLite rolls the journal back.
+  {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  Sql sql(db);
+  EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), (std::vector<std::string>{"keep"}));
+  EXPECT_EQ(sql.Rows("SELECT x FROM keep"), (std::vector<std::string>{"mine"}));
 }
 
 // A choice field whose list is empty abandons every record that selects an

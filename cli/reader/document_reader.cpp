@@ -368,7 +368,6 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     position = start.recordOffset;
   }
   uint64_t sinceProgress = 0;
-  bool sinkStopped = false;
   for (;;) {
     if (options.limit && outcome.recordsDelivered >= *options.limit) {
       outcome.limitReached = true;
@@ -427,10 +426,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         sinceProgress = 0;
         options.observer->Progress(position, outcome.recordsDelivered);
       }
-      if (!sink.Record(record)) {
-        sinkStopped = true;
-        break;
-      }
+      // A sink that has had enough ends the read as a limit does.
+      if (!sink.Record(record)) break;
       continue;
     }
 
@@ -461,7 +458,6 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     }
     position = reached + length;
   }
-  (void)sinkStopped;
   outcome.stoppedAt = position;
   outcome.recordLength = length;
   outcome.deletedRecords = length > 0 ? deleted

@@ -338,6 +338,9 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
                    Text("122599")})
       .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"),
                      {0}})
+      // Blank, a text field gives the empty text, which a date column reads
+      // as missing.
+      .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
       .AddRaw({0x1A});
   const std::string file = Install(db, "SHAPES");
   ProgramRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
@@ -355,7 +358,8 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
   // The column order and choice follow --columns.
   ProgramRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
-  EXPECT_EQ(csv.out, "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n");
+  EXPECT_EQ(csv.out,
+            "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
 }
 
 TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {

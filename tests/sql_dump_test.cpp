@@ -316,14 +316,7 @@ TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
     EXPECT_EQ(run.exitCode, 1) << c.output << ": " << run.err;
     EXPECT_NE(run.err.find("record at byte"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--strict"), std::string::npos) << run.err;
-    if (c.output != "out.db") {
-      EXPECT_FALSE(fs::exists(out)) << c.output;
-    } else {
-      // SQLite writes in place: the table's transaction is rolled back.
-      ProgramRun tables = RunProgram(
-          {"sqlite3", out.string(), "SELECT count(*) FROM sqlite_master"}, dir_.path());
-      EXPECT_EQ(tables.out, "0\n");
-    }
+    EXPECT_FALSE(fs::exists(out)) << c.output;
   }
 }
 

@@ -251,6 +251,8 @@ DatabaseBuilder MisfitDatabase() {
                      Double(std::numeric_limits<double>::quiet_NaN())})
       .AddRecord(0, {Text("ab0224"), Text("  :  "),
                      Double(std::numeric_limits<double>::infinity())})
+      // A terminal's escape sequence in place of a date.
+      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), Double(2)})
       .AddRaw({0x1A});
   return db;
 }
@@ -273,10 +275,11 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   EXPECT_EQ(json.out,
             "{\"WHEN\": \"2024-01-02\", \"AT\": \"12:00:00\", \"X\": 1.5}\n"
             "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
-            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n");
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": 2}\n");
   // Each case once, with the record's offset and the field's name; a time
   // of blanks is no case.
-  EXPECT_EQ(Count(json.err, "; written as missing"), 5u) << json.err;
+  EXPECT_EQ(Count(json.err, "; written as missing"), 6u) << json.err;
   EXPECT_NE(json.err.find(second + ", field \"WHEN\": \"13/01/24\" is not a date (mdy)"),
             std::string::npos) << json.err;
   EXPECT_NE(json.err.find(second + ", field \"AT\": \"25:00:00\" is not a time of day"),
@@ -286,13 +289,16 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   EXPECT_NE(json.err.find(third + ", field \"WHEN\": \"ab/02/24\""), std::string::npos);
   EXPECT_NE(json.err.find(third + ", field \"X\": Infinity has no place in JSON"),
             std::string::npos) << json.err;
-  EXPECT_NE(json.err.find("5 value(s) did not fit"), std::string::npos) << json.err;
+  EXPECT_NE(json.err.find("field \"WHEN\": \"\\x1b[/2J/12\" is not a date"),
+            std::string::npos) << json.err;
+  EXPECT_EQ(json.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(json.err.find("6 value(s) did not fit"), std::string::npos) << json.err;
 
   // PostgreSQL holds NaN and the infinities: only the dates and the time
   // are missing there.
   ProgramRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
   EXPECT_EQ(sql.exitCode, 6) << sql.err;
-  EXPECT_NE(sql.err.find("3 value(s) did not fit"), std::string::npos) << sql.err;
+  EXPECT_NE(sql.err.find("4 value(s) did not fit"), std::string::npos) << sql.err;
   EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
             std::string::npos) << sql.out;
 }

@@ -21,6 +21,26 @@ bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &inf
   return false;
 }
 
+std::string DescribeMisfit(const Misfit &misfit) {
+  std::string line = misfit.path + ": record at byte " + std::to_string(misfit.offset) +
+                     ", field \"" + misfit.field + "\": ";
+  if (!misfit.value.empty()) {
+    line += '"';
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (char c : misfit.value) {
+      auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) {
+        line.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
+      } else {
+        line += c;
+      }
+    }
+    line += "\" ";
+  }
+  line += misfit.why;
+  return line;
+}
+
 void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
   candidate_.assign(info.fields.size(), false);
   columns_.assign(info.fields.size(), ColumnShape());
@@ -83,13 +103,9 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
                              std::string_view value, std::string_view why) {
   ++misfits_;
   const Misfit misfit{path_, record.offset, names_[column], value, why};
-  if (options_.strict) {
-    std::string message = path_ + ": record at byte " + std::to_string(record.offset) +
-                          ": field \"" + names_[column] + "\": ";
-    if (!value.empty()) message.append("\"").append(value).append("\" ");
-    message.append(why).append(" (--strict)");
-    throw de4reader::Error(de4reader::Cause::Failure, message, path_);
-  }
+  if (options_.strict)
+    throw de4reader::Error(de4reader::Cause::Failure, DescribeMisfit(misfit) + " (--strict)",
+                           path_);
   observer_.DoesNotFit(misfit);
 }
 
@@ -141,10 +157,10 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
           out.real = number.value;
           out.bytes = {};
         } else {
+          // NaN or an infinity the output cannot hold.
           out = de4reader::ValueView{};
-          std::string why = number.length > 0 ? std::string(number.view()) : "the bytes";
-          why += number.length > 0 ? std::string(" has no place in ") + target_.name
-                                   : std::string(" are no IEEE number");
+          std::string why(number.view());
+          why.append(" has no place in ").append(target_.name);
           NotFitting(record, i, {}, why);
         }
         break;

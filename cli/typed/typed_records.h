@@ -68,6 +68,11 @@ struct Misfit {
   std::string_view why;      // "is not a date (mdy)", ...
 };
 
+// "PATH: record at byte N, field "NAME": "VALUE" WHY", the value's
+// control characters written as \xNN: it comes from the file and goes to a
+// terminal.
+std::string DescribeMisfit(const Misfit &misfit);
+
 class MisfitObserver {
  public:
   virtual ~MisfitObserver() = default;

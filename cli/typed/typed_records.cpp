@@ -21,20 +21,31 @@ bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &inf
   return false;
 }
 
+namespace {
+
+// `text` with its control characters as \xNN: names and values come from
+// the file and go to a terminal.
+void AppendPrintable(std::string &out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      out.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
+    else
+      out += c;
+  }
+}
+
+}  // namespace
+
 std::string DescribeMisfit(const Misfit &misfit) {
   std::string line = misfit.path + ": record at byte " + std::to_string(misfit.offset) +
-                     ", field \"" + misfit.field + "\": ";
+                     ", field \"";
+  AppendPrintable(line, misfit.field);
+  line += "\": ";
   if (!misfit.value.empty()) {
     line += '"';
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (char c : misfit.value) {
-      auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u == 0x7F) {
-        line.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
-      } else {
-        line += c;
-      }
-    }
+    AppendPrintable(line, misfit.value);
     line += "\" ";
   }
   line += misfit.why;

@@ -68,9 +68,8 @@ struct Misfit {
   std::string_view why;      // "is not a date (mdy)", ...
 };
 
-// "PATH: record at byte N, field "NAME": "VALUE" WHY", the value's
-// control characters written as \xNN: it comes from the file and goes to a
-// terminal.
+// "PATH: record at byte N, field "NAME": "VALUE" WHY", with the control
+// characters of the name and the value written as \xNN.
 std::string DescribeMisfit(const Misfit &misfit);
 
 class MisfitObserver {

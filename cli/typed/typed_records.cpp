@@ -61,6 +61,7 @@ void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
 }
 
 bool ShapeSurvey::Record(const de4reader::RecordView &record) {
+  bool open = false;  // a column that may still turn out dates or times
   for (std::size_t i = 0; i < record.values.size() && i < candidate_.size(); ++i) {
     if (!candidate_[i]) continue;
     const de4reader::ValueView &value = record.values[i];
@@ -68,8 +69,10 @@ bool ShapeSurvey::Record(const de4reader::RecordView &record) {
       columns_[i].Observe(value.text);
       shapes_[i] = columns_[i].shape();
     }
+    open = open || shapes_[i] != Shape::Text;
   }
-  return true;
+  // Once every column is plain text, the rest of the records cannot change it.
+  return open;
 }
 
 TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options,

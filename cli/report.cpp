@@ -68,6 +68,21 @@ void ReadReporter::Finish() {
   shown_ = false;
 }
 
+void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
+  const std::string line =
+      "de4: warning: " + de4typed::DescribeMisfit(misfit) + "; written as missing\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err) {
+  if (misfits == 0) return kExitOk;
+  std::fprintf(err,
+               "de4: warning: %s: %llu value(s) did not fit the types asked for and were "
+               "written as missing (--strict makes that an error)\n",
+               info.path.c_str(), static_cast<unsigned long long>(misfits));
+  return kExitIncomplete;
+}
+
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
   if (!info.fieldListComplete)
     std::fprintf(err, "de4: warning: %s: the field list broke off after %zu fields\n",

@@ -15,17 +15,12 @@ packages=(
   dpkg-dev      # the package test: the .deb's dependencies (dpkg-shlibdeps)
   pkg-config    # the package test: the example host's plain cc line
   groff-base    # the package test: the man page's check
-  sqlite3 time  # the throughput benchmark (bench/de4_throughput.sh)
+  sqlite3 time  # the SQL dump tests, the throughput benchmark
   libcli11-dev  # de4's command line
   nlohmann-json3-dev # the tests' JSON checks
+  postgresql postgresql-client # the SQL dumps, loaded into a real server
 )
 for pkg in "${packages[@]}"; do
-  have "$pkg" || need+=("$pkg")
-done
-
-# The SQL dumps are tested by loading them into a real PostgreSQL server
-# and through the sqlite3 program.
-for pkg in postgresql postgresql-client sqlite3; do
   have "$pkg" || need+=("$pkg")
 done
 

@@ -10,7 +10,7 @@
 namespace de4 {
 
 constexpr int32_t kDescriptorTableOffset = 40;
-constexpr int32_t kDescriptorSize = 16;
+constexpr int16_t kDescriptorSize = 16;
 constexpr uint8_t kHighestKind = 8;
 
 enum FieldKind : uint8_t {
@@ -22,14 +22,41 @@ enum FieldKind : uint8_t {
   kKindChoice = 8,
 };
 
+// The in-memory descriptor of the 16 stored bytes.
+inline void DecodeFieldDescriptor(const uint8_t *bytes, FieldDescriptor *descriptor) {
+  descriptor->nameOffset = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  descriptor->kind = bytes[2];
+  descriptor->displayLength = bytes[3];
+  descriptor->subtype = bytes[4];
+  descriptor->integerDigits = bytes[5];
+  descriptor->style = bytes[6];
+  descriptor->width = bytes[7];
+  descriptor->fieldOffset = static_cast<uint16_t>(bytes[9] | (bytes[10] << 8));
+}
+
+// Reads the 16 bytes a byte at a time, for a descriptor that is not
+// wholly buffered.
+int16_t ReadUnbufferedDescriptor(BufferedStream *stream, FieldDescriptor *descriptor);
+
 // Reads the descriptor at `offset` into `descriptor`.  `trackedOffset` is
 // where the caller believes the stream stands: the stream is positioned only
 // when `offset` differs, and afterwards the tracked offset is `offset` + 16,
 // also when the file ended inside the descriptor.  0, or -1 when the
 // positioning fails or the 16 bytes cannot all be read.
-int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset,
-                            int32_t *trackedOffset,
-                            FieldDescriptor *descriptor);
+inline int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset,
+                                   int32_t *trackedOffset,
+                                   FieldDescriptor *descriptor) {
+  if (offset != *trackedOffset && BufferSeekTo(stream, offset) != 0) return -1;
+  // Descriptor offsets stay far below the 32-bit limit: the table starts at
+  // 40 and holds at most 32767 / 16 of them.
+  *trackedOffset = offset + kDescriptorSize;
+  // Usually the whole descriptor is buffered: it is decoded where it lies.
+  if (const uint8_t *buffered = BufferTake(stream, kDescriptorSize)) {
+    DecodeFieldDescriptor(buffered, descriptor);
+    return 0;
+  }
+  return ReadUnbufferedDescriptor(stream, descriptor);
+}
 
 }  // namespace de4
 

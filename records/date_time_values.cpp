@@ -15,10 +15,15 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   char separator = isTime ? ':' : '/';
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
-  int32_t d = first;
+  // Six characters from the field's first byte, also past a narrower field;
+  // beyond the window's valid bytes they read as 0.
+  const uint8_t *bytes = filterData->windowBytes + first;
+  int32_t valid = WindowBytesFrom(filterData, first);
+  int32_t d = 0;
   for (uint32_t p = 0; p < kDateTimeTextLength;) {
     if (p == 2 || p == 5) text[p++] = separator;
-    uint8_t c = WindowByte(filterData, d++);
+    uint8_t c = d < valid ? bytes[d] : 0;
+    ++d;
     if (c == 0) {
       CallFieldValue(block, nullptr);
       return 0;

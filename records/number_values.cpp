@@ -12,9 +12,10 @@ namespace {
 // the no-value marker of its width (its most negative value).
 bool ReadInteger(const FilterData *filterData, int32_t first, int width,
                  int32_t *value) {
+  // The fetch vouched for the field's width bytes from `first`.
+  const uint8_t *bytes = filterData->windowBytes + first;
   uint32_t raw = 0;
-  for (int i = 0; i < width; ++i)
-    raw |= uint32_t{WindowByte(filterData, first + i)} << (8 * i);
+  for (int i = 0; i < width; ++i) raw |= uint32_t{bytes[i]} << (8 * i);
   int32_t widened;
   switch (width) {
     case 1: widened = static_cast<int8_t>(raw); break;

@@ -16,13 +16,14 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
-// The field's data characters, read through the window from its first byte.
+// The field's data characters, read through the window from its first
+// byte; past the window's valid bytes they read as 0.
 struct FieldData {
-  const FilterData *filterData;
-  int32_t first;
-  char At(int32_t d) const {
-    return static_cast<char>(WindowByte(filterData, first + d));
-  }
+  const uint8_t *bytes;
+  int32_t valid;
+  FieldData(const FilterData *filterData, int32_t first)
+      : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
+  char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
 };
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
@@ -128,18 +129,21 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
 
 int16_t DecodeText(int32_t first, const FieldDescriptor &field,
                    FilterData *filterData) {
+  // The fetch vouched for the field's width bytes from `first`.
+  const uint8_t *bytes = filterData->windowBytes + first;
+  int32_t width = field.width;
+  int32_t i = 0;
+  while (i < width && bytes[i] == ' ') ++i;
   char *text = filterData->textArea;
   int32_t length = 0;
-  bool started = false;
-  for (int32_t i = 0; i < field.width; ++i) {
-    char c = static_cast<char>(WindowByte(filterData, first + i));
-    if (c == '\0') break;
-    if (!started && c == ' ') continue;
-    started = true;
-    text[length++] = c;
+  int32_t trimmed = 0;  // the length without trailing spaces
+  for (; i < width; ++i) {
+    uint8_t c = bytes[i];
+    if (c == 0) break;
+    text[length++] = static_cast<char>(c);
+    if (c != ' ') trimmed = length;
   }
-  while (length > 0 && text[length - 1] == ' ') --length;
-  text[length] = '\0';
+  text[trimmed] = '\0';
   CallFieldValue(BlockOf(filterData), text);
   return 0;
 }
@@ -149,7 +153,7 @@ int16_t DecodeFormattedText(BufferedStream *stream,
                             FilterData *filterData) {
   int16_t first = FetchFieldBytes(field, filterData);
   if (first < 0) return -1;
-  FieldData data{filterData, first};
+  FieldData data(filterData, first);
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
   switch (field.style) {

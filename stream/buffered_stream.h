@@ -39,23 +39,56 @@ HostFile *BufferRelease(BufferedStream *stream);
 int16_t BufferRefill(BufferedStream *stream);
 
 // The next byte, 0 to 255, or -1 at the end of the data or on a failure.
+// The common case is a test, a decrement and a byte load; only a read past
+// the buffered bytes leaves the line.
 inline int16_t BufferGetByte(BufferedStream *stream) {
+  if (stream->remaining > 0) {
+    --stream->remaining;
+    return *stream->cursor++;
+  }
   // remaining never drops below its lowest value, however many failed
   // reads follow one another: a wrapped count would point cursor outside
   // the buffer.
   if (stream->remaining > INT16_MIN) --stream->remaining;
-  if (stream->remaining < 0) return BufferRefill(stream);
-  return *stream->cursor++;
+  return BufferRefill(stream);
 }
 
-// origin must be 0: offset counts from the start of the file.
-int16_t BufferSeek(BufferedStream *stream, uint32_t offset, int16_t origin);
+// Takes `count` bytes straight from the buffer when that many are
+// buffered from the stream's position on, exactly as `count` calls of
+// BufferGetByte would; null when they are not all there.
+inline const uint8_t *BufferTake(BufferedStream *stream, int16_t count) {
+  if (stream->remaining < count) return nullptr;
+  const uint8_t *bytes = stream->cursor;
+  stream->remaining = static_cast<int16_t>(stream->remaining - count);
+  stream->cursor += count;
+  return bytes;
+}
+
+// BufferSeek for an offset outside the buffered bytes.
+int16_t BufferSeekMiss(BufferedStream *stream, uint32_t offset);
+
+// origin must be 0: offset counts from the start of the file.  A position
+// inside the buffered bytes only moves the cursor.
+inline int16_t BufferSeek(BufferedStream *stream, uint32_t offset, int16_t origin) {
+  (void)origin;  // always 0: from the start of the file
+  uint32_t intoBuffer = offset - stream->bufferStart;
+  if (offset >= stream->bufferStart && intoBuffer < stream->bufferLength) {
+    stream->remaining = static_cast<int16_t>(stream->bufferLength - intoBuffer);
+    stream->cursor = stream->buffer + intoBuffer;
+    return 0;
+  }
+  return BufferSeekMiss(stream, offset);
+}
+
 uint32_t BufferTell(const BufferedStream *stream);
 
 // Positions the stream at a position computed from file words.  A position
 // that no file can have (negative, or past 32 bits) is a failed positioning
 // and reaches no host.
-int16_t BufferSeekTo(BufferedStream *stream, int64_t position);
+inline int16_t BufferSeekTo(BufferedStream *stream, int64_t position) {
+  if (position < 0 || position > int64_t{UINT32_MAX}) return -1;
+  return BufferSeek(stream, static_cast<uint32_t>(position), 0);
+}
 
 // Opens `name` next to the stream's file: by the whole name (specType 1),
 // then by its base name relative to the stream's file (specType 9).

@@ -2,7 +2,9 @@
 #ifndef DE4_DEFINITION_FIELD_DESCRIPTOR_H
 #define DE4_DEFINITION_FIELD_DESCRIPTOR_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/instance_block.h"
 #include "stream/buffered_stream.h"
@@ -22,15 +24,18 @@ enum FieldKind : uint8_t {
   kKindChoice = 8,
 };
 
+// The six one-byte members lie in memory in the order of stored bytes 2 to 7.
+static_assert(offsetof(FieldDescriptor, kind) == 2 &&
+              offsetof(FieldDescriptor, displayLength) == 3 &&
+              offsetof(FieldDescriptor, subtype) == 4 &&
+              offsetof(FieldDescriptor, integerDigits) == 5 &&
+              offsetof(FieldDescriptor, style) == 6 &&
+              offsetof(FieldDescriptor, width) == 7);
+
 // The in-memory descriptor of the 16 stored bytes.
 inline void DecodeFieldDescriptor(const uint8_t *bytes, FieldDescriptor *descriptor) {
   descriptor->nameOffset = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-  descriptor->kind = bytes[2];
-  descriptor->displayLength = bytes[3];
-  descriptor->subtype = bytes[4];
-  descriptor->integerDigits = bytes[5];
-  descriptor->style = bytes[6];
-  descriptor->width = bytes[7];
+  std::memcpy(&descriptor->kind, bytes + 2, 6);
   descriptor->fieldOffset = static_cast<uint16_t>(bytes[9] | (bytes[10] << 8));
 }
 
@@ -57,6 +62,29 @@ inline int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset,
   }
   return ReadUnbufferedDescriptor(stream, descriptor);
 }
+
+// Positions the stream at `offset` and reads the descriptor there, as
+// BufferSeek and then ReadFieldDescriptor with `offset` as the tracked
+// offset do, for the record scan's walk over the table.
+inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
+                                     FieldDescriptor *descriptor) {
+  // The common case: all 16 bytes lie in the buffer.
+  uint32_t intoBuffer = static_cast<uint32_t>(offset) - stream->bufferStart;
+  if (offset >= 0 && static_cast<uint32_t>(offset) >= stream->bufferStart &&
+      intoBuffer < stream->bufferLength &&
+      stream->bufferLength - intoBuffer >= uint32_t{kDescriptorSize}) {
+    const uint8_t *bytes = stream->buffer + intoBuffer;
+    stream->cursor = stream->buffer + intoBuffer + kDescriptorSize;
+    stream->remaining =
+        static_cast<int16_t>(stream->bufferLength - intoBuffer - kDescriptorSize);
+    DecodeFieldDescriptor(bytes, descriptor);
+    return 0;
+  }
+  if (BufferSeekTo(stream, offset) != 0) return -1;
+  int32_t tracked = offset;
+  return ReadFieldDescriptor(stream, offset, &tracked, descriptor);
+}
+
 
 }  // namespace de4
 

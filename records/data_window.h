@@ -18,12 +18,13 @@ int16_t FetchRecordBytesMiss(int64_t offset, int32_t length, FilterData *filterD
 // inside the window costs no host call.
 inline int16_t FetchRecordBytes(int64_t offset, int32_t length,
                                 FilterData *filterData) {
-  // No data file has bytes before its start or past the 32-bit offsets.
-  if (offset < 0 || offset + length > INT32_MAX) return -1;
-  int64_t windowStart = filterData->windowStart;
-  if (offset >= windowStart &&
-      offset + length <= windowStart + filterData->windowLength)
-    return static_cast<int16_t>(offset - windowStart);
+  // The window never starts before the file does, so a hit is at a
+  // nonnegative offset; no data file has bytes past the 32-bit offsets.
+  int64_t intoWindow = offset - filterData->windowStart;
+  bool valid = offset + length <= INT32_MAX;
+  if (intoWindow >= 0 && intoWindow + length <= filterData->windowLength && valid)
+    return static_cast<int16_t>(intoWindow);
+  if (offset < 0 || !valid) return -1;
   return FetchRecordBytesMiss(offset, length, filterData);
 }
 

@@ -1,5 +1,7 @@
 // Date and time fields: six stored characters shown as ab/cd/ef or
 // ab:cd:ef.
+#include <cstring>
+
 #include "definition/field_definitions.h"
 #include "frame/output_routines.h"
 #include "records/data_window.h"
@@ -16,20 +18,27 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
   // Six characters from the field's first byte, also past a narrower field;
-  // beyond the window's valid bytes they read as 0.
-  const uint8_t *bytes = filterData->windowBytes + first;
-  int32_t valid = WindowBytesFrom(filterData, first);
-  int32_t d = 0;
-  for (uint32_t p = 0; p < kDateTimeTextLength;) {
-    if (p == 2 || p == 5) text[p++] = separator;
-    uint8_t c = d < valid ? bytes[d] : 0;
-    ++d;
-    if (c == 0) {
-      CallFieldValue(block, nullptr);
-      return 0;
-    }
-    text[p++] = static_cast<char>(c);
+  // beyond the window's valid bytes they read as 0, and a 0 among them
+  // means no value.
+  uint8_t c[6];
+  if (WindowBytesFrom(filterData, first) >= 6) {
+    std::memcpy(c, filterData->windowBytes + first, 6);
+  } else {
+    for (int i = 0; i < 6; ++i) c[i] = WindowByte(filterData, first + i);
   }
+  // A 0 among the six, tested in one word; the two bytes added are not 0.
+  // The test needs no byte order.
+  uint64_t word = ~uint64_t{0};
+  std::memcpy(&word, c, 6);
+  if (((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0) {
+    CallFieldValue(block, nullptr);
+    return 0;
+  }
+  std::memcpy(text, c, 2);
+  text[2] = separator;
+  std::memcpy(text + 3, c + 2, 2);
+  text[5] = separator;
+  std::memcpy(text + 6, c + 4, 2);
   text[kDateTimeTextLength] = '\0';
   CallFieldValue(block, text);
   return 0;

@@ -70,22 +70,25 @@ bool ReadRecord(FilterData *data) {
   BufferedStream *stream = data->definitionStream;
   FieldDescriptor descriptor{};
   int32_t position = data->descriptorTableOffset;
-  if (BufferSeekTo(stream, position) != 0 ||
-      ReadFieldDescriptor(stream, position, &position, &descriptor) != 0)
-    return false;
+  if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) return false;
+  position += kDescriptorSize;
   data->currentDescriptor = &descriptor;
-  data->fieldIndex = 0;
+  // Nothing that a decoder calls changes the field count: the host's
+  // routines may not call back into this block.
+  const int32_t fieldCount = data->fieldCount;
   bool delivered = true;
-  while (data->fieldIndex < data->fieldCount) {
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    data->fieldIndex = static_cast<int16_t>(field);
     int16_t outcome = DecodeField(descriptor, data);
-    if (data->fieldIndex < data->fieldCount - 1 &&
-        (BufferSeekTo(stream, position) != 0 ||
-         ReadFieldDescriptor(stream, position, &position, &descriptor) != 0)) {
-      delivered = false;
-      break;
+    if (field < fieldCount - 1) {
+      if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) {
+        delivered = false;
+        break;
+      }
+      position += kDescriptorSize;
     }
-    ++data->fieldIndex;
     if (outcome != 0) {
+      data->fieldIndex = static_cast<int16_t>(field + 1);
       delivered = false;
       break;
     }

@@ -1,4 +1,6 @@
 // Text and formatted text fields.
+#include <cstring>
+
 #include "frame/output_routines.h"
 #include "records/data_window.h"
 #include "records/value_decoders.h"
@@ -16,6 +18,22 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
+// The number of bytes from `bytes` on before the first 0 byte, at most
+// `limit`.  Eight bytes at a time are tested for a 0 among them, which
+// needs no byte order.
+int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  int32_t n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + n, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+  }
+  while (n < limit && bytes[n] != 0) ++n;
+  return n;
+}
+
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
 struct FieldData {
@@ -28,14 +46,15 @@ struct FieldData {
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
 // means no value.
-bool BuildPlain(const FieldDescriptor &field, const FieldData &data,
+bool BuildPlain(const FieldDescriptor &field, FieldData data,
                 char *text) {
-  for (int32_t p = 0; p < field.displayLength; ++p) {
+  int32_t displayLength = field.displayLength;
+  for (int32_t p = 0; p < displayLength; ++p) {
     char c = data.At(p);
     if (c == '\0') return false;
     text[p] = c;
   }
-  text[field.displayLength] = '\0';
+  text[displayLength] = '\0';
   return true;
 }
 
@@ -57,13 +76,17 @@ void FillRunOut(char *text, int32_t p, int32_t displayLength,
 // Style 3: "-" at positions 3 and 6.  A dash is put before the data
 // character of the same step without testing the display length again, so
 // a dash on the last position is followed by one more character.
-void BuildDashes(const FieldDescriptor &field, const FieldData &data,
+void BuildDashes(const FieldDescriptor &field, FieldData data,
                  char *text) {
   int32_t displayLength = field.displayLength;
   int32_t p = 0;
   int32_t d = 0;
+  int32_t dash = 3;  // the next position that takes a dash: 3, 6, then none
   while (p < displayLength) {
-    if (p == 3 || p == 6) text[p++] = '-';
+    if (p == dash) {
+      text[p++] = '-';
+      dash = dash == 3 ? 6 : -1;
+    }
     char c = data.At(d);
     if (c == '\0') return FillRunOut(text, p, displayLength, DashesFill);
     text[p++] = c;
@@ -74,7 +97,7 @@ void BuildDashes(const FieldDescriptor &field, const FieldData &data,
 
 // Style 4: "(" at 0, ")" at 4, "-" at 5 and 9, with the same overrun as
 // style 3.
-void BuildBrackets(const FieldDescriptor &field, const FieldData &data,
+void BuildBrackets(const FieldDescriptor &field, FieldData data,
                    char *text) {
   int32_t displayLength = field.displayLength;
   text[0] = '(';
@@ -99,15 +122,17 @@ void BuildBrackets(const FieldDescriptor &field, const FieldData &data,
 // data character and every other character stands for itself.  false when
 // the mask cannot be read.
 bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
-                 const FieldData &data, FilterData *filterData, char *text) {
+                 FieldData data, FilterData *filterData, char *text) {
   if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
                                field.subtype) != 0)
     return false;
+  StreamReader mask(stream);
+  int32_t displayLength = field.displayLength;
   int32_t p = 0;
   int32_t d = 0;
   bool runOut = false;
-  while (p < field.displayLength) {
-    int16_t m = BufferGetByte(stream);
+  while (p < displayLength) {
+    int16_t m = mask.GetByte();
     if (m < 0) return false;
     if (m == 0) break;
     char c = static_cast<char>(m);
@@ -129,21 +154,18 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
 
 int16_t DecodeText(int32_t first, const FieldDescriptor &field,
                    FilterData *filterData) {
-  // The fetch vouched for the field's width bytes from `first`.
+  // The fetch vouched for the field's width bytes from `first`.  The text
+  // runs from the first byte that is not a space to the last one, and ends
+  // at a 0 byte or at the field's end.
   const uint8_t *bytes = filterData->windowBytes + first;
   int32_t width = field.width;
-  int32_t i = 0;
-  while (i < width && bytes[i] == ' ') ++i;
+  int32_t start = 0;
+  while (start < width && bytes[start] == ' ') ++start;
+  int32_t end = start + NonzeroRun(bytes + start, width - start);
+  while (end > start && bytes[end - 1] == ' ') --end;
   char *text = filterData->textArea;
-  int32_t length = 0;
-  int32_t trimmed = 0;  // the length without trailing spaces
-  for (; i < width; ++i) {
-    uint8_t c = bytes[i];
-    if (c == 0) break;
-    text[length++] = static_cast<char>(c);
-    if (c != ' ') trimmed = length;
-  }
-  text[trimmed] = '\0';
+  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  text[end - start] = '\0';
   CallFieldValue(BlockOf(filterData), text);
   return 0;
 }

@@ -64,6 +64,40 @@ inline const uint8_t *BufferTake(BufferedStream *stream, int16_t count) {
   return bytes;
 }
 
+// Reads a stream byte by byte, exactly as BufferGetByte does, with the
+// cursor held in the reader: a text built byte by byte beside it then
+// does not force the stream's members back to memory at every byte.
+// Nothing else may touch the stream until Sync().
+class StreamReader {
+ public:
+  explicit StreamReader(BufferedStream *stream)
+      : stream_(stream), cursor_(stream->cursor), remaining_(stream->remaining) {}
+  ~StreamReader() { Sync(); }
+  StreamReader(const StreamReader &) = delete;
+  StreamReader &operator=(const StreamReader &) = delete;
+
+  int16_t GetByte() {
+    if (remaining_ > 0) {
+      --remaining_;
+      return *cursor_++;
+    }
+    Sync();
+    int16_t byte = BufferGetByte(stream_);
+    cursor_ = stream_->cursor;
+    remaining_ = stream_->remaining;
+    return byte;
+  }
+  void Sync() {
+    stream_->cursor = cursor_;
+    stream_->remaining = remaining_;
+  }
+
+ private:
+  BufferedStream *stream_;
+  uint8_t *cursor_;
+  int16_t remaining_;
+};
+
 // BufferSeek for an offset outside the buffered bytes.
 int16_t BufferSeekMiss(BufferedStream *stream, uint32_t offset);
 

@@ -110,7 +110,11 @@ struct MemoryHost {
 // Output routines that fold every value into one checksum: texts byte by
 // byte, numbers as their stored bytes.
 struct Fold {
-  std::vector<uint32_t> valueTypes;
+  // The value type of each field, from routine 15; fields past the table
+  // are read as texts.
+  static constexpr std::size_t kMaxFields = 256;
+  uint32_t valueTypes[kMaxFields] = {};
+  std::size_t fields = 0;
   std::size_t index = 0;
   uint64_t checksum = 0;
   int64_t records = 0;
@@ -138,7 +142,7 @@ struct Fold {
       return 0;
     }
     uint64_t h = f->checksum;
-    switch (index < f->valueTypes.size() ? f->valueTypes[index] : uint32_t{DE4_VALUE_TEXT}) {
+    switch (index < kMaxFields ? f->valueTypes[index] : uint32_t{DE4_VALUE_TEXT}) {
       case DE4_VALUE_TEXT:
         for (const auto *p = static_cast<const uint8_t *>(value); *p != 0; ++p)
           h = h * 31 + *p;
@@ -160,7 +164,8 @@ struct Fold {
     return 0;
   }
   static int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t, uint32_t) {
-    Current()->valueTypes.push_back(def->valueType);
+    Fold *f = Current();
+    if (f->fields < kMaxFields) f->valueTypes[f->fields++] = def->valueType;
     return 0;
   }
 

@@ -71,8 +71,7 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
   // The common case: all 16 bytes lie in the buffer.
   uint32_t intoBuffer = static_cast<uint32_t>(offset) - stream->bufferStart;
   if (offset >= 0 && static_cast<uint32_t>(offset) >= stream->bufferStart &&
-      intoBuffer < stream->bufferLength &&
-      stream->bufferLength - intoBuffer >= uint32_t{kDescriptorSize}) {
+      uint64_t{intoBuffer} + kDescriptorSize <= stream->bufferLength) {
     const uint8_t *bytes = stream->buffer + intoBuffer;
     stream->cursor = stream->buffer + intoBuffer + kDescriptorSize;
     stream->remaining =

@@ -18,21 +18,6 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
-// The number of bytes from `bytes` on before the first 0 byte, at most
-// `limit`.  Eight bytes at a time are tested for a 0 among them, which
-// needs no byte order.
-int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  int32_t n = 0;
-  for (; n + 8 <= limit; n += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + n, sizeof word);
-    if (((word - kOnes) & ~word & kHighs) != 0) break;
-  }
-  while (n < limit && bytes[n] != 0) ++n;
-  return n;
-}
 
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
@@ -76,21 +61,35 @@ void FillRunOut(char *text, int32_t p, int32_t displayLength,
 // Style 3: "-" at positions 3 and 6.  A dash is put before the data
 // character of the same step without testing the display length again, so
 // a dash on the last position is followed by one more character.
-void BuildDashes(const FieldDescriptor &field, FieldData data,
-                 char *text) {
+void BuildDashes(const FieldDescriptor &field, FieldData data, char *text) {
   int32_t displayLength = field.displayLength;
   int32_t p = 0;
   int32_t d = 0;
-  int32_t dash = 3;  // the next position that takes a dash: 3, 6, then none
-  while (p < displayLength) {
-    if (p == dash) {
-      text[p++] = '-';
-      dash = dash == 3 ? 6 : -1;
+  // Data characters at positions p up to `until`; false when the data ran
+  // out first and the rest of the layout was filled.
+  auto copy = [&](int32_t until) {
+    for (; p < until; ++p, ++d) {
+      char c = data.At(d);
+      if (c == '\0') {
+        FillRunOut(text, p, displayLength, DashesFill);
+        return false;
+      }
+      text[p] = c;
     }
-    char c = data.At(d);
-    if (c == '\0') return FillRunOut(text, p, displayLength, DashesFill);
-    text[p++] = c;
-    ++d;
+    return true;
+  };
+  if (!copy(displayLength < 3 ? displayLength : 3)) return;
+  if (p < displayLength) {
+    text[p++] = '-';
+    if (!copy(5)) return;
+    if (p < displayLength) {
+      if (!copy(6)) return;
+      if (p < displayLength) {
+        text[p++] = '-';
+        if (!copy(8)) return;
+        if (p < displayLength && !copy(displayLength)) return;
+      }
+    }
   }
   text[p] = '\0';
 }

@@ -2,7 +2,9 @@
 #ifndef DE4_STREAM_BUFFERED_STREAM_H
 #define DE4_STREAM_BUFFERED_STREAM_H
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "de4filter.h"
 #include "platform/fixed_memory.h"
@@ -62,6 +64,29 @@ inline const uint8_t *BufferTake(BufferedStream *stream, int16_t count) {
   stream->remaining = static_cast<int16_t>(stream->remaining - count);
   stream->cursor += count;
   return bytes;
+}
+
+// The number of bytes from `bytes` on before the first 0 byte, at most
+// `limit`.  Eight bytes at a time are tested for a 0 among them, which
+// needs no byte order.
+inline int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  int32_t n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + n, sizeof word);
+    uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros != 0) {
+      // The lowest flag marks the first 0 exactly; the ones above it may
+      // be false.  Where it lies in memory depends on the byte order.
+      if constexpr (std::endian::native == std::endian::little)
+        return n + __builtin_ctzll(zeros) / 8;
+      break;
+    }
+  }
+  while (n < limit && bytes[n] != 0) ++n;
+  return n;
 }
 
 // Reads a stream byte by byte, exactly as BufferGetByte does, with the

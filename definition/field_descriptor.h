@@ -65,7 +65,9 @@ inline int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset,
 
 // Positions the stream at `offset` and reads the descriptor there, as
 // BufferSeek and then ReadFieldDescriptor with `offset` as the tracked
-// offset do, for the record scan's walk over the table.
+// offset do, for the record scan's walk over the table.  A descriptor
+// found in the buffer is decoded without its name offset, which nothing
+// that handles a record reads: that member keeps what it held.
 inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
                                      FieldDescriptor *descriptor) {
   // The common case: all 16 bytes lie in the buffer.
@@ -76,7 +78,8 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
     stream->cursor = stream->buffer + intoBuffer + kDescriptorSize;
     stream->remaining =
         static_cast<int16_t>(stream->bufferLength - intoBuffer - kDescriptorSize);
-    DecodeFieldDescriptor(bytes, descriptor);
+    std::memcpy(&descriptor->kind, bytes + 2, 6);
+    descriptor->fieldOffset = static_cast<uint16_t>(bytes[9] | (bytes[10] << 8));
     return 0;
   }
   if (BufferSeekTo(stream, offset) != 0) return -1;

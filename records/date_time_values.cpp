@@ -21,24 +21,24 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   // beyond the window's valid bytes they read as 0, and a 0 among them
   // means no value.
   uint8_t c[6];
-  if (WindowBytesFrom(filterData, first) >= 6) {
-    std::memcpy(c, filterData->windowBytes + first, 6);
-  } else {
+  const uint8_t *bytes = filterData->windowBytes + first;
+  if (WindowBytesFrom(filterData, first) < 6) {
     for (int i = 0; i < 6; ++i) c[i] = WindowByte(filterData, first + i);
+    bytes = c;
   }
   // A 0 among the six, tested in one word; the two bytes added are not 0.
   // The test needs no byte order.
   uint64_t word = ~uint64_t{0};
-  std::memcpy(&word, c, 6);
+  std::memcpy(&word, bytes, 6);
   if (((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0) {
     CallFieldValue(block, nullptr);
     return 0;
   }
-  std::memcpy(text, c, 2);
+  std::memcpy(text, bytes, 2);
   text[2] = separator;
-  std::memcpy(text + 3, c + 2, 2);
+  std::memcpy(text + 3, bytes + 2, 2);
   text[5] = separator;
-  std::memcpy(text + 6, c + 4, 2);
+  std::memcpy(text + 6, bytes + 4, 2);
   text[kDateTimeTextLength] = '\0';
   CallFieldValue(block, text);
   return 0;

@@ -39,8 +39,8 @@ int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
     }
     case kKindFormattedText: return DecodeFormattedText(stream, field, data);
     case kKindNumber: return DecodeNumber(field, data);
-    case kKindDate: return DecodeDateTime(field, 0, data);
-    case kKindTime: return DecodeDateTime(field, 1, data);
+    case kKindDate:
+    case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
     case kKindChoice: return DecodeChoice(stream, field, data);
     default:
       // Kinds that carry no decoded value.
@@ -77,10 +77,12 @@ bool ReadRecord(FilterData *data) {
   // routines may not call back into this block.
   const int32_t fieldCount = data->fieldCount;
   bool delivered = true;
-  for (int32_t field = 0; field < fieldCount; ++field) {
+  // A block whose open failed may hold no fields at all.
+  for (int32_t field = 0; fieldCount > 0;) {
     data->fieldIndex = static_cast<int16_t>(field);
     int16_t outcome = DecodeField(descriptor, data);
-    if (field < fieldCount - 1) {
+    bool last = ++field == fieldCount;
+    if (!last) {
       if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) {
         delivered = false;
         break;
@@ -88,10 +90,11 @@ bool ReadRecord(FilterData *data) {
       position += kDescriptorSize;
     }
     if (outcome != 0) {
-      data->fieldIndex = static_cast<int16_t>(field + 1);
+      data->fieldIndex = static_cast<int16_t>(field);
       delivered = false;
       break;
     }
+    if (last) break;
   }
   data->currentDescriptor = nullptr;
   if (!delivered) return false;

@@ -58,7 +58,9 @@ Scanned &Database(int records) {
   return *slot;
 }
 
-// Nanoseconds per value of the last run of each benchmark, for the ratio.
+// Nanoseconds per value of each benchmark, the best of its runs (every
+// repetition, and the runs that find the iteration count): on a busy
+// machine the best run is the one least disturbed.
 std::map<std::pair<std::string, int>, double> nsPerValue;
 
 void Report(benchmark::State &state, const std::string &engine, int records,
@@ -71,7 +73,9 @@ void Report(benchmark::State &state, const std::string &engine, int records,
   state.counters["ns_per_record"] = seconds * 1e9 / allRecords;
   state.counters["ns_per_value"] = seconds * 1e9 / allValues;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
-  nsPerValue[{engine, records}] = seconds * 1e9 / allValues;
+  double ns = seconds * 1e9 / allValues;
+  auto [best, fresh] = nsPerValue.try_emplace({engine, records}, ns);
+  if (!fresh && ns < best->second) best->second = ns;
 }
 
 void BM_FilterScan(benchmark::State &state) {
@@ -277,7 +281,7 @@ int main(int argc, char **argv) {
     auto sqlite = nsPerValue.find({"sqlite", records});
     if (filter == nsPerValue.end() || sqlite == nsPerValue.end()) continue;
     if (!header) {
-      std::printf("\n%10s %18s %18s %14s\n", "records", "filter ns/value",
+      std::printf("\nbest runs:\n%10s %18s %18s %14s\n", "records", "filter ns/value",
                   "SQLite ns/value", "filter/SQLite");
       header = true;
     }

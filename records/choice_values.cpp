@@ -53,21 +53,11 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   // the area keeps at most the first 254 characters.
   // Only the selected entry's characters are kept: they are all that the
   // area holds after the walk.
-  for (int n = 1; n < selector; ++n) {
-    for (;;) {
-      int16_t c = list.GetByte();
-      if (c < 0) return 1;
-      if (c == 0) break;
-    }
-  }
   char *text = filterData->textArea;
-  int32_t length = 0;
-  for (;;) {
-    int16_t c = list.GetByte();
-    if (c < 0) return 1;
-    if (c == 0) break;
-    if (length < kMaxChoiceText) text[length++] = static_cast<char>(c);
-  }
+  for (int n = 1; n < selector; ++n)
+    if (list.ReadText(text, 0) < 0) return 1;
+  int32_t length = list.ReadText(text, kMaxChoiceText);
+  if (length < 0) return 1;
   list.Sync();
   text[length] = '\0';
   CallFieldValue(block, text);

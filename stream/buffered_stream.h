@@ -117,6 +117,33 @@ class StreamReader {
     stream_->remaining = remaining_;
   }
 
+  // Reads up to and including the next 0 byte, exactly as GetByte would
+  // byte by byte, but a word at a time where the bytes are buffered.  The
+  // first `room` bytes before the 0 go to `text`, the rest are passed over.
+  // Gives the number stored, or -1 when the data ends first.
+  int32_t ReadText(char *text, int32_t room) {
+    int32_t stored = 0;
+    for (;;) {
+      if (remaining_ > 0) {
+        int32_t run = NonzeroRun(cursor_, remaining_);
+        int32_t take = run < room - stored ? run : room - stored;
+        for (int32_t i = 0; i < take; ++i) text[stored + i] = static_cast<char>(cursor_[i]);
+        stored += take;
+        if (run < remaining_) {
+          cursor_ += run + 1;
+          remaining_ = static_cast<int16_t>(remaining_ - run - 1);
+          return stored;
+        }
+        cursor_ += run;
+        remaining_ = 0;
+      }
+      int16_t c = GetByte();
+      if (c < 0) return -1;
+      if (c == 0) return stored;
+      if (stored < room) text[stored++] = static_cast<char>(c);
+    }
+  }
+
  private:
   BufferedStream *stream_;
   uint8_t *cursor_;

@@ -87,7 +87,6 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
   return ReadFieldDescriptor(stream, offset, &tracked, descriptor);
 }
 
-
 }  // namespace de4
 
 #endif

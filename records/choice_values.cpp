@@ -49,10 +49,9 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   if (count < 0 || count < selector) return 1;
 
   // Each entry is walked to its own 0 byte, so a long entry ahead of the
-  // selected one does not shift the ones after it; of the selected entry
-  // the area keeps at most the first 254 characters.
-  // Only the selected entry's characters are kept: they are all that the
-  // area holds after the walk.
+  // selected one does not shift the ones after it.  Only the selected
+  // entry's characters, at most 254 of them, are kept: they are all that
+  // the area holds for the host after the walk.
   char *text = filterData->textArea;
   for (int n = 1; n < selector; ++n)
     if (list.ReadText(text, 0) < 0) return 1;

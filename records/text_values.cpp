@@ -18,7 +18,6 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
-
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
 struct FieldData {

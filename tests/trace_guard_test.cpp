@@ -104,15 +104,17 @@ std::vector<Variant> Variants() {
       {"read", HostFault::Read},   {"seek", HostFault::Seek},
       {"tell", HostFault::Tell},   {"open", HostFault::Open},
       {"close", HostFault::Close}, {"allocation", HostFault::Allocation}};
-  for (auto [kindName, fault] : kinds) {
+  for (const auto &kind : kinds) {
+    const std::string kindName = kind.first;
+    const HostFault fault = kind.second;
     for (int at : {1, 2, 3, 5, 8, 13}) {
-      variants.push_back({std::string(kindName) + "_fails_" + std::to_string(at),
+      variants.push_back({kindName + "_fails_" + std::to_string(at),
                           [fault, at](HostBehaviour &b) {
                             b = {.fault = fault, .faultAt = at};
                           }});
     }
     for (int at : {3, 8}) {
-      variants.push_back({std::string(kindName) + "_fails_from_" + std::to_string(at),
+      variants.push_back({kindName + "_fails_from_" + std::to_string(at),
                           [fault, at](HostBehaviour &b) {
                             b = {.fault = fault, .faultAt = at, .persistent = true};
                           }});

@@ -363,9 +363,12 @@ TEST(TraceGuard, EveryKeptInputMakesExactlyTheKeptHostVisibleCalls) {
   for (const auto &[name, entry] : table) changed.push_back(name + " (no longer run)");
   std::string list;
   for (const std::string &c : changed) list += "  " + c + "\n";
-  EXPECT_TRUE(changed.empty()) << changed.size() << " of " << runs.size()
-                               << " runs differ from the kept traces:\n"
-                               << list;
+  EXPECT_TRUE(changed.empty())
+      << changed.size() << " of " << runs.size() << " runs differ from the kept traces:\n"
+      << list
+      << "Compare full traces with DE4_TRACE_DIR (see the top of this test).  A new kept"
+         " input, or a deliberate change of behaviour, is recorded by running the test"
+         " with DE4_TRACE_UPDATE=1.";
 }
 
 // A guard that records nothing would pass every change: the runs must hold

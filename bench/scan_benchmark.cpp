@@ -1,187 +1,267 @@
-// How fast the filter walks a large database, opens a document and reads
-// the definition file's stream.
+// How fast the filter walks a database, side by side with SQLite reading
+// the same rows, in one process and one run.
 //
-// The host is the in-memory test host, so the figures include its own
-// bookkeeping (it logs every call) but no disk.  Each read also reports the
-// host calls per 2048-byte window of the data file.
+// The filter's database has eight mixed fields (bench/scan_database.h) at
+// 1,000, 100,000 and 1,000,000 records, served from memory by a host that
+// folds every value into a checksum (bench/memory_host.h).  The SQLite
+// table holds exactly the values the filter delivers (it is filled from a
+// scan), in memory, and is read with SELECT * and sqlite3_column_*.  After
+// the run the ratio of the two costs per value is printed.
+//
+// Run: build/release/bench/scan_benchmark
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
-#include "support/database_builder.h"
-#include "support/test_host.h"
+#include "bench/memory_host.h"
+#include "bench/scan_database.h"
+#include "platform/fixed_memory.h"
 #include "stream/buffered_stream.h"
+#include "support/test_host.h"
 
-using namespace de4test;
+using namespace de4bench;
 
 namespace {
 
-constexpr int kRecords = 100000;
-constexpr char kName[] = "BIG.DBS";
+const int kSizes[] = {1000, 100000, 1000000};
 
-// Ten fields of every kind that decodes a value.
-const DatabaseBuilder &BigDatabase() {
-  static const DatabaseBuilder db = [] {
-    DatabaseBuilder b;
-    uint8_t phone = b.AddMask("(000) 000-0000");
-    uint8_t colours = b.AddChoiceList({"red", "green", "blue", "cyan", "magenta"});
-    b.Field({.name = "NAME", .kind = 1, .displayLength = 20, .width = 20})
-        .Field({.name = "CODE", .kind = 2, .displayLength = 11, .width = 9, .style = 3})
-        .Field({.name = "ID", .kind = 3, .displayLength = 11, .width = 4})
-        .Field({.name = "COUNT", .kind = 3, .displayLength = 6, .width = 2})
-        .Field({.name = "AMOUNT", .kind = 3, .displayLength = 12, .width = 8,
-                .subtype = 1, .integerDigits = 9})
-        .Field({.name = "BORN", .kind = 4, .displayLength = 8, .width = 6})
-        .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
-        .Field({.name = "COLOUR", .kind = 8, .displayLength = 7, .width = 1,
-                .style = colours})
-        .Field({.name = "CITY", .kind = 1, .displayLength = 12, .width = 12})
-        .Field({.name = "PHONE", .kind = 2, .displayLength = 14, .width = 10,
-                .subtype = phone, .style = 127});
-    b.data.reserve(static_cast<std::size_t>(b.RecordLength()) * (kRecords + 1));
-    for (int i = 0; i < kRecords; ++i) {
-      std::string n = std::to_string(i);
-      auto u = static_cast<uint32_t>(i);
-      // One record in sixteen is deleted.
-      b.AddRecord(i % 16 == 15 ? 1 : 0,
-                  {Text("  Person " + n + "  "), Text("12345" + n), Le32(u),
-                   Le16(i % 30000), Le32(u * 7), Text("0102" + n.substr(0, 2)),
-                   Text("1230" + n.substr(n.size() - 1) + "0"),
-                   {static_cast<uint8_t>(1 + i % 5)}, Text("City " + n),
-                   Text("5551234" + n)});
-    }
-    b.AddRaw({0x1A});
-    return b;
-  }();
-  return db;
-}
-
-// Output routines that only count.
-struct Counts {
-  int64_t records = 0;
+struct Scanned {
+  MemoryHost host;
+  int64_t liveRecords = 0;
   int64_t values = 0;
-  int64_t fields = 0;
-};
-Counts counts;
-
-int32_t DE4_CALL Break(int32_t code, int32_t, uint32_t, uint32_t) {
-  if (code == DE4_BREAK_RECORD) ++counts.records;
-  return code == DE4_BREAK_END ? 1 : 0;
-}
-int32_t DE4_CALL Value(const void *, uint32_t, uint32_t) {
-  ++counts.values;
-  return 0;
-}
-int32_t DE4_CALL FieldDef(const FieldDefinition *, uint32_t, uint32_t) {
-  ++counts.fields;
-  return 0;
-}
-
-void Register(InstanceBlock *block) {
-  VwSetSoRtn(DE4_ROUTINE_BREAK, reinterpret_cast<De4Routine>(&Break), block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Value), block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&FieldDef), block);
-  VwSetUser(1, 2, block);
-}
-
-// One document on the host, opened up to the field list.
-struct OpenDocument {
-  explicit OpenDocument(TestHost &host) {
-    block = VwAllocProc();
-    VwLocalUp(host.OpenAsHost(kName), &stream, block);
-    Register(block);
-    opened = VwStreamOpen(stream, 0, kName, &info, block) == 0;
-  }
-  ~OpenDocument() {
-    HostFile *file = nullptr;
-    VwLocalDown(stream, &file);
-    VwFreeProc(block);
-  }
-  OpenDocument(const OpenDocument &) = delete;
-  OpenDocument &operator=(const OpenDocument &) = delete;
-  InstanceBlock *block = nullptr;
-  BufferedStream *stream = nullptr;
-  FilterInfo info{};
-  bool opened = false;
+  uint64_t checksum = 0;
 };
 
-// The log entries of one kind that name `file`.
-double CallsOn(const TestHost &host, Call kind, const std::string &file) {
-  int n = 0;
-  for (const std::string &entry : host.LogOf(kind))
-    if (entry.find(" " + file) != std::string::npos) ++n;
-  return n;
+// The database of `records` records on its own host, scanned once.
+Scanned &Database(int records) {
+  static std::map<int, std::unique_ptr<Scanned>> cache;
+  auto &slot = cache[records];
+  if (!slot) {
+    slot = std::make_unique<Scanned>();
+    DatabaseBuilder db = MixedDatabase(records);
+    slot->host.definitionName = "MIXED.DBS";
+    slot->host.dataName = "MIXED.dbm";
+    slot->host.definition = db.Definition();
+    slot->host.data = std::move(db.data);
+    Fold fold;
+    OpenScan scan(slot->host, fold);
+    scan.ReadAll();
+    slot->liveRecords = fold.records;
+    slot->values = fold.values;
+    slot->checksum = fold.checksum;
+  }
+  return *slot;
 }
 
-void BM_StreamReadWholeDatabase(benchmark::State &state) {
-  const DatabaseBuilder &db = BigDatabase();
-  TestHost host;
-  db.Install(host, kName);
-  int64_t recordsPerPass = 0;
+// Nanoseconds per value of each benchmark, the best of its runs (every
+// repetition, and the runs that find the iteration count): on a busy
+// machine the best run is the one least disturbed.
+std::map<std::pair<std::string, int>, double> nsPerValue;
+
+void Report(benchmark::State &state, const std::string &engine, int records,
+            double seconds, int64_t recordsPerPass, int64_t valuesPerPass,
+            std::size_t bytes) {
+  auto passes = static_cast<double>(state.iterations());
+  double allRecords = passes * static_cast<double>(recordsPerPass);
+  double allValues = passes * static_cast<double>(valuesPerPass);
+  if (allRecords == 0 || allValues == 0) return;
+  state.counters["ns_per_record"] = seconds * 1e9 / allRecords;
+  state.counters["ns_per_value"] = seconds * 1e9 / allValues;
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  double ns = seconds * 1e9 / allValues;
+  auto [best, fresh] = nsPerValue.try_emplace({engine, records}, ns);
+  if (!fresh && ns < best->second) best->second = ns;
+}
+
+void BM_FilterScan(benchmark::State &state) {
+  auto records = static_cast<int>(state.range(0));
+  Scanned &db = Database(records);
+  Fold fold;
+  OpenScan scan(db.host, fold);
+  if (!scan.opened) {
+    state.SkipWithError("the database does not open");
+    return;
+  }
+  int64_t readsBefore = db.host.dataReads;
+  long blocksBefore = de4::FixedBlocksAllocated();
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    state.PauseTiming();
-    host.ClearLog();
-    OpenDocument doc(host);
-    if (!doc.opened) {
-      state.SkipWithError("the database does not open");
-      break;
-    }
-    VwStreamSection(doc.stream, doc.block);
-    host.ClearLog();
-    counts = {};
-    state.ResumeTiming();
-    VwStreamRead(doc.stream, doc.block);
-    state.PauseTiming();
-    recordsPerPass = counts.records;
-    // Calls per window of the data file: each window is one Read of it.
-    double windows = CallsOn(host, Call::Read, "BIG.dbm");
-    if (windows > 0) {
-      state.counters["data_open_per_window"] = CallsOn(host, Call::Open, "BIG.dbm") / windows;
-      state.counters["data_seek_per_window"] = CallsOn(host, Call::Seek, "BIG.dbm") / windows;
-      state.counters["data_close_per_window"] = CallsOn(host, Call::Close, "BIG.dbm") / windows;
-      state.counters["def_calls_per_window"] =
-          (CallsOn(host, Call::Read, "BIG.DBS") + CallsOn(host, Call::Seek, "BIG.DBS") +
-           CallsOn(host, Call::Tell, "BIG.DBS")) / windows;
-      state.counters["windows"] = windows;
-    }
-    state.ResumeTiming();
+    fold.records = 0;
+    fold.values = 0;
+    scan.ReadAll();
+    benchmark::DoNotOptimize(fold.checksum);
   }
-  if (recordsPerPass != kRecords - kRecords / 16)
-    state.SkipWithError("not every live record was delivered");
-  state.SetItemsProcessed(state.iterations() * recordsPerPass);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(db.data.size()));
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (fold.records != db.liveRecords || fold.values != db.values)
+    state.SkipWithError("the scan delivered other records than the first");
+  auto passes = static_cast<double>(state.iterations());
+  double misses = static_cast<double>(db.host.dataReads - readsBefore) / passes;
+  state.counters["window_misses"] = misses;
+  state.counters["allocations_per_miss"] =
+      static_cast<double>(de4::FixedBlocksAllocated() - blocksBefore) / passes / misses;
+  Report(state, "filter", records, elapsed.count(), fold.records, fold.values,
+         db.host.data.size());
 }
-BENCHMARK(BM_StreamReadWholeDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterScan)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The same rows in SQLite.
+
+struct SqliteTable {
+  sqlite3 *db = nullptr;
+  int64_t rows = 0;
+  int64_t values = 0;
+  ~SqliteTable() { sqlite3_close(db); }
+};
+
+// Fills the table from a scan of the filter, so that it holds exactly what
+// the filter delivers: texts as text, numbers as integers, no value as NULL.
+struct Loader {
+  sqlite3_stmt *insert = nullptr;
+  std::vector<uint32_t> valueTypes;
+  int column = 0;
+  static Loader *&Current() {
+    static Loader *current = nullptr;
+    return current;
+  }
+  static int32_t DE4_CALL Break(int32_t code, int32_t, uint32_t, uint32_t) {
+    Loader *l = Current();
+    l->column = 0;
+    if (code != DE4_BREAK_RECORD) return 1;
+    sqlite3_step(l->insert);
+    sqlite3_reset(l->insert);
+    sqlite3_clear_bindings(l->insert);
+    return 0;
+  }
+  static int32_t DE4_CALL Value(const void *value, uint32_t, uint32_t) {
+    Loader *l = Current();
+    int index = l->column++;
+    if (value == nullptr) return 0;  // NULL, as cleared
+    if (l->valueTypes[static_cast<std::size_t>(index)] == DE4_VALUE_TEXT) {
+      sqlite3_bind_text(l->insert, index + 1, static_cast<const char *>(value), -1,
+                        SQLITE_TRANSIENT);
+    } else {
+      int32_t v;
+      std::memcpy(&v, value, 4);
+      sqlite3_bind_int(l->insert, index + 1, v);
+    }
+    return 0;
+  }
+  static int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t, uint32_t) {
+    Current()->valueTypes.push_back(def->valueType);
+    return 0;
+  }
+};
+
+SqliteTable &Table(int records) {
+  static std::map<int, std::unique_ptr<SqliteTable>> cache;
+  auto &slot = cache[records];
+  if (slot) return *slot;
+  slot = std::make_unique<SqliteTable>();
+  SqliteTable &t = *slot;
+  sqlite3_open(":memory:", &t.db);
+  sqlite3_exec(t.db,
+               "CREATE TABLE mixed(name TEXT, city TEXT, count INTEGER, id INTEGER,"
+               " born TEXT, at TEXT, colour TEXT, code TEXT);"
+               "BEGIN;",
+               nullptr, nullptr, nullptr);
+  Loader loader;
+  Loader::Current() = &loader;
+  sqlite3_prepare_v2(t.db, "INSERT INTO mixed VALUES(?,?,?,?,?,?,?,?)", -1,
+                     &loader.insert, nullptr);
+  Scanned &source = Database(records);
+  {
+    Fold unused;
+    OpenScan scan(source.host, unused);
+    VwSetSoRtn(DE4_ROUTINE_BREAK, reinterpret_cast<De4Routine>(&Loader::Break),
+               scan.block);
+    VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Loader::Value),
+               scan.block);
+    VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&Loader::FieldDef),
+               scan.block);
+    VwStreamSection(scan.stream, scan.block);
+    scan.ReadAll();
+  }
+  sqlite3_finalize(loader.insert);
+  sqlite3_exec(t.db, "COMMIT;", nullptr, nullptr, nullptr);
+  return t;
+}
+
+void BM_SqliteScan(benchmark::State &state) {
+  auto records = static_cast<int>(state.range(0));
+  SqliteTable &t = Table(records);
+  sqlite3_stmt *select = nullptr;
+  if (sqlite3_prepare_v2(t.db, "SELECT * FROM mixed", -1, &select, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(t.db));
+    return;
+  }
+  int64_t rows = 0;
+  int64_t values = 0;
+  uint64_t checksum = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    rows = 0;
+    values = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      ++rows;
+      int columns = sqlite3_column_count(select);
+      for (int c = 0; c < columns; ++c) {
+        ++values;
+        switch (sqlite3_column_type(select, c)) {
+          case SQLITE_NULL: break;
+          case SQLITE_INTEGER:
+            checksum = checksum * 31 + static_cast<uint32_t>(sqlite3_column_int(select, c));
+            break;
+          default:
+            for (const unsigned char *p = sqlite3_column_text(select, c); *p != 0; ++p)
+              checksum = checksum * 31 + *p;
+            break;
+        }
+      }
+    }
+    sqlite3_reset(select);
+    benchmark::DoNotOptimize(checksum);
+  }
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  sqlite3_finalize(select);
+  if (rows != Database(records).liveRecords)
+    state.SkipWithError("the table holds other rows than the filter delivers");
+  Report(state, "sqlite", records, elapsed.count(), rows, values,
+         Database(records).host.data.size());
+}
+BENCHMARK(BM_SqliteScan)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
 
 void BM_StreamOpenAndSection(benchmark::State &state) {
-  const DatabaseBuilder &db = BigDatabase();
-  TestHost host;
-  db.Install(host, kName);
-  std::size_t hostCalls = 0;
+  Scanned &db = Database(kSizes[0]);
   for (auto _ : state) {
-    OpenDocument doc(host);
-    VwStreamSection(doc.stream, doc.block);
-    hostCalls = host.Log().size();
-    host.ClearLog();
+    Fold fold;
+    OpenScan scan(db.host, fold);
+    benchmark::DoNotOptimize(scan.opened);
   }
-  // The definition file's reads and the data file probe's open and close.
-  state.counters["host_calls"] = static_cast<double>(hostCalls);
 }
 BENCHMARK(BM_StreamOpenAndSection);
 
 void BM_BufferGetByte(benchmark::State &state) {
-  Bytes bytes(static_cast<std::size_t>(state.range(0)));
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
-  TestHost host;
-  host.AddFile("BYTES.DBS", bytes);
-  BufferedStream *stream = de4::BufferWrap(host.OpenAsHost("BYTES.DBS"));
+  MemoryHost host;
+  host.definition.resize(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t i = 0; i < host.definition.size(); ++i)
+    host.definition[i] = static_cast<uint8_t>(i * 31);
+  BufferedStream *stream = de4::BufferWrap(host.Definition());
   for (auto _ : state) {
     de4::BufferSeek(stream, 0, 0);
     uint32_t sum = 0;
     for (int16_t b = de4::BufferGetByte(stream); b >= 0; b = de4::BufferGetByte(stream))
       sum += static_cast<uint16_t>(b);
     benchmark::DoNotOptimize(sum);
-    host.ClearLog();
   }
   de4::BufferRelease(stream);
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -189,3 +269,24 @@ void BM_BufferGetByte(benchmark::State &state) {
 BENCHMARK(BM_BufferGetByte)->Arg(1 << 20);
 
 }  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bool header = false;
+  for (int records : kSizes) {
+    auto filter = nsPerValue.find({"filter", records});
+    auto sqlite = nsPerValue.find({"sqlite", records});
+    if (filter == nsPerValue.end() || sqlite == nsPerValue.end()) continue;
+    if (!header) {
+      std::printf("\nbest runs:\n%10s %18s %18s %14s\n", "records", "filter ns/value",
+                  "SQLite ns/value", "filter/SQLite");
+      header = true;
+    }
+    std::printf("%10d %18.2f %18.2f %14.3f\n", records, filter->second, sqlite->second,
+                filter->second / sqlite->second);
+  }
+  return 0;
+}

@@ -5,7 +5,6 @@ namespace de4 {
 namespace {
 enum : int {
   kPositionBreak = 5,
-  kPositionFieldValue = 9,
   kPositionFieldsBegin = 13,
   kPositionFieldDefinition = 15,
   kPositionFieldsEnd = 17,
@@ -55,11 +54,6 @@ void CallFieldDefinition(InstanceBlock *block, const FieldDefinition *def) {
 void CallFieldsEnd(InstanceBlock *block) {
   if (auto r = Registered<De4PlainRoutine>(block, kPositionFieldsEnd))
     r(block->userWord1, block->userWord2);
-}
-
-void CallFieldValue(InstanceBlock *block, const void *value) {
-  if (auto r = Registered<De4FieldValueRoutine>(block, kPositionFieldValue))
-    r(value, block->userWord1, block->userWord2);
 }
 
 int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value) {

@@ -33,7 +33,12 @@ void CallSectionEnd(InstanceBlock *block);
 void CallFieldsBegin(InstanceBlock *block);
 void CallFieldDefinition(InstanceBlock *block, const FieldDefinition *def);
 void CallFieldsEnd(InstanceBlock *block);
-void CallFieldValue(InstanceBlock *block, const void *value);
+// Routine 9, called for every field of every record.
+inline void CallFieldValue(InstanceBlock *block, const void *value) {
+  constexpr int kPositionFieldValue = 9;
+  if (auto r = reinterpret_cast<De4FieldValueRoutine>(RoutineAt(block, kPositionFieldValue)))
+    r(value, block->userWord1, block->userWord2);
+}
 // Routine 5.  A host that registered none is taken to have asked for the
 // reading to stop: the result is then 1.
 int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value);

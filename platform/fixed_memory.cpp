@@ -14,6 +14,7 @@ namespace {
 int faultCountdown = 0;
 bool faultPersistent = false;
 long liveBlocks = 0;
+long blocksAllocated = 0;
 
 bool AllocationShouldFail() {
   if (faultCountdown <= 0) return false;
@@ -32,6 +33,7 @@ void SetAllocationFault(int countdown, bool persistent) {
 }
 
 long LiveFixedBlocks() { return liveBlocks; }
+long FixedBlocksAllocated() { return blocksAllocated; }
 #endif
 
 void *AllocateFixedBlock(std::size_t size, AllocationHandle *handle) {
@@ -56,6 +58,7 @@ void *AllocateFixedBlock(std::size_t size, AllocationHandle *handle) {
 #endif
 #if defined(DE4_ALLOCATION_FAULTS)
   ++liveBlocks;
+  ++blocksAllocated;
 #endif
   return memory;
 }

@@ -32,6 +32,8 @@ void CopyString(char *target, const char *source);
 void SetAllocationFault(int countdown, bool persistent);
 // Blocks allocated and not yet freed.
 long LiveFixedBlocks();
+// Blocks allocated since the program started.
+long FixedBlocksAllocated();
 #endif
 
 }  // namespace de4

@@ -8,7 +8,7 @@
 namespace de4 {
 
 namespace {
-constexpr int32_t kChoiceEntrySize = 6;
+constexpr int16_t kChoiceEntrySize = 6;
 constexpr int32_t kMaxChoiceText = 254;
 }  // namespace
 
@@ -28,10 +28,15 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   if (BufferSeekTo(stream, int64_t{filterData->choiceDirectoryOffset} +
                                kChoiceEntrySize * int64_t{field.style}) != 0)
     return 1;
-  int16_t entry[kChoiceEntrySize];
-  for (int16_t &byte : entry) {
-    byte = BufferGetByte(stream);
-    if (byte < 0) return 1;
+  uint8_t entry[kChoiceEntrySize];
+  if (const uint8_t *buffered = BufferTake(stream, kChoiceEntrySize)) {
+    for (int i = 0; i < kChoiceEntrySize; ++i) entry[i] = buffered[i];
+  } else {
+    for (uint8_t &byte : entry) {
+      int16_t value = BufferGetByte(stream);
+      if (value < 0) return 1;
+      byte = static_cast<uint8_t>(value);
+    }
   }
   auto listOffset = static_cast<int16_t>(
       static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
@@ -39,23 +44,20 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
       0)
     return 1;
 
-  int16_t count = BufferGetByte(stream);
+  StreamReader list(stream);
+  int16_t count = list.GetByte();
   if (count < 0 || count < selector) return 1;
 
   // Each entry is walked to its own 0 byte, so a long entry ahead of the
-  // selected one does not shift the ones after it; of every entry the area
-  // keeps at most the first 254 characters.
+  // selected one does not shift the ones after it.  Only the selected
+  // entry's characters, at most 254 of them, are kept: they are all that
+  // the area holds for the host after the walk.
   char *text = filterData->textArea;
-  int32_t length = 0;
-  for (int n = 1; n <= selector; ++n) {
-    length = 0;
-    for (;;) {
-      int16_t c = BufferGetByte(stream);
-      if (c < 0) return 1;
-      if (c == 0) break;
-      if (length < kMaxChoiceText) text[length++] = static_cast<char>(c);
-    }
-  }
+  for (int n = 1; n < selector; ++n)
+    if (list.ReadText(text, 0) < 0) return 1;
+  int32_t length = list.ReadText(text, kMaxChoiceText);
+  if (length < 0) return 1;
+  list.Sync();
   text[length] = '\0';
   CallFieldValue(block, text);
   return 0;

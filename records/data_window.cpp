@@ -1,5 +1,7 @@
 #include "records/data_window.h"
 
+#include <cstring>
+
 #include "definition/data_file.h"
 #include "host/host_file.h"
 
@@ -10,21 +12,18 @@ int CopyFieldBytes(const FieldDescriptor &field, uint8_t *destination,
                    int count, FilterData *filterData) {
   int16_t index = FetchFieldBytes(field, filterData);
   if (index < 0) return 0;
+  if (WindowBytesFrom(filterData, index) >= count) {
+    std::memcpy(destination, filterData->windowBytes + index, static_cast<std::size_t>(count));
+    return 1;
+  }
   for (int i = 0; i < count; ++i)
     destination[i] = WindowByte(filterData, index + i);
   return 1;
 }
 }  // namespace
 
-int16_t FetchRecordBytes(int64_t offset, int32_t length,
-                         FilterData *filterData) {
-  // No data file has bytes before its start or past the 32-bit offsets.
-  if (offset < 0 || offset + length > INT32_MAX) return -1;
-  int64_t windowStart = filterData->windowStart;
-  if (offset >= windowStart &&
-      offset + length <= windowStart + filterData->windowLength)
-    return static_cast<int16_t>(offset - windowStart);
-
+int16_t FetchRecordBytesMiss(int64_t offset, int32_t length,
+                             FilterData *filterData) {
   filterData->dataStream =
       OpenDataFile(DocumentName(filterData), filterData);
   if (filterData->dataStream == kNoStream) return -1;

@@ -9,11 +9,24 @@
 
 namespace de4 {
 
+// FetchRecordBytes for a range outside the window: the data file is
+// opened, read from `offset` and closed again.
+int16_t FetchRecordBytesMiss(int64_t offset, int32_t length, FilterData *filterData);
+
 // Index in windowBytes of the byte at data-file `offset`, with `length`
-// bytes from there valid; or -1 when the range cannot be had.  On a miss
-// the data file is opened, read from `offset` and closed again.
-int16_t FetchRecordBytes(int64_t offset, int32_t length,
-                         FilterData *filterData);
+// bytes from there valid; or -1 when the range cannot be had.  A range
+// inside the window costs no host call.
+inline int16_t FetchRecordBytes(int64_t offset, int32_t length,
+                                FilterData *filterData) {
+  // The window never starts before the file does, so a hit is at a
+  // nonnegative offset; no data file has bytes past the 32-bit offsets.
+  int64_t intoWindow = offset - filterData->windowStart;
+  bool valid = offset + length <= INT32_MAX;
+  if (intoWindow >= 0 && intoWindow + length <= filterData->windowLength && valid)
+    return static_cast<int16_t>(intoWindow);
+  if (offset < 0 || !valid) return -1;
+  return FetchRecordBytesMiss(offset, length, filterData);
+}
 
 // The window's byte at `index`; 0 at or beyond the valid bytes, so readers
 // may run past what they fetched without leaving the window.  The bound of
@@ -32,6 +45,15 @@ int CopyFieldBytes4(const FieldDescriptor &field, uint8_t *destination,
                     FilterData *filterData);
 int CopyFieldBytes8(const FieldDescriptor &field, uint8_t *destination,
                     FilterData *filterData);
+
+// The window bytes from the index `first` on that are valid: a fetch of
+// that many bytes or fewer from `first` reads them straight, beyond them
+// every byte reads as 0.
+inline int32_t WindowBytesFrom(const FilterData *filterData, int32_t first) {
+  int32_t valid = filterData->windowLength < kWindowSize ? filterData->windowLength
+                                                         : int32_t{kWindowSize};
+  return valid - first;
+}
 
 // FetchRecordBytes for the field's own bytes in the current record.
 inline int16_t FetchFieldBytes(const FieldDescriptor &field,

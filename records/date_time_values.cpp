@@ -1,5 +1,7 @@
 // Date and time fields: six stored characters shown as ab/cd/ef or
 // ab:cd:ef.
+#include <cstring>
+
 #include "definition/field_definitions.h"
 #include "frame/output_routines.h"
 #include "records/data_window.h"
@@ -15,16 +17,28 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   char separator = isTime ? ':' : '/';
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
-  int32_t d = first;
-  for (uint32_t p = 0; p < kDateTimeTextLength;) {
-    if (p == 2 || p == 5) text[p++] = separator;
-    uint8_t c = WindowByte(filterData, d++);
-    if (c == 0) {
-      CallFieldValue(block, nullptr);
-      return 0;
-    }
-    text[p++] = static_cast<char>(c);
+  // Six characters from the field's first byte, also past a narrower field;
+  // beyond the window's valid bytes they read as 0, and a 0 among them
+  // means no value.
+  uint8_t c[6];
+  const uint8_t *bytes = filterData->windowBytes + first;
+  if (WindowBytesFrom(filterData, first) < 6) {
+    for (int i = 0; i < 6; ++i) c[i] = WindowByte(filterData, first + i);
+    bytes = c;
   }
+  // A 0 among the six, tested in one word; the two bytes added are not 0.
+  // The test needs no byte order.
+  uint64_t word = ~uint64_t{0};
+  std::memcpy(&word, bytes, 6);
+  if (((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0) {
+    CallFieldValue(block, nullptr);
+    return 0;
+  }
+  std::memcpy(text, bytes, 2);
+  text[2] = separator;
+  std::memcpy(text + 3, bytes + 2, 2);
+  text[5] = separator;
+  std::memcpy(text + 6, bytes + 4, 2);
   text[kDateTimeTextLength] = '\0';
   CallFieldValue(block, text);
   return 0;

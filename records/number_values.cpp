@@ -12,16 +12,25 @@ namespace {
 // the no-value marker of its width (its most negative value).
 bool ReadInteger(const FilterData *filterData, int32_t first, int width,
                  int32_t *value) {
-  uint32_t raw = 0;
-  for (int i = 0; i < width; ++i)
-    raw |= uint32_t{WindowByte(filterData, first + i)} << (8 * i);
+  // The fetch vouched for the field's width bytes from `first`.
+  const uint8_t *b = filterData->windowBytes + first;
   int32_t widened;
+  int32_t marker;
   switch (width) {
-    case 1: widened = static_cast<int8_t>(raw); break;
-    case 2: widened = static_cast<int16_t>(raw); break;
-    default: widened = static_cast<int32_t>(raw); break;
+    case 1:
+      widened = static_cast<int8_t>(b[0]);
+      marker = INT8_MIN;
+      break;
+    case 2:
+      widened = static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+      marker = INT16_MIN;
+      break;
+    default:
+      widened = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 |
+                                     uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+      marker = INT32_MIN;
+      break;
   }
-  int32_t marker = width == 4 ? INT32_MIN : -(int32_t{1} << (8 * width - 1));
   if (widened == marker) return false;
   *value = widened;
   return true;

@@ -39,8 +39,8 @@ int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
     }
     case kKindFormattedText: return DecodeFormattedText(stream, field, data);
     case kKindNumber: return DecodeNumber(field, data);
-    case kKindDate: return DecodeDateTime(field, 0, data);
-    case kKindTime: return DecodeDateTime(field, 1, data);
+    case kKindDate:
+    case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
     case kKindChoice: return DecodeChoice(stream, field, data);
     default:
       // Kinds that carry no decoded value.
@@ -70,25 +70,31 @@ bool ReadRecord(FilterData *data) {
   BufferedStream *stream = data->definitionStream;
   FieldDescriptor descriptor{};
   int32_t position = data->descriptorTableOffset;
-  if (BufferSeekTo(stream, position) != 0 ||
-      ReadFieldDescriptor(stream, position, &position, &descriptor) != 0)
-    return false;
+  if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) return false;
+  position += kDescriptorSize;
   data->currentDescriptor = &descriptor;
-  data->fieldIndex = 0;
+  // Nothing that a decoder calls changes the field count: the host's
+  // routines may not call back into this block.
+  const int32_t fieldCount = data->fieldCount;
   bool delivered = true;
-  while (data->fieldIndex < data->fieldCount) {
+  // A block whose open failed may hold no fields at all.
+  for (int32_t field = 0; fieldCount > 0;) {
+    data->fieldIndex = static_cast<int16_t>(field);
     int16_t outcome = DecodeField(descriptor, data);
-    if (data->fieldIndex < data->fieldCount - 1 &&
-        (BufferSeekTo(stream, position) != 0 ||
-         ReadFieldDescriptor(stream, position, &position, &descriptor) != 0)) {
-      delivered = false;
-      break;
+    bool last = ++field == fieldCount;
+    if (!last) {
+      if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) {
+        delivered = false;
+        break;
+      }
+      position += kDescriptorSize;
     }
-    ++data->fieldIndex;
     if (outcome != 0) {
+      data->fieldIndex = static_cast<int16_t>(field);
       delivered = false;
       break;
     }
+    if (last) break;
   }
   data->currentDescriptor = nullptr;
   if (!delivered) return false;

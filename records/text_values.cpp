@@ -1,4 +1,6 @@
 // Text and formatted text fields.
+#include <cstring>
+
 #include "frame/output_routines.h"
 #include "records/data_window.h"
 #include "records/value_decoders.h"
@@ -16,25 +18,27 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
-// The field's data characters, read through the window from its first byte.
+// The field's data characters, read through the window from its first
+// byte; past the window's valid bytes they read as 0.
 struct FieldData {
-  const FilterData *filterData;
-  int32_t first;
-  char At(int32_t d) const {
-    return static_cast<char>(WindowByte(filterData, first + d));
-  }
+  const uint8_t *bytes;
+  int32_t valid;
+  FieldData(const FilterData *filterData, int32_t first)
+      : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
+  char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
 };
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
 // means no value.
-bool BuildPlain(const FieldDescriptor &field, const FieldData &data,
+bool BuildPlain(const FieldDescriptor &field, FieldData data,
                 char *text) {
-  for (int32_t p = 0; p < field.displayLength; ++p) {
+  int32_t displayLength = field.displayLength;
+  for (int32_t p = 0; p < displayLength; ++p) {
     char c = data.At(p);
     if (c == '\0') return false;
     text[p] = c;
   }
-  text[field.displayLength] = '\0';
+  text[displayLength] = '\0';
   return true;
 }
 
@@ -56,24 +60,42 @@ void FillRunOut(char *text, int32_t p, int32_t displayLength,
 // Style 3: "-" at positions 3 and 6.  A dash is put before the data
 // character of the same step without testing the display length again, so
 // a dash on the last position is followed by one more character.
-void BuildDashes(const FieldDescriptor &field, const FieldData &data,
-                 char *text) {
+void BuildDashes(const FieldDescriptor &field, FieldData data, char *text) {
   int32_t displayLength = field.displayLength;
   int32_t p = 0;
   int32_t d = 0;
-  while (p < displayLength) {
-    if (p == 3 || p == 6) text[p++] = '-';
-    char c = data.At(d);
-    if (c == '\0') return FillRunOut(text, p, displayLength, DashesFill);
-    text[p++] = c;
-    ++d;
+  // Data characters at positions p up to `until`; false when the data ran
+  // out first and the rest of the layout was filled.
+  auto copy = [&](int32_t until) {
+    for (; p < until; ++p, ++d) {
+      char c = data.At(d);
+      if (c == '\0') {
+        FillRunOut(text, p, displayLength, DashesFill);
+        return false;
+      }
+      text[p] = c;
+    }
+    return true;
+  };
+  if (!copy(displayLength < 3 ? displayLength : 3)) return;
+  if (p < displayLength) {
+    text[p++] = '-';
+    if (!copy(5)) return;
+    if (p < displayLength) {
+      if (!copy(6)) return;
+      if (p < displayLength) {
+        text[p++] = '-';
+        if (!copy(8)) return;
+        if (p < displayLength && !copy(displayLength)) return;
+      }
+    }
   }
   text[p] = '\0';
 }
 
 // Style 4: "(" at 0, ")" at 4, "-" at 5 and 9, with the same overrun as
 // style 3.
-void BuildBrackets(const FieldDescriptor &field, const FieldData &data,
+void BuildBrackets(const FieldDescriptor &field, FieldData data,
                    char *text) {
   int32_t displayLength = field.displayLength;
   text[0] = '(';
@@ -98,15 +120,17 @@ void BuildBrackets(const FieldDescriptor &field, const FieldData &data,
 // data character and every other character stands for itself.  false when
 // the mask cannot be read.
 bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
-                 const FieldData &data, FilterData *filterData, char *text) {
+                 FieldData data, FilterData *filterData, char *text) {
   if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
                                field.subtype) != 0)
     return false;
+  StreamReader mask(stream);
+  int32_t displayLength = field.displayLength;
   int32_t p = 0;
   int32_t d = 0;
   bool runOut = false;
-  while (p < field.displayLength) {
-    int16_t m = BufferGetByte(stream);
+  while (p < displayLength) {
+    int16_t m = mask.GetByte();
     if (m < 0) return false;
     if (m == 0) break;
     char c = static_cast<char>(m);
@@ -128,18 +152,18 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
 
 int16_t DecodeText(int32_t first, const FieldDescriptor &field,
                    FilterData *filterData) {
+  // The fetch vouched for the field's width bytes from `first`.  The text
+  // runs from the first byte that is not a space to the last one, and ends
+  // at a 0 byte or at the field's end.
+  const uint8_t *bytes = filterData->windowBytes + first;
+  int32_t width = field.width;
+  int32_t start = 0;
+  while (start < width && bytes[start] == ' ') ++start;
+  int32_t end = start + NonzeroRun(bytes + start, width - start);
+  while (end > start && bytes[end - 1] == ' ') --end;
   char *text = filterData->textArea;
-  int32_t length = 0;
-  bool started = false;
-  for (int32_t i = 0; i < field.width; ++i) {
-    char c = static_cast<char>(WindowByte(filterData, first + i));
-    if (c == '\0') break;
-    if (!started && c == ' ') continue;
-    started = true;
-    text[length++] = c;
-  }
-  while (length > 0 && text[length - 1] == ' ') --length;
-  text[length] = '\0';
+  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  text[end - start] = '\0';
   CallFieldValue(BlockOf(filterData), text);
   return 0;
 }
@@ -149,7 +173,7 @@ int16_t DecodeFormattedText(BufferedStream *stream,
                             FilterData *filterData) {
   int16_t first = FetchFieldBytes(field, filterData);
   if (first < 0) return -1;
-  FieldData data{filterData, first};
+  FieldData data(filterData, first);
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
   switch (field.style) {

@@ -19,6 +19,7 @@ packages=(
   libcli11-dev  # de4's command line
   nlohmann-json3-dev # the tests' JSON checks
   postgresql postgresql-client # the SQL dumps, loaded into a real server
+  valgrind      # the scan's instruction count (bench/scan_callgrind.sh)
 )
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")

@@ -43,14 +43,7 @@ int16_t BufferRefill(BufferedStream *stream) {
   return stream->buffer[0];
 }
 
-int16_t BufferSeek(BufferedStream *stream, uint32_t offset, int16_t origin) {
-  (void)origin;  // always 0: from the start of the file
-  uint32_t intoBuffer = offset - stream->bufferStart;
-  if (offset >= stream->bufferStart && intoBuffer < stream->bufferLength) {
-    stream->remaining = static_cast<int16_t>(stream->bufferLength - intoBuffer);
-    stream->cursor = stream->buffer + intoBuffer;
-    return 0;
-  }
+int16_t BufferSeekMiss(BufferedStream *stream, uint32_t offset) {
   stream->bufferLength = 0;
   stream->remaining = 0;
   bool positioned = HostSeek(stream->hostFile, offset);
@@ -62,11 +55,6 @@ uint32_t BufferTell(const BufferedStream *stream) {
   int64_t position = int64_t{stream->bufferStart} + stream->bufferLength -
                      stream->remaining;
   return static_cast<uint32_t>(position);
-}
-
-int16_t BufferSeekTo(BufferedStream *stream, int64_t position) {
-  if (position < 0 || position > int64_t{UINT32_MAX}) return -1;
-  return BufferSeek(stream, static_cast<uint32_t>(position), kOriginStart);
 }
 
 }  // namespace de4

@@ -87,9 +87,15 @@ struct Observer {
 
 Observer *observer = nullptr;
 
+// Fixed blocks allocated before the current document, for the call trace.
+long blocksAtStart = 0;
+std::string Allocations() {
+  return " allocations " + std::to_string(de4::FixedBlocksAllocated() - blocksAtStart);
+}
+
 DriveReport DriveOnce(const PackedDocument &document);
 
-int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
+int32_t BreakAnswer(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 1;
   o->CheckWords(w1, w2, "5");
@@ -134,9 +140,33 @@ int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
   return 0;
 }
 
+int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
+  int32_t answer = BreakAnswer(code, value, w1, w2);
+  TraceLine("5(" + std::to_string(code) + "," + std::to_string(value) + ") -> " +
+            std::to_string(answer));
+  return answer;
+}
+
+// The value as the announced type reads it, for the call trace.
+void TraceValue(const void *value, std::size_t index,
+                const std::vector<uint32_t> &valueTypes) {
+  if (!CallTraceOn()) return;
+  if (value == nullptr) return TraceLine("9 null");
+  if (index >= valueTypes.size()) return TraceLine("9 unannounced");
+  switch (valueTypes[index]) {
+    case DE4_VALUE_TEXT:
+      return TraceLine("9 t:" + Hex(value, strnlen(static_cast<const char *>(value), 256)));
+    case DE4_VALUE_INT32:
+    case DE4_VALUE_BYTES4: return TraceLine("9 b:" + Hex(value, 4));
+    case DE4_VALUE_BYTES8: return TraceLine("9 b:" + Hex(value, 8));
+    default: return TraceLine("9 type " + std::to_string(valueTypes[index]));
+  }
+}
+
 int32_t DE4_CALL Value(const void *value, uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
+  TraceValue(value, static_cast<std::size_t>(o->valuesSinceBreak), o->valueTypes);
   o->CheckWords(w1, w2, "9");
   o->ExpectRecordPhase("9");
   ++o->report->valuesHanded;
@@ -173,6 +203,8 @@ int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1,
                               uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
+  TraceLine("18(" + std::to_string(a) + "," + std::to_string(b) + "," +
+            std::to_string(c) + ")");
   o->CheckWords(w1, w2, "18");
   o->ExpectPhase(Phase::Section, "18");
   if (o->sectionCalls++ != 0) o->Problem("routine 18 not first");
@@ -187,6 +219,7 @@ int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1,
 int32_t DE4_CALL FieldsBegin(uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
+  TraceLine("13");
   o->CheckWords(w1, w2, "13");
   o->ExpectPhase(Phase::Section, "13");
   if (o->sectionCalls++ != 1) o->Problem("routine 13 not second");
@@ -204,11 +237,13 @@ int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1,
   o->ExpectPhase(Phase::Section, "15");
   ++o->sectionCalls;
   if (def == nullptr) {
+    TraceLine("15 null");
     o->Problem("routine 15 without a definition");
     return 0;
   }
   FieldDefinition d;
   std::memcpy(&d, def, sizeof d);
+  if (CallTraceOn()) TraceLine("15 " + Hex(&d, sizeof d));
   o->Mix(15);
   o->Mix(&d, sizeof d);
   std::string field = "field " + std::to_string(o->valueTypes.size() + 1);
@@ -240,6 +275,7 @@ int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1,
 int32_t DE4_CALL FieldsEnd(uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
+  TraceLine("17");
   o->CheckWords(w1, w2, "17");
   o->ExpectPhase(Phase::Section, "17");
   ++o->sectionCalls;
@@ -252,6 +288,8 @@ int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d,
                             uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
+  TraceLine("99(" + std::to_string(a) + "," + std::to_string(b) + "," +
+            std::to_string(c) + "," + std::to_string(d) + ")");
   o->CheckWords(w1, w2, "99");
   o->ExpectPhase(Phase::Section, "99");
   ++o->sectionCalls;
@@ -313,6 +351,8 @@ void CheckPositionData(Observer &o, InstanceBlock *block, bool withBreak,
                        uint32_t limit) {
   PositionData position{};
   VwGetData(&position, block);
+  TraceLine("VwGetData " + std::to_string(position.recordOffset) + " " +
+            std::to_string(position.recordsDelivered));
   if (!withBreak) {
     if (position.recordsDelivered > limit)
       o.Problem(std::to_string(position.recordsDelivered) +
@@ -349,13 +389,19 @@ bool HasZeroWidthField(const Bytes &definition) {
 void ReadDocument(Observer &o, BufferedStream *stream, InstanceBlock *block,
                   const PackedDocument &document) {
   o.phase = Phase::Section;
-  if (VwStreamSection(stream, block) != 0) o.Problem("result not 0");
+  TraceLine("VwStreamSection");
+  int16_t sectionResult = VwStreamSection(stream, block);
+  TraceLine("VwStreamSection -> " + std::to_string(sectionResult) + Allocations());
+  if (sectionResult != 0) o.Problem("result not 0");
   if (!o.sectionEnded) o.Problem("no routine 99");
 
   o.phase = Phase::Read;
   o.breaksInCall = 0;
   o.valuesSinceBreak = 0;
-  if (VwStreamRead(stream, block) != 0) o.Problem("result not 0");
+  TraceLine("VwStreamRead");
+  int16_t readResult = VwStreamRead(stream, block);
+  TraceLine("VwStreamRead -> " + std::to_string(readResult) + Allocations());
+  if (readResult != 0) o.Problem("result not 0");
   bool withBreak = document.behaviour.withBreak;
   if (withBreak && o.breaksInCall == 0) o.Problem("no routine 5");
   if (withBreak && o.lastBreakCode == DE4_BREAK_RECORD &&
@@ -374,7 +420,9 @@ void ReadDocument(Observer &o, BufferedStream *stream, InstanceBlock *block,
     o.phase = Phase::ReadRecord;
     o.breaksInCall = 0;
     o.valuesSinceBreak = 0;
+    TraceLine("VwStreamReadRecord " + std::to_string(position));
     int16_t result = VwStreamReadRecord(stream, position, block);
+    TraceLine("VwStreamReadRecord -> " + std::to_string(result) + Allocations());
     if (!withBreak) {
       if (result == 0) o.Problem("result 0 without routine 5");
       continue;
@@ -510,15 +558,21 @@ DriveReport DriveOnce(const PackedDocument &document) {
         host.OpenAsHost(kDocumentName, behaviour.startPosition);
     ArmFault(host, behaviour);
 
+    blocksAtStart = de4::FixedBlocksAllocated();
     InstanceBlock *block = VwAllocProc();
+    TraceLine(std::string("VwAllocProc -> ") + (block != nullptr ? "block" : "null"));
     if (block != nullptr) {
       BufferedStream *stream = nullptr;
       VwLocalUp(definitionFile, &stream, block);
+      TraceLine(std::string("VwLocalUp -> ") + (stream != nullptr ? "stream" : "null"));
       Register(block, behaviour.withBreak);
 
       o.phase = Phase::Open;
       FilterInfo info{};
+      TraceLine("VwStreamOpen");
       report.openResult = VwStreamOpen(stream, 0, kDocumentName, &info, block);
+      TraceLine("VwStreamOpen -> " + std::to_string(report.openResult) + " " +
+                Hex(&info, sizeof info) + Allocations());
       o.Mix(report.openResult);
       CheckInfo(o, info);
       if (report.openResult != DE4_OPEN_OK &&
@@ -534,9 +588,12 @@ DriveReport DriveOnce(const PackedDocument &document) {
       HostFile *returned = nullptr;
       VwStreamClose();
       VwLocalDown(stream, &returned);
+      TraceLine(std::string("VwLocalDown ") +
+                (returned == definitionFile ? "definition file" : "other"));
       if (stream != nullptr && returned != definitionFile)
         o.Problem("VwLocalDown gave another file object back");
       VwFreeProc(block);
+      TraceLine("VwFreeProc" + Allocations());
     }
     de4::SetAllocationFault(0, false);
     host.ClearFaults();

@@ -29,7 +29,24 @@ std::string DirectoryOf(const std::string &name) {
 // Open is called without a file argument, so the host that serves it is
 // the one whose file the filter opens relative to, or the last one made.
 TestHost *currentHost = nullptr;
+
+std::vector<std::string> *callTrace = nullptr;
+
+// " -> result" and what the call wrote, for the call trace.
+void TraceCall(const std::string &call, int32_t result,
+               const std::string &written = std::string()) {
+  if (callTrace == nullptr) return;
+  std::string line = call + " -> " + std::to_string(result);
+  if (!written.empty()) line += " " + written;
+  callTrace->push_back(std::move(line));
+}
 }  // namespace
+
+void SetCallTrace(std::vector<std::string> *trace) { callTrace = trace; }
+bool CallTraceOn() { return callTrace != nullptr; }
+void TraceLine(std::string line) {
+  if (callTrace != nullptr) callTrace->push_back(std::move(line));
+}
 
 TestHost::TestHost() { currentHost = this; }
 
@@ -107,6 +124,7 @@ int32_t DE4_CALL TestHost::Close(HostFile *hostFile) {
   TestHost *host = file->host;
   bool ok = !host->Faulted(Call::Close);
   host->Note("Close " + file->name, ok);
+  TraceCall("Close " + file->name, ok ? 0 : 1);
   if (file->openedByFilter) {
     file->openedByFilter = false;
     --host->openByFilter_;
@@ -124,6 +142,7 @@ int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer,
   host->Note("Read " + file->name + " " + std::to_string(size), ok);
   if (!ok) {
     *count = 0;
+    TraceCall("Read " + file->name + " " + std::to_string(size), 1, "n=0");
     return 1;
   }
   const Bytes &bytes = *file->bytes;
@@ -138,6 +157,10 @@ int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer,
     std::memcpy(buffer, bytes.data() + file->position, static_cast<std::size_t>(n));
   file->position += static_cast<uint32_t>(n);
   *count = static_cast<uint32_t>(n) + host->readOverclaim_;
+  if (CallTraceOn())
+    TraceCall("Read " + file->name + " " + std::to_string(size), 0,
+              "n=" + std::to_string(*count) + " at=" +
+                  std::to_string(file->position - n));
   return 0;
 }
 
@@ -147,6 +170,10 @@ int32_t DE4_CALL TestHost::Seek(HostFile *hostFile, int32_t origin,
   TestHost *host = file->host;
   bool ok = origin == 0 && !host->Faulted(Call::Seek);
   host->Note("Seek " + file->name + " " + std::to_string(offset), ok);
+  if (CallTraceOn())
+    TraceCall("Seek " + file->name + " " + std::to_string(origin) + " " +
+                  std::to_string(offset),
+              ok ? 0 : 1);
   if (!ok) return 1;
   file->position = offset;
   return 0;
@@ -158,6 +185,9 @@ int32_t DE4_CALL TestHost::Tell(HostFile *hostFile, uint32_t *position) {
   bool ok = !host->Faulted(Call::Tell);
   host->Note("Tell " + file->name, ok);
   *position = file->position;
+  if (CallTraceOn())
+    TraceCall("Tell " + file->name, ok ? 0 : 1,
+              std::string(1, '@').append(std::to_string(file->position)));
   return ok ? 0 : 1;
 }
 
@@ -181,6 +211,7 @@ int32_t DE4_CALL TestHost::Open(HostFile **fileOut, int32_t specType,
   bool ok = (specType == 1 || specType == 9) && !host->Faulted(Call::Open) &&
             host->directory_.count(name) != 0;
   host->Note(entry, ok);
+  TraceCall(entry, ok ? 0 : 1, ok ? "file=" + name : std::string());
   if (!ok) return 1;
   *fileOut = &host->NewFile(name, true)->routines;
   return 0;
@@ -188,12 +219,16 @@ int32_t DE4_CALL TestHost::Open(HostFile **fileOut, int32_t specType,
 
 // ---------------------------------------------------------------------------
 
-std::string Hex(const Bytes &bytes) {
+std::string Hex(const Bytes &bytes) { return Hex(bytes.data(), bytes.size()); }
+
+std::string Hex(const void *bytes, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  const auto *p = static_cast<const uint8_t *>(bytes);
   std::string out;
-  char digits[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", b);
-    out += digits;
+  out.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[p[i] >> 4];
+    out += kDigits[p[i] & 15];
   }
   return out;
 }

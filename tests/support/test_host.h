@@ -204,6 +204,15 @@ class Session {
 };
 
 std::string Hex(const Bytes &bytes);
+std::string Hex(const void *bytes, std::size_t size);
+
+// A full account of what crosses the boundary, for the trace tests: every
+// call on a file of any TestHost with its arguments and results, and every
+// line that a host program adds with TraceLine.  Null (the default) keeps
+// nothing.
+void SetCallTrace(std::vector<std::string> *trace);
+bool CallTraceOn();
+void TraceLine(std::string line);
 
 }  // namespace de4test
 

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Instructions per value of one scan of the 100,000-record benchmark
+# database, host included, counted by callgrind: only what runs inside
+# ScanOnce (the filter's entry points and the host's routines they call).
+# Prints the figure and the functions that take the most instructions.
+#   bash bench/scan_callgrind.sh [records]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+records=${1:-100000}
+# The release build's flags with debug information added, which changes no
+# instruction but lets the profile say which source the instructions that
+# were expanded into the scan come from.
+build=build/callgrind
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DDE4_BUILD_BENCH=ON \
+  -DDE4_BUILD_TESTS=OFF -DDE4_BUILD_CLI=OFF >/dev/null
+cmake --build "$build" -j4 --target scan_once >/dev/null
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+valgrind --tool=callgrind --toggle-collect=ScanOnce \
+  --callgrind-out-file="$out/callgrind.out" \
+  "$build/bench/scan_once" "$records" >"$out/stdout" 2>"$out/stderr"
+cat "$out/stdout"
+values=$(awk '{print $4}' "$out/stdout")
+callgrind_annotate --inclusive=no "$out/callgrind.out" >"$out/annotated" 2>/dev/null
+total=$(awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}' "$out/annotated")
+awk -v t="$total" -v v="$values" \
+  'BEGIN {printf "instructions %d, values %d, instructions per value %.1f\n", t, v, t / v}'
+echo "where the instructions go, by source file and function (inlined code"
+echo "counts under the function it was expanded into):"
+awk '/file:function/ {on = 1; getline; next}
+     on && !NF {exit}
+     on && n < 15 {sub(/ \[.*$/, ""); print; n++}' "$out/annotated"

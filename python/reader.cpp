@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "cli_error.h"
 #include "document_reader.h"
@@ -51,6 +52,10 @@ struct DocumentReader::State {
 DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
     : state_(std::make_unique<State>()) {
   state_->options = options;
+  // The host's Open routine reaches one host for the whole process: one
+  // document is read at a time.
+  static std::mutex oneAtATime;
+  std::lock_guard<std::mutex> lock(oneAtATime);
   try {
     de4cli::TextDecoder decoder(options.encoding);
     de4cli::FilterLibrary filter(FilterModulePath());

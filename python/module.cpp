@@ -8,6 +8,7 @@
 #include <datetime.h>
 
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -167,10 +168,21 @@ py::object Steal(PyObject *object) {
   return py::reinterpret_steal<py::object>(object);
 }
 
-std::string StopMessage(const std::string &path, const ReadStop &stop) {
-  return path + ": reading stopped at byte " + std::to_string(stop.offset) + " of " +
-         stop.dataFile + ", before the end of the data: " + stop.reason + " (" +
-         std::to_string(stop.recordsDelivered) + " records delivered)";
+// ReadStopped, with `frame` (what to_pandas() read) when there is one.
+[[noreturn]] void RaiseStop(const std::string &path, const ReadStop &stop,
+                            std::optional<py::object> frame) {
+  std::string message = path + ": reading stopped at byte " + std::to_string(stop.offset) +
+                        " of " + stop.dataFile + ", before the end of the data: " +
+                        stop.reason + " (" + std::to_string(stop.recordsDelivered) +
+                        " records delivered)";
+  py::object error = types.readStopped(message);
+  error.attr("path") = py::str(path);
+  error.attr("offset") = py::int_(stop.offset);
+  error.attr("data_file") = py::str(stop.dataFile);
+  error.attr("records_delivered") = py::int_(stop.recordsDelivered);
+  if (frame) error.attr("frame") = *frame;
+  PyErr_SetObject(types.readStopped.ptr(), error.ptr());
+  throw py::error_already_set();
 }
 
 // With the raw encoding a name is its stored bytes, like every text.
@@ -252,11 +264,7 @@ class RecordIterator {
       if (reader_->finished()) {
         done_ = true;
         if (const std::optional<ReadStop> &stop = reader_->stop())
-          Raise(types.readStopped, StopMessage(database_->path, *stop),
-                {{"path", py::str(database_->path)},
-                 {"offset", py::int_(stop->offset)},
-                 {"data_file", py::str(stop->dataFile)},
-                 {"records_delivered", py::int_(stop->recordsDelivered)}});
+          RaiseStop(database_->path, *stop, {});
         throw py::stop_iteration();
       }
       busy_ = true;
@@ -346,18 +354,24 @@ class Database {
     std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
     if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
     bool replacing = BoolArgument(replace, "replace");
+    SqliteResult result;
     std::string failure;
-    {
+    try {
       py::gil_scoped_release unlocked;
       try {
-        DocumentReader::ToSqlite(state_->path, state_->options, out, tableName, replacing);
+        result = DocumentReader::ToSqlite(state_->path, state_->options, out, tableName,
+                                          replacing);
       } catch (const OpenFailure &) {
-        failure = "the database could not be opened again";
+        throw;
       } catch (const std::exception &error) {
         failure = error.what();
       }
+    } catch (const OpenFailure &openFailure) {
+      RaiseOpenFailure(openFailure);
     }
     if (!failure.empty()) Raise(types.error, failure, {{"path", py::str(state_->path)}});
+    for (const Skipped &skipped : result.skipped) WarnSkipped(state_->path, skipped);
+    if (result.stop) RaiseStop(state_->path, *result.stop, {});
   }
 
   py::object ToPandas();
@@ -467,13 +481,7 @@ py::object Database::ToPandas() {
     data[NameOf(state_->options, fields[i].columnName)] = values;
   }
   py::object frame = pandas.attr("DataFrame")(data);
-  if (const std::optional<ReadStop> &stop = reader->stop())
-    Raise(types.readStopped, StopMessage(state_->path, *stop),
-          {{"path", py::str(state_->path)},
-           {"offset", py::int_(stop->offset)},
-           {"data_file", py::str(stop->dataFile)},
-           {"records_delivered", py::int_(stop->recordsDelivered)},
-           {"frame", frame}});
+  if (const std::optional<ReadStop> &stop = reader->stop()) RaiseStop(state_->path, *stop, frame);
   return frame;
 }
 

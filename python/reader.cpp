@@ -135,8 +135,8 @@ bool DocumentReader::finished() const {
 
 const std::optional<ReadStop> &DocumentReader::stop() const { return state_->stop; }
 
-void DocumentReader::ToSqlite(const std::string &, const ReadOptions &,
-                              const std::string &, const std::string &, bool) {
+SqliteResult DocumentReader::ToSqlite(const std::string &, const ReadOptions &,
+                                      const std::string &, const std::string &, bool) {
   throw std::runtime_error("to_sqlite is not available yet");
 }
 

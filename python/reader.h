@@ -102,6 +102,12 @@ struct ReadStop {
   uint64_t recordsDelivered = 0;
 };
 
+// What writing a document into SQLite came to.
+struct SqliteResult {
+  std::vector<Skipped> skipped;  // beforeRecord is 0: no block here
+  std::optional<ReadStop> stop;
+};
+
 class DocumentReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or
@@ -122,8 +128,10 @@ class DocumentReader {
   const std::optional<ReadStop> &stop() const;
 
   // The whole document, from the start, into a table of an SQLite
-  // database; throws std::runtime_error with the writer's message.
-  static void ToSqlite(const std::string &path, const ReadOptions &options,
+  // database (named after the file when `table` is empty); throws
+  // OpenFailure, or std::runtime_error with the writer's message.  A read
+  // that stops early still commits what it delivered.
+  static SqliteResult ToSqlite(const std::string &path, const ReadOptions &options,
                        const std::string &outPath, const std::string &table,
                        bool replace);
 

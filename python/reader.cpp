@@ -1,94 +1,215 @@
 #include "reader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
-#include "cli_error.h"
-#include "document_reader.h"
-#include "exports.h"
-#include "filter_library.h"
-#include "text_encoding.h"
+#include "reader/column_names.h"
+#include "reader/document_reader.h"
+#include "reader/filter_module.h"
+#include "reader/posix_files.h"
+#include "reader/reader_error.h"
+#include "reader/text_decoder.h"
+#include "writers/sqlite_writer.h"
 
 namespace de4py {
 
 namespace {
 
-std::vector<std::string> NamesTried(const std::string &message) {
-  std::vector<std::string> names;
-  std::size_t at = message.find("; tried ");
-  if (at == std::string::npos) return names;
-  std::string rest = message.substr(at + 8);
-  for (std::size_t start = 0;;) {
-    std::size_t comma = rest.find(", ", start);
-    names.push_back(rest.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 2;
-  }
-  return names;
+// The filter module, loaded once for the process at the first open.
+const de4reader::FilterEntries &Entries() {
+  static const std::unique_ptr<de4reader::FilterModule> module =
+      de4reader::FilterModule::LoadFirst({FilterModulePath()});
+  return module->entries();
 }
 
-OpenFailure::Cause CauseOf(int exitCode) {
-  switch (exitCode) {
-    case de4cli::kExitNotDataEase: return OpenFailure::Cause::NotADatabase;
-    case de4cli::kExitDamaged: return OpenFailure::Cause::DamagedDefinition;
-    case de4cli::kExitNoDataFile: return OpenFailure::Cause::NoDataFile;
+OpenFailure::Cause CauseOf(de4reader::Cause cause) {
+  switch (cause) {
+    case de4reader::Cause::NotDataEase: return OpenFailure::Cause::NotADatabase;
+    case de4reader::Cause::DamagedDefinition: return OpenFailure::Cause::DamagedDefinition;
+    case de4reader::Cause::NoDataFile: return OpenFailure::Cause::NoDataFile;
     default: return OpenFailure::Cause::Other;
   }
 }
 
+// A definition file that cannot be opened is told the way Python tells it
+// (FileNotFoundError, PermissionError, ...): by its errno.
+void CheckReadable(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat status{};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+    ::close(fd);
+  }
+  if (error == 0) return;
+  OpenFailure failure(OpenFailure::Cause::File, "cannot open " + path, path);
+  failure.error = error;
+  throw failure;
+}
+
+ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome) {
+  ReadStop stop;
+  stop.offset = outcome.stoppedAt;
+  stop.dataFile = info.dataFile;
+  stop.recordsDelivered = outcome.recordsDelivered;
+  stop.reason = outcome.recordLengthUnknown
+                    ? "the record there could not be read, and no record before it "
+                      "tells the record length, so reading cannot go on past it"
+                    : "the record there could not be read";
+  return stop;
+}
+
+std::string SkippedReason(int64_t length) {
+  return "the record could not be read (" + std::to_string(length) + " bytes)";
+}
+
 }  // namespace
 
-struct DocumentReader::State {
+// Reading runs on a worker thread of its own, which hands over full blocks
+// through one slot: the worker fills one block while the slot holds the
+// next and the caller turns a third into Python objects.  So at most three
+// blocks exist, whatever the size of the data.
+struct DocumentReader::State : de4reader::RecordSink, de4reader::ReadObserver {
   ReadOptions options;
+  std::size_t most = 256;
+  std::unique_ptr<de4reader::TextDecoder> decoder;
+  de4reader::PosixFiles files;
+  std::unique_ptr<de4reader::DocumentReader> reader;
   std::vector<FieldInfo> fields;
-  de4cli::Document document;
-  std::size_t next = 0;
-  std::optional<ReadStop> stop;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  RecordBlock slot;          // guarded by mutex
+  bool slotFull = false;     // guarded by mutex
+  bool workerDone = false;   // guarded by mutex
+  std::string failure;       // guarded by mutex
+  std::optional<ReadStop> stop;  // guarded by mutex until workerDone
+  std::atomic<bool> cancel{false};
+  std::thread worker;
+  bool finished = false;     // the caller's side
+
+  RecordBlock filling;       // the worker's side
+
+  ~State() override {
+    if (worker.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancel = true;
+      }
+      changed.notify_all();
+      worker.join();
+    }
+  }
+
+  // Waits for the slot to be free, then fills it; false when reading has
+  // been called off.
+  bool Hand() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return !slotFull || cancel.load(); });
+    if (cancel) return false;
+    std::swap(slot, filling);
+    slotFull = true;
+    lock.unlock();
+    changed.notify_all();
+    filling.Clear();
+    return true;
+  }
+
+  void Run() {
+    std::string failed;
+    std::optional<ReadStop> stopped;
+    try {
+      de4reader::ReadOptions read;
+      read.skipDamaged = options.skipDamaged;
+      read.observer = this;
+      de4reader::ReadOutcome outcome = reader->Read(*this, read);
+      if (outcome.endedEarly) stopped = StopOf(reader->info(), outcome);
+    } catch (const std::exception &error) {
+      failed = error.what();
+    }
+    // What was read before the end goes first, then the end.
+    if (!cancel && (filling.records > 0 || !filling.skipped.empty())) Hand();
+    std::lock_guard<std::mutex> lock(mutex);
+    workerDone = true;
+    failure = failed;
+    stop = stopped;
+    changed.notify_all();
+  }
+
+  // RecordSink, on the worker.
+  void Begin(const de4reader::DocumentInfo &) override {}
+  void End(const de4reader::ReadOutcome &) override {}
+  bool Record(const de4reader::RecordView &record) override {
+    for (const de4reader::ValueView &value : record.values) {
+      Cell cell;
+      switch (value.kind) {
+        case de4reader::ValueKind::Integer:
+          cell.kind = Cell::Kind::Integer;
+          cell.integer = value.integer;
+          break;
+        case de4reader::ValueKind::Text:
+          cell.kind = decoder->raw() ? Cell::Kind::RawText : Cell::Kind::Text;
+          cell.offset = filling.bytes.size();
+          cell.size = static_cast<uint32_t>(value.text.size());
+          filling.bytes.append(value.text);
+          break;
+        case de4reader::ValueKind::Bytes:
+          cell.kind = Cell::Kind::Bytes;
+          cell.offset = filling.bytes.size();
+          cell.size = static_cast<uint32_t>(value.bytes.size());
+          filling.bytes.append(reinterpret_cast<const char *>(value.bytes.data()),
+                               value.bytes.size());
+          break;
+        default:
+          break;
+      }
+      filling.cells.push_back(cell);
+    }
+    if (++filling.records < most) return !cancel.load(std::memory_order_relaxed);
+    return Hand();
+  }
+
+  // ReadObserver, on the worker.
+  void Skipped(int64_t offset, int64_t length) override {
+    filling.skipped.push_back({filling.records, offset, SkippedReason(length)});
+  }
 };
 
 DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
     : state_(std::make_unique<State>()) {
-  state_->options = options;
-  // The host's Open routine reaches one host for the whole process: one
-  // document is read at a time.
-  static std::mutex oneAtATime;
-  std::lock_guard<std::mutex> lock(oneAtATime);
+  State &s = *state_;
+  s.options = options;
   try {
-    de4cli::TextDecoder decoder(options.encoding);
-    de4cli::FilterLibrary filter(FilterModulePath());
-    state_->document = de4cli::ReadDocument(filter, path, decoder, true);
-  } catch (const de4cli::CliError &error) {
-    if (error.exitCode() == de4cli::kExitUsage) throw std::invalid_argument(error.what());
-    OpenFailure failure(CauseOf(error.exitCode()), error.what(), path);
-    if (failure.cause == OpenFailure::Cause::NoDataFile)
-      failure.namesTried = NamesTried(error.what());
-    if (std::string(error.what()).rfind("cannot open ", 0) == 0) {
-      failure.cause = OpenFailure::Cause::File;
-      failure.error = errno;
-    }
+    s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
+    CheckReadable(path);
+    s.reader = std::make_unique<de4reader::DocumentReader>(Entries(), s.files, path,
+                                                           *s.decoder);
+  } catch (const de4reader::Error &error) {
+    if (error.cause() == de4reader::Cause::Usage) throw std::invalid_argument(error.what());
+    OpenFailure failure(CauseOf(error.cause()), error.what(),
+                        error.path().empty() ? path : error.path());
+    failure.namesTried = error.tried();
     throw failure;
   }
-  const de4cli::Document &doc = state_->document;
-  std::vector<std::string> columns = de4cli::ColumnNames(doc.fields);
-  for (std::size_t i = 0; i < doc.fields.size(); ++i) {
+  const std::vector<de4reader::Field> &fields = s.reader->info().fields;
+  std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
-    info.name = doc.fields[i].name;
+    info.name = fields[i].name;
     info.columnName = columns[i];
-    info.displayWidth = doc.fields[i].displayWidth;
-    info.valueType = de4cli::ValueTypeName(doc.fields[i].type);
-    info.precision = doc.fields[i].precision;
-    state_->fields.push_back(std::move(info));
-  }
-  if (doc.outcome.endedEarly) {
-    ReadStop stop;
-    stop.offset = doc.outcome.stoppedAt;
-    stop.dataFile = doc.outcome.dataFile;
-    stop.reason = "the record there could not be read";
-    stop.recordsDelivered = doc.outcome.recordsDelivered;
-    state_->stop = stop;
+    info.displayWidth = fields[i].displayWidth;
+    info.valueType = de4reader::ValueTypeName(fields[i].type);
+    info.precision = fields[i].precision;
+    s.fields.push_back(std::move(info));
   }
 }
 
@@ -97,57 +218,61 @@ DocumentReader::~DocumentReader() = default;
 const std::vector<FieldInfo> &DocumentReader::fields() const { return state_->fields; }
 
 void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
+  State &s = *state_;
   block.Clear();
-  const auto &records = state_->document.records;
-  const bool raw = state_->options.encoding == de4cli::kRawEncoding;
-  while (block.records < most && state_->next < records.size()) {
-    for (const de4cli::Value &v : records[state_->next]) {
-      Cell cell;
-      switch (v.kind) {
-        case de4cli::Value::Kind::Null: break;
-        case de4cli::Value::Kind::Integer:
-          cell.kind = Cell::Kind::Integer;
-          cell.integer = v.integer;
-          break;
-        case de4cli::Value::Kind::Text:
-          cell.kind = raw ? Cell::Kind::RawText : Cell::Kind::Text;
-          cell.offset = block.bytes.size();
-          cell.size = static_cast<uint32_t>(v.text.size());
-          block.bytes += v.text;
-          break;
-        case de4cli::Value::Kind::Bytes:
-          cell.kind = Cell::Kind::Bytes;
-          cell.offset = block.bytes.size();
-          cell.size = static_cast<uint32_t>(v.bytes.size());
-          block.bytes.append(v.bytes.begin(), v.bytes.end());
-          break;
-      }
-      block.cells.push_back(cell);
-    }
-    ++block.records;
-    ++state_->next;
+  if (s.finished) return;
+  if (!s.worker.joinable()) {
+    s.most = most;
+    s.worker = std::thread([&s] { s.Run(); });
   }
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.changed.wait(lock, [&] { return s.slotFull || s.workerDone; });
+  if (s.slotFull) {
+    std::swap(block, s.slot);
+    s.slotFull = false;
+    lock.unlock();
+    s.changed.notify_all();
+    return;
+  }
+  s.finished = true;
+  if (!s.failure.empty()) throw std::runtime_error(s.failure);
 }
 
-bool DocumentReader::finished() const {
-  return state_->next >= state_->document.records.size();
-}
+bool DocumentReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &DocumentReader::stop() const { return state_->stop; }
 
-SqliteResult DocumentReader::ToSqlite(const std::string &, const ReadOptions &,
-                                      const std::string &, const std::string &, bool) {
-  throw std::runtime_error("to_sqlite is not available yet");
+SqliteResult DocumentReader::ToSqlite(const std::string &path, const ReadOptions &options,
+                                      const std::string &outPath, const std::string &table,
+                                      bool replace) {
+  DocumentReader document(path, options);
+  State &s = *document.state_;
+  struct Observer : de4reader::ReadObserver {
+    SqliteResult *result;
+    void Skipped(int64_t offset, int64_t length) override {
+      result->skipped.push_back({0, offset, SkippedReason(length)});
+    }
+  } observer;
+  SqliteResult result;
+  observer.result = &result;
+  de4writers::SqliteDatabase database(outPath);
+  de4writers::SqliteTableWriter writer(
+      database, table.empty() ? de4writers::DefaultTableName(path) : table, replace);
+  de4reader::ReadOptions read;
+  read.skipDamaged = options.skipDamaged;
+  read.observer = &observer;
+  de4reader::ReadOutcome outcome = s.reader->Read(writer, read);
+  if (outcome.endedEarly) result.stop = StopOf(s.reader->info(), outcome);
+  return result;
 }
 
 std::string FilterModulePath() {
   // Any object of this module tells dladdr which file it came from.
   static const char anchor = 0;
   Dl_info info{};
-  if (dladdr(&anchor, &info) == 0 ||
-      info.dli_fname == nullptr)
-    return "libde4filter.so";
-  return (std::filesystem::path(info.dli_fname).parent_path() / "libde4filter.so")
+  if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+    return de4reader::kModuleFileName;
+  return (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
       .string();
 }
 

@@ -47,8 +47,9 @@ def de4(*arguments):
 
 
 def de4_records(path, *options):
-    """Every record as de4's JSON gives it: one dict per record."""
-    return json.loads(de4("json", path, *options))
+    """Every record as de4's JSON Lines give it: one dict per record."""
+    lines = de4("json", path, "--lines", *options).decode().splitlines()
+    return [json.loads(line) for line in lines]
 
 
 def as_json(value):

@@ -354,6 +354,10 @@ class Database {
     std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
     if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
     bool replacing = BoolArgument(replace, "replace");
+    // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
+    if (state_->options.encoding == "raw")
+      throw py::value_error("to_sqlite() writes texts as UTF-8: open the database with "
+                            "its code page, not encoding='raw'");
     SqliteResult result;
     std::string failure;
     try {

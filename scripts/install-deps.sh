@@ -9,8 +9,12 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev libcli11-dev \
-           python3-dev python3-pybind11 python3-pytest python3-pandas; do
+# sqlite3 and time: the throughput benchmark (bench/de4_throughput.sh).
+for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev libcli11-dev sqlite3 time; do
+  have "$pkg" || need+=("$pkg")
+done
+# The Python module and its tests (python/).
+for pkg in python3-dev python3-pybind11 python3-pytest python3-pandas; do
   have "$pkg" || need+=("$pkg")
 done
 

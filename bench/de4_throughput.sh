@@ -1,0 +1,331 @@
+#!/usr/bin/env bash
+# de4's throughput and memory next to the sqlite3 program over the same rows.
+#
+#   bash bench/de4_throughput.sh [--quick] [--runs N]
+#
+# Builds de4 and make_database in the release preset, generates a database
+# of about 10 MiB and one of about 1 GiB of data file, exports the rows once
+# with `de4 sqlite` (the reference table t) and with `de4 csv` (rows.csv),
+# then measures, paired and interleaved, medians of N runs (default 3):
+#   de4 csv t.DBS > /dev/null           vs  sqlite3 -csv ref.sqlite 'select * from t'
+#   de4 sqlite t.DBS -o out.db          vs  sqlite3 out.db '.import --csv rows.csv t'
+# and the peak memory of every de4 command at both sizes.  It prints a
+# Markdown table and the targets with PASS or FAIL.  --quick: 10 MiB only,
+# one run (a smoke run).
+#
+# Environment:
+#   DE4_BENCH_DIR   where the databases are kept between runs (default: a
+#                   temporary directory, removed at the end)
+#   DE4_BENCH_MEMORY_LIMIT_MIB
+#                   address-space limit for every measured command (default:
+#                   10240, or less when the machine has less free memory); a
+#                   command that reaches it is reported as failed
+#
+# Exit status: 0 when the measurements ran (whatever the targets say), 1 on
+# a failure to build, generate or export, 2 on a bad command line.
+set -euo pipefail
+export LC_ALL=C
+
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'
+}
+
+die() {
+  echo "de4_throughput: $*" >&2
+  exit 1
+}
+
+runs=3
+quick=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1; runs=1 ;;
+    --runs)
+      [ $# -ge 2 ] || { echo "de4_throughput: --runs needs a number" >&2; exit 2; }
+      runs="$2"; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "de4_throughput: unknown argument: $1 (--help tells more)" >&2; exit 2 ;;
+  esac
+  shift
+done
+case "$runs" in
+  ''|*[!0-9]*|0) echo "de4_throughput: --runs needs a whole number of at least 1" >&2; exit 2 ;;
+esac
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+for tool in cmake sqlite3 /usr/bin/time sha256sum awk; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    die "$tool is missing (scripts/install-deps.sh installs it)"
+done
+
+# --- build -----------------------------------------------------------------
+echo "== building de4 and make_database (release preset)" >&2
+(
+  cd "$root"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j4 --target de4 make_database >/dev/null
+) || die "the release build failed"
+de4="$root/build/release/de4"
+make_database="$root/build/release/bench/make_database"
+[ -x "$de4" ] || die "no de4 at $de4"
+[ -x "$make_database" ] || die "no make_database at $make_database"
+
+# --- places ----------------------------------------------------------------
+cleanup=()
+on_exit() {
+  local d
+  for d in "${cleanup[@]}"; do rm -rf -- "$d"; done
+}
+trap on_exit EXIT
+if [ -n "${DE4_BENCH_DIR:-}" ]; then
+  mkdir -p -- "$DE4_BENCH_DIR"
+  data_dir="$(cd -- "$DE4_BENCH_DIR" && pwd)"
+else
+  data_dir="$(mktemp -d "${TMPDIR:-/tmp}/de4-bench-data.XXXXXX")"
+  cleanup+=("$data_dir")
+fi
+work="$(mktemp -d "$data_dir/work.XXXXXX")"
+cleanup+=("$work")
+
+# Address-space limit for the measured commands, in KiB for ulimit -v.
+available_mib=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+limit_mib="${DE4_BENCH_MEMORY_LIMIT_MIB:-}"
+if [ -z "$limit_mib" ]; then
+  limit_mib=10240
+  if [ -n "$available_mib" ] && [ $((available_mib - 2048)) -lt "$limit_mib" ]; then
+    limit_mib=$((available_mib - 2048))
+  fi
+fi
+case "$limit_mib" in
+  ''|*[!0-9]*) die "DE4_BENCH_MEMORY_LIMIT_MIB must be a whole number of MiB" ;;
+esac
+[ "$limit_mib" -ge 256 ] || die "too little free memory to measure (limit $limit_mib MiB)"
+limit_kib=$((limit_mib * 1024))
+
+# --- databases -------------------------------------------------------------
+# The generator's sources decide the bytes; a cached database is used again
+# only when they and the size asked for are the same.
+generator_digest="$(cd "$root" && cat bench/bench_database.h bench/bench_database.cpp \
+  bench/make_database.cpp tests/support/database_builder.h \
+  tests/support/database_builder.cpp | sha256sum | cut -d' ' -f1)"
+
+# prepare SIZE: makes $data_dir/SIZE/{t.DBS,t.dbm,made.txt,ref.sqlite,rows.csv}
+prepare() {
+  local size="$1"
+  local dir="$data_dir/$size"
+  local stamp="size $size generator $generator_digest"
+  if [ -f "$dir/stamp" ] && [ "$(cat -- "$dir/stamp")" = "$stamp" ] &&
+     [ -f "$dir/ref.sqlite" ] && [ -f "$dir/rows.csv" ]; then
+    echo "== $size: using the database in $dir" >&2
+    return 0
+  fi
+  echo "== $size: generating into $dir" >&2
+  rm -rf -- "$dir"
+  mkdir -p -- "$dir"
+  "$make_database" --data-bytes "$size" "$dir/t.DBS" >"$dir/made.txt" ||
+    die "make_database failed for $size"
+  echo "== $size: reference table (de4 sqlite) and rows.csv (de4 csv)" >&2
+  ( ulimit -v "$limit_kib"; exec "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" ) \
+      2>"$dir/ref.err" ||
+    die "de4 sqlite could not export the $size database: $(tail -n 3 "$dir/ref.err")"
+  ( ulimit -v "$limit_kib"; exec "$de4" csv "$dir/t.DBS" -o "$dir/rows.csv" ) \
+      2>"$dir/rows.err" ||
+    die "de4 csv could not export the $size database: $(tail -n 3 "$dir/rows.err")"
+  local live rows
+  live="$(awk '{ print $3 }' "$dir/made.txt")"
+  rows="$(sqlite3 "$dir/ref.sqlite" 'select count(*) from t')"
+  [ "$rows" = "$live" ] ||
+    die "the reference table of $size holds $rows rows, the database $live live records"
+  printf '%s\n' "$stamp" >"$dir/stamp"
+}
+
+# --- measuring -------------------------------------------------------------
+# measure NAME DIR OUT COMMAND...: one run of COMMAND in DIR with stdout to
+# OUT, under the memory limit.  Appends "wall_seconds rss_kib status" to
+# $work/NAME.runs.
+measure() {
+  local name="$1" dir="$2" out="$3"
+  shift 3
+  local timing="$work/time.out" start end status rss
+  rm -f -- "$timing"
+  start=$EPOCHREALTIME
+  set +e
+  ( cd -- "$dir" && ulimit -v "$limit_kib" &&
+    exec /usr/bin/time -f '%M' -o "$timing" -- "$@" >"$out" 2>"$work/$name.err" )
+  status=$?
+  set -e
+  end=$EPOCHREALTIME
+  rss="$(tail -n 1 "$timing" 2>/dev/null || true)"
+  case "$rss" in ''|*[!0-9]*) rss=0 ;; esac
+  awk -v s="$start" -v e="$end" -v r="$rss" -v st="$status" \
+    'BEGIN { printf "%.4f %d %d\n", e - s, r, st }' >>"$work/$name.runs"
+}
+
+# median FILE COLUMN: the median of one column of a runs file.
+median() {
+  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '
+    { v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# summary NAME: "median_wall_s median_rss_kib failed_runs", or "- - -".
+summary() {
+  local file="$work/$1.runs"
+  [ -f "$file" ] || { echo "- - -"; return 0; }
+  echo "$(median "$file" 1) $(median "$file" 2) $(awk '$3 != 0 { n++ } END { print n + 0 }' "$file")"
+}
+
+# What this de4 offers: a command is there when `de4 --help` lists it.
+help_text="$("$de4" --help 2>&1 || true)"
+has_command() {
+  printf '%s\n' "$help_text" | grep -Eq "^[[:space:]]+$1([[:space:]]|$)"
+}
+has_json_lines() {
+  "$de4" json --help 2>&1 | grep -q -- '--lines'
+}
+
+sizes=(10MiB)
+[ "$quick" = 1 ] || sizes+=(1GiB)
+
+notes=()
+for size in "${sizes[@]}"; do
+  prepare "$size"
+done
+
+# Extra commands whose memory is measured, besides csv and sqlite.
+extra_names=()
+extra_args=()
+for cmd in tsv json show; do
+  if has_command "$cmd"; then
+    extra_names+=("$cmd"); extra_args+=("$cmd")
+  else
+    notes+=("de4 $cmd: skipped, this de4 has no such command")
+  fi
+done
+if has_command json && has_json_lines; then
+  extra_names+=("json-lines"); extra_args+=("json --lines")
+else
+  notes+=("de4 json --lines: skipped, this de4 has no such option")
+fi
+
+for size in "${sizes[@]}"; do
+  dir="$data_dir/$size"
+  echo "== $size: $(cat -- "$dir/made.txt")" >&2
+  for ((run = 1; run <= runs; run++)); do
+    echo "== $size: run $run of $runs" >&2
+    # Alternate which of a pair goes first.
+    if [ $((run % 2)) = 1 ]; then order=(a b); else order=(b a); fi
+    for side in "${order[@]}"; do
+      if [ "$side" = a ]; then
+        measure "$size.csv" "$dir" /dev/null "$de4" csv t.DBS
+      else
+        measure "$size.sqlite3-csv" "$dir" /dev/null sqlite3 -csv ref.sqlite 'select * from t'
+      fi
+    done
+    for side in "${order[@]}"; do
+      rm -f -- "$work/out.db" "$work/out.db-journal"
+      if [ "$side" = a ]; then
+        measure "$size.sqlite" "$work" /dev/null "$de4" sqlite "$dir/t.DBS" -o out.db
+      else
+        ln -sf -- "$dir/rows.csv" "$work/rows.csv"
+        measure "$size.sqlite3-import" "$work" /dev/null sqlite3 out.db '.import --csv rows.csv t'
+      fi
+    done
+  done
+  for i in "${!extra_names[@]}"; do
+    echo "== $size: de4 ${extra_args[$i]}" >&2
+    read -r -a args <<<"${extra_args[$i]}"
+    measure "$size.${extra_names[$i]}" "$dir" /dev/null "$de4" "${args[0]}" t.DBS "${args[@]:1}"
+  done
+  rm -f -- "$work/out.db"
+done
+
+# --- report ----------------------------------------------------------------
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+rows_for() {  # SIZE NAME LABEL PAIR
+  local size="$1" name="$2" label="$3" pair="$4"
+  local wall rss failed pwall _p ratio
+  read -r wall rss failed <<<"$(summary "$size.$name")"
+  [ "$wall" = - ] && return 0
+  ratio=""
+  if [ -n "$pair" ]; then
+    read -r pwall _p _p <<<"$(summary "$size.$pair")"
+    ratio="$(awk -v a="$wall" -v b="$pwall" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
+  fi
+  local state=""
+  [ "$failed" -gt 0 ] && state=" (failed $failed of the runs: see below)"
+  printf '| %s | %s | %.2f s | %s MiB | %s |%s\n' \
+    "$size" "$label" "$wall" "$(mib "$rss")" "$ratio" "$state"
+}
+
+cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
+version="$(cd "$root" && git describe --always --dirty 2>/dev/null || echo unknown)"
+echo
+echo "de4 throughput, $(date -u '+%Y-%m-%d %H:%M UTC'), de4 at $version, $cpu,"
+echo "medians of $runs run(s), paired and interleaved; memory limit $limit_mib MiB"
+echo
+for size in "${sizes[@]}"; do
+  echo "- $size: $(cat -- "$data_dir/$size/made.txt" | sed 's/: .*//'), 8 fields"
+done
+echo
+echo "| data | command | median wall | peak RSS | ratio to its sqlite3 pair |"
+echo "|---|---|---|---|---|"
+for size in "${sizes[@]}"; do
+  rows_for "$size" csv "de4 csv" sqlite3-csv
+  rows_for "$size" sqlite3-csv "sqlite3 -csv 'select * from t'" ""
+  rows_for "$size" sqlite "de4 sqlite -o out.db" sqlite3-import
+  rows_for "$size" sqlite3-import "sqlite3 out.db '.import --csv rows.csv t'" ""
+  for i in "${!extra_names[@]}"; do
+    rows_for "$size" "${extra_names[$i]}" "de4 ${extra_args[$i]}" ""
+  done
+done
+for note in "${notes[@]}"; do echo "- $note"; done
+
+# Failed runs, with the last lines they wrote.
+for file in "$work"/*.runs; do
+  name="$(basename -- "$file" .runs)"
+  if awk '$3 != 0 { bad = 1 } END { exit !bad }' "$file"; then
+    echo "- $name failed (exit $(awk '$3 != 0 { s = $3 } END { print s }' "$file")):" \
+         "$(tail -n 2 "$work/$name.err" | tr '\n' ' ')"
+  fi
+done
+
+# --- targets ---------------------------------------------------------------
+echo
+echo "Targets:"
+verdict() {  # CONDITION_HOLDS TEXT
+  if [ "$1" = 1 ]; then echo "  PASS  $2"; else echo "  FAIL  $2"; fi
+}
+ratio_target() {  # SIZE NAME PAIR LIMIT TEXT
+  local w rss f pw pf
+  read -r w rss f <<<"$(summary "$1.$2")"
+  read -r pw rss pf <<<"$(summary "$1.$3")"
+  local ok
+  ok="$(awk -v a="$w" -v b="$pw" -v l="$4" -v f="$f" -v pf="$pf" \
+    'BEGIN { print (f == 0 && pf == 0 && b > 0 && a / b <= l) ? 1 : 0 }')"
+  verdict "$ok" "$5 at $1: $(awk -v a="$w" -v b="$pw" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
+}
+for size in "${sizes[@]}"; do
+  ratio_target "$size" csv sqlite3-csv 1.0 "de4 csv <= 1.0x sqlite3 -csv"
+  ratio_target "$size" sqlite sqlite3-import 1.0 "de4 sqlite <= 1.0x sqlite3 .import"
+done
+de4_names=(csv sqlite "${extra_names[@]}")
+for size in "${sizes[@]}"; do
+  for name in "${de4_names[@]}"; do
+    read -r w rss f <<<"$(summary "$size.$name")"
+    ok="$(awk -v r="$rss" -v f="$f" 'BEGIN { print (f == 0 && r < 16 * 1024) ? 1 : 0 }')"
+    verdict "$ok" "peak RSS of de4 $name at $size < 16 MiB: $(mib "$rss") MiB"
+  done
+done
+if [ "$quick" = 1 ]; then
+  echo "  ----  1 GiB within 2 MiB of 10 MiB: not measured (--quick)"
+else
+  for name in "${de4_names[@]}"; do
+    read -r w small f1 <<<"$(summary "10MiB.$name")"
+    read -r w big f2 <<<"$(summary "1GiB.$name")"
+    ok="$(awk -v a="$small" -v b="$big" -v f="$((f1 + f2))" \
+      'BEGIN { d = b - a; if (d < 0) d = -d; print (f == 0 && d <= 2048) ? 1 : 0 }')"
+    verdict "$ok" "peak RSS of de4 $name, 1 GiB within 2 MiB of 10 MiB: $(mib "$small") -> $(mib "$big") MiB"
+  done
+fi

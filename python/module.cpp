@@ -7,6 +7,7 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <cstring>
@@ -168,6 +169,84 @@ py::object Steal(PyObject *object) {
   return py::reinterpret_steal<py::object>(object);
 }
 
+// Texts repeat from record to record: a city, a choice, a date.  Each
+// column keeps the short texts it made lately, so that a repeated one is
+// the same str object again rather than a new one (which saves the
+// conversion, the allocation and, in a DataFrame, the memory).  A column
+// whose texts seldom repeat stops looking.  Lives and dies with the
+// interpreter's lock held.
+class ValueMaker {
+ public:
+  explicit ValueMaker(std::size_t columns) : columns_(columns) {}
+  ~ValueMaker() {
+    for (Column &column : columns_) column.Drop();
+  }
+  ValueMaker(const ValueMaker &) = delete;
+  ValueMaker &operator=(const ValueMaker &) = delete;
+
+  // A new reference to the value of `cell`, in column `column`.
+  PyObject *Make(const RecordBlock &block, const Cell &cell, std::size_t column) {
+    if (cell.kind != Cell::Kind::Text || cell.size > kLongest) return NewValue(block, cell);
+    Column &c = columns_[column];
+    if (c.off) return NewValue(block, cell);
+    std::string_view text = block.BytesOf(cell);
+    if (c.entries.empty()) c.entries.resize(kSlots);
+    Entry &entry = c.entries[Hash(text) & (kSlots - 1)];
+    ++c.lookups;
+    if (entry.object != nullptr && entry.size == text.size() &&
+        std::memcmp(entry.bytes, text.data(), text.size()) == 0) {
+      ++c.hits;
+      Py_INCREF(entry.object);
+      return entry.object;
+    }
+    PyObject *made = NewValue(block, cell);
+    if (made == nullptr) return nullptr;
+    Py_XDECREF(entry.object);
+    Py_INCREF(made);
+    entry.object = made;
+    entry.size = static_cast<uint8_t>(text.size());
+    std::memcpy(entry.bytes, text.data(), text.size());
+    if (c.lookups == kTrial && c.hits < kTrial / 8) c.Drop();
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;  // a power of two
+  static constexpr std::size_t kLongest = 24;
+  static constexpr uint32_t kTrial = 8192;     // lookups before a column may stop
+
+  struct Entry {
+    PyObject *object = nullptr;
+    uint8_t size = 0;
+    char bytes[kLongest];
+  };
+  struct Column {
+    std::vector<Entry> entries;
+    uint32_t lookups = 0;
+    uint32_t hits = 0;
+    bool off = false;
+    void Drop() {
+      for (Entry &entry : entries) Py_XDECREF(entry.object);
+      entries.clear();
+      entries.shrink_to_fit();
+      off = true;
+    }
+  };
+
+  static uint64_t Hash(std::string_view text) {
+    uint64_t hash = text.size();
+    for (std::size_t at = 0; at < text.size(); at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, std::min<std::size_t>(8, text.size() - at));
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+      hash ^= hash >> 29;
+    }
+    return hash;
+  }
+
+  std::vector<Column> columns_;
+};
+
 // ReadStopped, with `frame` (what to_pandas() read) when there is one.
 [[noreturn]] void RaiseStop(const std::string &path, const ReadStop &stop,
                             std::optional<py::object> frame) {
@@ -247,7 +326,10 @@ class RecordIterator {
   enum class Shape { Tuple, Dict };
 
   RecordIterator(std::shared_ptr<DatabaseState> database, Shape shape)
-      : database_(std::move(database)), shape_(shape), reader_(database_->NewReader()) {
+      : database_(std::move(database)),
+        shape_(shape),
+        reader_(database_->NewReader()),
+        values_(database_->fields.size()) {
     if (shape_ == Shape::Dict) {
       for (const FieldInfo &field : database_->fields)
         keys_.push_back(NameOf(database_->options, field.columnName));
@@ -285,12 +367,12 @@ class RecordIterator {
       py::object record = Steal(PyTuple_New(static_cast<Py_ssize_t>(width)));
       for (std::size_t i = 0; i < width; ++i)
         PyTuple_SET_ITEM(record.ptr(), static_cast<Py_ssize_t>(i),
-                         Steal(NewValue(block_, cells[i])).release().ptr());
+                         Steal(values_.Make(block_, cells[i], i)).release().ptr());
       return record;
     }
     py::object record = Steal(PyDict_New());
     for (std::size_t i = 0; i < width; ++i) {
-      py::object value = Steal(NewValue(block_, cells[i]));
+      py::object value = Steal(values_.Make(block_, cells[i], i));
       if (PyDict_SetItem(record.ptr(), keys_[i].ptr(), value.ptr()) != 0)
         throw py::error_already_set();
     }
@@ -307,6 +389,7 @@ class RecordIterator {
   std::shared_ptr<DatabaseState> database_;
   Shape shape_;
   std::unique_ptr<DocumentReader> reader_;
+  ValueMaker values_;
   // Set while a block is read without the interpreter's lock: another
   // thread's next() on this iterator must not touch the block meanwhile.
   bool busy_ = false;
@@ -408,7 +491,14 @@ py::object Database::ToPandas() {
     std::vector<int64_t> integers;
     std::vector<double> reals;
     std::vector<uint8_t> missing;
-    py::list objects;
+    // New references, handed to the column's array at the end.
+    std::vector<PyObject *> objects;
+    Column() = default;
+    Column(const Column &) = delete;
+    Column &operator=(const Column &) = delete;
+    ~Column() {
+      for (PyObject *object : objects) Py_XDECREF(object);
+    }
   };
   std::vector<Column> columns(width);
   for (std::size_t i = 0; i < width; ++i) {
@@ -420,6 +510,7 @@ py::object Database::ToPandas() {
   }
 
   std::unique_ptr<DocumentReader> reader = state_->NewReader();
+  ValueMaker maker(width);
   RecordBlock block;
   std::size_t rows = 0;
   for (;;) {
@@ -442,7 +533,7 @@ py::object Database::ToPandas() {
             column.reals.push_back(cell.kind == Cell::Kind::Real ? cell.real : 0.0);
             break;
           case Layout::Objects:
-            column.objects.append(Steal(NewValue(block, cell)));
+            column.objects.push_back(Steal(maker.Make(block, cell, i)).release().ptr());
             break;
         }
       }
@@ -460,13 +551,11 @@ py::object Database::ToPandas() {
     py::object values;
     if (column.layout == Layout::Objects) {
       py::array objects(py::dtype("O"), std::vector<py::ssize_t>{count});
-      // The array holds its own references: hand each object over.
+      // The array takes the column's references over.
       auto **slots = static_cast<PyObject **>(objects.mutable_data());
       for (py::ssize_t r = 0; r < count; ++r) {
-        PyObject *object = PyList_GET_ITEM(column.objects.ptr(), r);
-        Py_INCREF(object);
         Py_XDECREF(slots[r]);
-        slots[r] = object;
+        slots[r] = std::exchange(column.objects[static_cast<std::size_t>(r)], nullptr);
       }
       values = objects;
     } else {
@@ -484,7 +573,8 @@ py::object Database::ToPandas() {
     }
     data[NameOf(state_->options, fields[i].columnName)] = values;
   }
-  py::object frame = pandas.attr("DataFrame")(data);
+  // The arrays are this frame's alone: no copy into consolidated blocks.
+  py::object frame = pandas.attr("DataFrame")(data, py::arg("copy") = false);
   if (const std::optional<ReadStop> &stop = reader->stop()) RaiseStop(state_->path, *stop, frame);
   return frame;
 }

@@ -11,6 +11,8 @@ import pytest
 SOURCE_ROOT = pathlib.Path(os.environ.get("DE4_SOURCE_ROOT",
                                           pathlib.Path(__file__).parents[2]))
 SAMPLE = SOURCE_ROOT / "samples" / "CUSTOMER.DBS"
+# The IDs of MANY's live records: every seventh record is deleted.
+MANY_IDS = [i for i in range(20000) if i % 7 != 3]
 
 
 @pytest.fixture(scope="session")

@@ -107,19 +107,24 @@ DatabaseBuilder DamagedInTheMiddle() {
   return db;
 }
 
-// Many records with values that differ from record to record, for reads
-// from several threads at once and for block boundaries.
+// Many records with values that differ from record to record (more of
+// them than any cache of repeated texts holds), for reads from several
+// threads at once and for block boundaries.
 DatabaseBuilder Many() {
   DatabaseBuilder db;
   db.Field({.name = "ID", .kind = 3, .displayLength = 9, .width = 4, .integerDigits = 9})
       .Field({.name = "LABEL", .kind = 1, .displayLength = 10, .width = 10})
-      .Field({.name = "SIGN", .kind = 3, .displayLength = 5, .width = 2, .integerDigits = 5});
-  for (uint32_t i = 0; i < 5000; ++i) {
+      .Field({.name = "SIGN", .kind = 3, .displayLength = 5, .width = 2, .integerDigits = 5})
+      .Field({.name = "GROUP", .kind = 1, .displayLength = 6, .width = 6});
+  for (uint32_t i = 0; i < 20000; ++i) {
     const uint8_t status = i % 7 == 3 ? 1 : 0;  // some deleted
     char label[16];
     std::snprintf(label, sizeof label, "r%u", static_cast<unsigned>(i));
+    char group[16];  // texts that repeat, and more of them than fit one slot each
+    std::snprintf(group, sizeof group, "g%u", static_cast<unsigned>(i * 7919 % 1500));
     db.AddRecord(status, {Le32(i), Padded(label, 10),
-                          i % 5 == 0 ? Bytes{0, 0x80} : Le16(static_cast<int32_t>(i % 100) - 50)});
+                          i % 5 == 0 ? Bytes{0, 0x80} : Le16(static_cast<int32_t>(i % 100) - 50),
+                          Padded(group, 6)});
   }
   db.AddRaw({0x1A});
   return db;

@@ -4,6 +4,7 @@ import warnings
 import pytest
 
 import de4filter
+from conftest import MANY_IDS
 
 
 def test_without_skip_damaged_the_read_stops_at_the_damaged_record(databases):
@@ -55,4 +56,4 @@ def test_an_iterator_left_part_way_ends_its_read(databases):
             records = iter(db)
             assert next(records)[0] == 0
             del records
-        assert sum(1 for _ in db) == 5000 - 714
+        assert [record[0] for record in db] == MANY_IDS

@@ -30,8 +30,8 @@ def test_an_empty_table_still_has_its_columns_and_types(tmp_path, databases):
     (tmp_path / "NONE.DBS").write_bytes((databases / "MANY.DBS").read_bytes())
     (tmp_path / "NONE.dbm").write_bytes(b"\x1a")
     frame = de4filter.open(tmp_path / "NONE.DBS").to_pandas()
-    assert frame.shape == (0, 3)
-    assert [str(t) for t in frame.dtypes] == ["Int64", "object", "Int64"]
+    assert frame.shape == (0, 4)
+    assert [str(t) for t in frame.dtypes] == ["Int64", "object", "Int64", "object"]
 
 
 def test_without_pandas_the_message_says_what_is_missing():
@@ -47,3 +47,12 @@ def test_without_pandas_the_message_says_what_is_missing():
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
     assert "to_pandas() needs pandas" in run.stdout
+
+
+def test_every_row_of_a_large_frame_is_its_record(databases):
+    with de4filter.open(databases / "MANY.DBS") as db:
+        frame = db.to_pandas()
+        records = list(db)
+    rows = [tuple(None if v is pandas.NA else v for v in row)
+            for row in frame.itertuples(index=False, name=None)]
+    assert rows == records

@@ -2,7 +2,7 @@
 import threading
 
 import de4filter
-from conftest import SAMPLE
+from conftest import MANY_IDS, SAMPLE
 
 
 def test_two_databases_read_on_two_threads_at_once(databases):
@@ -29,7 +29,7 @@ def test_two_databases_read_on_two_threads_at_once(databases):
     assert not failures
     for path, result in zip(paths, results):
         assert result == alone[str(path)]
-    assert len(alone[str(databases / "MANY.DBS")]) == 5000 - 714  # every 7th deleted
+    assert len(alone[str(databases / "MANY.DBS")]) == len(MANY_IDS)
 
 
 def test_one_database_read_by_two_iterators_on_two_threads(databases):
@@ -44,4 +44,4 @@ def test_one_database_read_by_two_iterators_on_two_threads(databases):
         thread.start()
     for thread in threads:
         thread.join()
-    assert results[0] == results[1] == [i for i in range(5000) if i % 7 != 3]
+    assert results[0] == results[1] == MANY_IDS

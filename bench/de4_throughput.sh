@@ -95,11 +95,12 @@ if [ -z "$limit_mib" ]; then
   if [ -n "$available_mib" ] && [ $((available_mib - 2048)) -lt "$limit_mib" ]; then
     limit_mib=$((available_mib - 2048))
   fi
+  [ "$limit_mib" -ge 256 ] || die "too little free memory to measure ($available_mib MiB available)"
 fi
 case "$limit_mib" in
   ''|*[!0-9]*) die "DE4_BENCH_MEMORY_LIMIT_MIB must be a whole number of MiB" ;;
 esac
-[ "$limit_mib" -ge 256 ] || die "too little free memory to measure (limit $limit_mib MiB)"
+[ "$limit_mib" -ge 16 ] || die "a memory limit of $limit_mib MiB leaves nothing to measure"
 limit_kib=$((limit_mib * 1024))
 
 # --- databases -------------------------------------------------------------
@@ -184,6 +185,7 @@ has_json_lines() {
   "$de4" json --help 2>&1 | grep -q -- '--lines'
 }
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 sizes=(10MiB)
 [ "$quick" = 1 ] || sizes+=(1GiB)
 
@@ -243,30 +245,35 @@ done
 # --- report ----------------------------------------------------------------
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
+# "10MiB" -> "10 MiB"
+human() { printf '%s\n' "$1" | sed -E 's/^([0-9]+)([KMG]iB)$/\1 \2/'; }
+
 rows_for() {  # SIZE NAME LABEL PAIR
   local size="$1" name="$2" label="$3" pair="$4"
-  local wall rss failed pwall _p ratio
+  local wall rss failed pwall pfailed _p ratio="" shown
   read -r wall rss failed <<<"$(summary "$size.$name")"
   [ "$wall" = - ] && return 0
-  ratio=""
   if [ -n "$pair" ]; then
-    read -r pwall _p _p <<<"$(summary "$size.$pair")"
-    ratio="$(awk -v a="$wall" -v b="$pwall" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
+    read -r pwall _p pfailed <<<"$(summary "$size.$pair")"
+    if [ "$failed" = 0 ] && [ "$pfailed" = 0 ]; then
+      ratio="$(awk -v a="$wall" -v b="$pwall" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
+    fi
   fi
-  local state=""
-  [ "$failed" -gt 0 ] && state=" (failed $failed of the runs: see below)"
-  printf '| %s | %s | %.2f s | %s MiB | %s |%s\n' \
-    "$size" "$label" "$wall" "$(mib "$rss")" "$ratio" "$state"
+  shown="$(awk -v w="$wall" 'BEGIN { printf "%.2f s", w }')"
+  [ "$failed" -gt 0 ] && shown="failed in $failed of the runs"
+  printf '| %s | %s | %s | %s MiB | %s |\n' \
+    "$(human "$size")" "$label" "$shown" "$(mib "$rss")" "$ratio"
 }
 
 cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 version="$(cd "$root" && git describe --always --dirty 2>/dev/null || echo unknown)"
 echo
 echo "de4 throughput, $(date -u '+%Y-%m-%d %H:%M UTC'), de4 at $version, $cpu,"
-echo "medians of $runs run(s), paired and interleaved; memory limit $limit_mib MiB"
+echo "medians of $runs run(s), paired and interleaved; memory limit $limit_mib MiB;"
+echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo
 for size in "${sizes[@]}"; do
-  echo "- $size: $(cat -- "$data_dir/$size/made.txt" | sed 's/: .*//'), 8 fields"
+  echo "- $(human "$size"): $(sed 's/: .*//' "$data_dir/$size/made.txt"), 8 fields"
 done
 echo
 echo "| data | command | median wall | peak RSS | ratio to its sqlite3 pair |"
@@ -286,7 +293,7 @@ for note in "${notes[@]}"; do echo "- $note"; done
 for file in "$work"/*.runs; do
   name="$(basename -- "$file" .runs)"
   if awk '$3 != 0 { bad = 1 } END { exit !bad }' "$file"; then
-    echo "- $name failed (exit $(awk '$3 != 0 { s = $3 } END { print s }' "$file")):" \
+    echo "- $(human "${name%%.*}") ${name#*.} failed (exit $(awk '$3 != 0 { s = $3 } END { print s }' "$file")):" \
          "$(tail -n 2 "$work/$name.err" | tr '\n' ' ')"
   fi
 done
@@ -304,7 +311,7 @@ ratio_target() {  # SIZE NAME PAIR LIMIT TEXT
   local ok
   ok="$(awk -v a="$w" -v b="$pw" -v l="$4" -v f="$f" -v pf="$pf" \
     'BEGIN { print (f == 0 && pf == 0 && b > 0 && a / b <= l) ? 1 : 0 }')"
-  verdict "$ok" "$5 at $1: $(awk -v a="$w" -v b="$pw" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
+  verdict "$ok" "$5 at $(human "$1"): $(awk -v a="$w" -v b="$pw" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
 }
 for size in "${sizes[@]}"; do
   ratio_target "$size" csv sqlite3-csv 1.0 "de4 csv <= 1.0x sqlite3 -csv"
@@ -315,7 +322,7 @@ for size in "${sizes[@]}"; do
   for name in "${de4_names[@]}"; do
     read -r w rss f <<<"$(summary "$size.$name")"
     ok="$(awk -v r="$rss" -v f="$f" 'BEGIN { print (f == 0 && r < 16 * 1024) ? 1 : 0 }')"
-    verdict "$ok" "peak RSS of de4 $name at $size < 16 MiB: $(mib "$rss") MiB"
+    verdict "$ok" "peak RSS of de4 $name at $(human "$size") < 16 MiB: $(mib "$rss") MiB"
   done
 done
 if [ "$quick" = 1 ]; then

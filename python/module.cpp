@@ -36,6 +36,7 @@ struct ModuleTypes {
   py::handle dataFileNotFound;
   py::handle readStopped;
   py::handle damagedRecordWarning;
+  py::handle valueWarning;
   py::handle fieldTuple;
 };
 ModuleTypes types;
@@ -314,11 +315,11 @@ void ReadBlockUnlocked(DocumentReader &reader, RecordBlock &block) {
   if (!failure.empty()) Raise(types.error, failure, {});
 }
 
-void WarnSkipped(const std::string &path, const Skipped &skipped) {
-  std::string message = path + ": passed over the record at byte " +
-                        std::to_string(skipped.offset) + ": " + skipped.reason;
-  if (PyErr_WarnEx(types.damagedRecordWarning.ptr(), message.c_str(), 1) != 0)
-    throw py::error_already_set();
+void Warn(const std::string &path, const Notice &notice) {
+  std::string message = path + ": " + notice.message;
+  py::handle category = notice.kind == Notice::Kind::Skipped ? types.damagedRecordWarning
+                                                             : types.valueWarning;
+  if (PyErr_WarnEx(category.ptr(), message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
 class RecordIterator {
@@ -382,8 +383,8 @@ class RecordIterator {
  private:
   // Warns of each record passed over before the record at `index`.
   void WarnUpTo(std::size_t index) {
-    while (warned_ < block_.skipped.size() && block_.skipped[warned_].beforeRecord <= index)
-      WarnSkipped(database_->path, block_.skipped[warned_++]);
+    while (warned_ < block_.notices.size() && block_.notices[warned_].beforeRecord <= index)
+      Warn(database_->path, block_.notices[warned_++]);
   }
 
   std::shared_ptr<DatabaseState> database_;
@@ -457,7 +458,7 @@ class Database {
       RaiseOpenFailure(openFailure);
     }
     if (!failure.empty()) Raise(types.error, failure, {{"path", py::str(state_->path)}});
-    for (const Skipped &skipped : result.skipped) WarnSkipped(state_->path, skipped);
+    for (const Notice &notice : result.notices) Warn(state_->path, notice);
     if (result.stop) RaiseStop(state_->path, *result.stop, {});
   }
 
@@ -517,8 +518,8 @@ py::object Database::ToPandas() {
     ReadBlockUnlocked(*reader, block);
     std::size_t warned = 0;
     for (std::size_t r = 0; r < block.records; ++r) {
-      while (warned < block.skipped.size() && block.skipped[warned].beforeRecord <= r)
-        WarnSkipped(state_->path, block.skipped[warned++]);
+      while (warned < block.notices.size() && block.notices[warned].beforeRecord <= r)
+        Warn(state_->path, block.notices[warned++]);
       const Cell *cells = block.cells.data() + r * width;
       for (std::size_t i = 0; i < width; ++i) {
         Column &column = columns[i];
@@ -538,8 +539,7 @@ py::object Database::ToPandas() {
         }
       }
     }
-    while (warned < block.skipped.size())
-      WarnSkipped(state_->path, block.skipped[warned++]);
+    while (warned < block.notices.size()) Warn(state_->path, block.notices[warned++]);
     rows += block.records;
     if (reader->finished()) break;
   }
@@ -654,6 +654,14 @@ PYBIND11_MODULE(de4filter, module) {
   if (warning == nullptr) throw py::error_already_set();
   module.add_object("DamagedRecordWarning", py::handle(warning));
   types.damagedRecordWarning = warning;
+  warning = PyErr_NewExceptionWithDoc(
+      "de4filter.ValueWarning",
+      "A value that does not fit the type asked for (dates='iso', numbers='ieee') became\n"
+      "None: a date with letters or month 13, a time past 23:59:59.",
+      PyExc_UserWarning, nullptr);
+  if (warning == nullptr) throw py::error_already_set();
+  module.add_object("ValueWarning", py::handle(warning));
+  types.valueWarning = warning;
 
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
   py::object field = namedtuple("Field", py::make_tuple("name", "display_width",

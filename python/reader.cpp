@@ -18,6 +18,7 @@
 #include "reader/posix_files.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
+#include "typed/typed_records.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {
@@ -68,8 +69,55 @@ ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcom
   return stop;
 }
 
-std::string SkippedReason(int64_t length) {
-  return "the record could not be read (" + std::to_string(length) + " bytes)";
+Notice SkippedNotice(std::size_t beforeRecord, int64_t offset, int64_t length) {
+  return {Notice::Kind::Skipped, beforeRecord, offset,
+          "passed over the record at byte " + std::to_string(offset) +
+              ": it could not be read (" + std::to_string(length) + " bytes)"};
+}
+
+Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
+  std::string message = "the value of " + misfit.field + " in the record at byte " +
+                        std::to_string(misfit.offset);
+  if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
+  message += " " + std::string(misfit.why) + ": it became None";
+  return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
+}
+
+de4typed::TypedOptions TypedOptionsOf(const ReadOptions &options) {
+  de4typed::TypedOptions typed;
+  typed.isoDates = options.dates.has_value();
+  de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order);
+  typed.dates.centuryPivot = options.centuryPivot;
+  typed.ieeeNumbers = options.numbers.has_value();
+  return typed;
+}
+
+// Python's float holds NaN and the infinities.
+constexpr de4typed::Target kPythonTarget{{true, true}, "Python"};
+constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
+
+// Which columns hold dates and times, from a read of their own over the same
+// records; empty when no column needs one.
+std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const ReadOptions &options,
+                                          const de4reader::DocumentInfo &info,
+                                          const de4reader::FilterEntries &entries) {
+  if (!de4typed::NeedsSurvey(TypedOptionsOf(options), info)) return {};
+  de4reader::PosixFiles files;
+  de4reader::TextDecoder decoder(options.encoding);
+  de4reader::DocumentReader reader(entries, files, path, decoder);
+  de4typed::ShapeSurvey survey;
+  de4reader::ReadOptions read;
+  read.skipDamaged = options.skipDamaged;
+  reader.Read(survey, read);
+  return survey.shapes();
+}
+
+// Dates come as YYYY-MM-DD and times as HH:MM:SS: digits in known places.
+int Digits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count && i < text.size(); ++i)
+    value = value * 10 + (text[i] - '0');
+  return value;
 }
 
 }  // namespace
@@ -78,7 +126,10 @@ std::string SkippedReason(int64_t length) {
 // through one slot: the worker fills one block while the slot holds the
 // next and the caller turns a third into Python objects.  So at most three
 // blocks exist, whatever the size of the data.
-struct DocumentReader::State : de4reader::RecordSink, de4reader::ReadObserver {
+struct DocumentReader::State : de4reader::RecordSink,
+                               de4reader::ReadObserver,
+                               de4typed::MisfitObserver {
+  std::string path;
   ReadOptions options;
   std::size_t most = 256;
   std::unique_ptr<de4reader::TextDecoder> decoder;
@@ -131,13 +182,20 @@ struct DocumentReader::State : de4reader::RecordSink, de4reader::ReadObserver {
       de4reader::ReadOptions read;
       read.skipDamaged = options.skipDamaged;
       read.observer = this;
-      de4reader::ReadOutcome outcome = reader->Read(*this, read);
+      std::optional<de4typed::TypedValues> typed;
+      de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
+      if (typedOptions.any())
+        typed.emplace(*this, typedOptions, kPythonTarget,
+                      SurveyShapes(path, options, reader->info(), Entries()), *this);
+      de4reader::RecordSink &sink =
+          typed ? static_cast<de4reader::RecordSink &>(*typed) : *this;
+      de4reader::ReadOutcome outcome = reader->Read(sink, read);
       if (outcome.endedEarly) stopped = StopOf(reader->info(), outcome);
     } catch (const std::exception &error) {
       failed = error.what();
     }
     // What was read before the end goes first, then the end.
-    if (!cancel && (filling.records > 0 || !filling.skipped.empty())) Hand();
+    if (!cancel && (filling.records > 0 || !filling.notices.empty())) Hand();
     std::lock_guard<std::mutex> lock(mutex);
     workerDone = true;
     failure = failed;
@@ -169,7 +227,23 @@ struct DocumentReader::State : de4reader::RecordSink, de4reader::ReadObserver {
           filling.bytes.append(reinterpret_cast<const char *>(value.bytes.data()),
                                value.bytes.size());
           break;
-        default:
+        case de4reader::ValueKind::Date:
+          cell.kind = Cell::Kind::Date;
+          cell.date = {static_cast<int16_t>(Digits(value.text, 0, 4)),
+                       static_cast<uint8_t>(Digits(value.text, 5, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 8, 2))};
+          break;
+        case de4reader::ValueKind::Time:
+          cell.kind = Cell::Kind::Time;
+          cell.time = {static_cast<uint8_t>(Digits(value.text, 0, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 3, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 6, 2))};
+          break;
+        case de4reader::ValueKind::Real:
+          cell.kind = Cell::Kind::Real;
+          cell.real = value.real;
+          break;
+        case de4reader::ValueKind::Null:
           break;
       }
       filling.cells.push_back(cell);
@@ -178,15 +252,19 @@ struct DocumentReader::State : de4reader::RecordSink, de4reader::ReadObserver {
     return Hand();
   }
 
-  // ReadObserver, on the worker.
+  // ReadObserver and MisfitObserver, on the worker.
   void Skipped(int64_t offset, int64_t length) override {
-    filling.skipped.push_back({filling.records, offset, SkippedReason(length)});
+    filling.notices.push_back(SkippedNotice(filling.records, offset, length));
+  }
+  void DoesNotFit(const de4typed::Misfit &misfit) override {
+    filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
 };
 
 DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
+  s.path = path;
   s.options = options;
   try {
     s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
@@ -247,23 +325,30 @@ SqliteResult DocumentReader::ToSqlite(const std::string &path, const ReadOptions
                                       bool replace) {
   DocumentReader document(path, options);
   State &s = *document.state_;
-  struct Observer : de4reader::ReadObserver {
-    SqliteResult *result;
+  struct Observer : de4reader::ReadObserver, de4typed::MisfitObserver {
+    SqliteResult result;
     void Skipped(int64_t offset, int64_t length) override {
-      result->skipped.push_back({0, offset, SkippedReason(length)});
+      result.notices.push_back(SkippedNotice(0, offset, length));
+    }
+    void DoesNotFit(const de4typed::Misfit &misfit) override {
+      result.notices.push_back(MisfitNotice(0, misfit));
     }
   } observer;
-  SqliteResult result;
-  observer.result = &result;
   de4writers::SqliteDatabase database(outPath);
   de4writers::SqliteTableWriter writer(
       database, table.empty() ? de4writers::DefaultTableName(path) : table, replace);
+  std::optional<de4typed::TypedValues> typed;
+  de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
+  if (typedOptions.any())
+    typed.emplace(writer, typedOptions, kSqliteTarget,
+                  SurveyShapes(path, options, s.reader->info(), Entries()), observer);
   de4reader::ReadOptions read;
   read.skipDamaged = options.skipDamaged;
   read.observer = &observer;
-  de4reader::ReadOutcome outcome = s.reader->Read(writer, read);
-  if (outcome.endedEarly) result.stop = StopOf(s.reader->info(), outcome);
-  return result;
+  de4reader::ReadOutcome outcome =
+      s.reader->Read(typed ? static_cast<de4reader::RecordSink &>(*typed) : writer, read);
+  if (outcome.endedEarly) observer.result.stop = StopOf(s.reader->info(), outcome);
+  return std::move(observer.result);
 }
 
 std::string FilterModulePath() {

@@ -70,24 +70,28 @@ struct Cell {
   Cell() : integer(0) {}
 };
 
-// A record that could not be read and was passed over.
-struct Skipped {
-  std::size_t beforeRecord;  // index in the block of the record after it
-  int64_t offset;            // its byte offset in the data file
-  std::string reason;
+// Something the caller is told of, as a warning, before the record
+// `beforeRecord` of its block: a damaged record passed over, or a value
+// that did not fit the type asked for and became a missing value.
+struct Notice {
+  enum class Kind : uint8_t { Skipped, Misfit };
+  Kind kind;
+  std::size_t beforeRecord;
+  int64_t offset;  // the record's byte offset in the data file
+  std::string message;
 };
 
 struct RecordBlock {
   std::size_t records = 0;
   std::vector<Cell> cells;  // records x fields, record by record
   std::string bytes;
-  std::vector<Skipped> skipped;
+  std::vector<Notice> notices;
 
   void Clear() {
     records = 0;
     cells.clear();
     bytes.clear();
-    skipped.clear();
+    notices.clear();
   }
   std::string_view BytesOf(const Cell &cell) const {
     return std::string_view(bytes).substr(cell.offset, cell.size);
@@ -104,7 +108,7 @@ struct ReadStop {
 
 // What writing a document into SQLite came to.
 struct SqliteResult {
-  std::vector<Skipped> skipped;  // beforeRecord is 0: no block here
+  std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
 };
 

@@ -18,6 +18,12 @@ for pkg in python3-dev python3-pybind11 python3-pytest python3-pandas; do
   have "$pkg" || need+=("$pkg")
 done
 
+# The SQL dumps are tested by loading them into a real PostgreSQL server
+# and through the sqlite3 program.
+for pkg in postgresql postgresql-client sqlite3 nlohmann-json3-dev; do
+  have "$pkg" || need+=("$pkg")
+done
+
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
   for pkg in g++-mingw-w64-i686 wine wine32:i386 g++-multilib; do

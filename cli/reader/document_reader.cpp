@@ -16,6 +16,10 @@ const char *ValueTypeName(ValueType type) {
     case ValueType::Integer: return "int32";
     case ValueType::Bytes4: return "bytes4";
     case ValueType::Bytes8: return "bytes8";
+    case ValueType::Date: return "date";
+    case ValueType::Time: return "time";
+    case ValueType::Float64: return "float64";
+    case ValueType::Float32: return "float32";
   }
   return "?";
 }
@@ -183,6 +187,9 @@ struct DocumentReader::State {
         slot.kind = ValueKind::Bytes;
         slot.length = type == ValueType::Bytes4 ? 4 : 8;
         std::memcpy(slot.bytes, value, slot.length);
+        break;
+      default:  // typed forms are made after the read, never announced
+        slot.kind = ValueKind::Null;
         break;
     }
     return 0;

@@ -1,5 +1,6 @@
 """Shared fixtures: the built module, the builder databases, and de4 itself
 for the values every record must have."""
+import datetime
 import json
 import os
 import pathlib
@@ -55,7 +56,10 @@ def de4_records(path, *options):
 
 
 def as_json(value):
-    """A Python value as de4's JSON writes it: stored bytes as hex."""
+    """A Python value as de4's JSON writes it: stored bytes as hex, dates
+    and times in ISO form."""
     if isinstance(value, bytes):
         return value.hex()
+    if isinstance(value, (datetime.date, datetime.time)):
+        return value.isoformat()
     return value

@@ -56,3 +56,10 @@ def test_every_row_of_a_large_frame_is_its_record(databases):
     rows = [tuple(None if v is pandas.NA else v for v in row)
             for row in frame.itertuples(index=False, name=None)]
     assert rows == records
+
+
+def test_typed_numbers_are_nullable_floats_and_dates_objects(databases):
+    frame = de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee").to_pandas()
+    assert [str(t) for t in frame.dtypes[5:8]] == ["Float64", "Float64", "object"]
+    assert frame["REAL8"].tolist() == [1875.5, 0.0, 1875.5]
+    assert frame["DAY"].tolist()[1] is None

@@ -1,5 +1,6 @@
 """Records and fields read through the module carry the values de4 gives."""
 import datetime
+import warnings
 
 import pytest
 
@@ -11,14 +12,31 @@ def database(databases, name):
     return SAMPLE if name == "sample" else databases / f"{name}.DBS"
 
 
+# The same reading in de4's flags and in open()'s arguments.
+TYPED = {
+    "as stored": ((), {}),
+    "iso dates": (("--dates", "iso"), {"dates": "iso"}),
+    "ieee numbers": (("--numbers", "ieee"), {"numbers": "ieee"}),
+    "dmy, pivot 90": (("--dates", "iso", "--date-order", "dmy", "--century-pivot", "90",
+                       "--numbers", "ieee"),
+                      {"dates": "iso", "date_order": "dmy", "century_pivot": 90,
+                       "numbers": "ieee"}),
+}
+
+
+@pytest.mark.parametrize("typed", TYPED)
 @pytest.mark.parametrize("name", ["sample", "KINDS", "BLANKS", "MANY"])
-def test_every_record_has_the_values_de4_gives(databases, name):
+def test_every_record_has_the_values_de4_gives(databases, name, typed):
     path = database(databases, name)
-    expected = de4_records(path)
-    with de4filter.open(path) as db:
+    flags, arguments = TYPED[typed]
+    expected = de4_records(path, *flags)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", de4filter.ValueWarning)
+        db = de4filter.open(path, **arguments)
         dicts = [{key: as_json(value) for key, value in record.items()}
                  for record in db.dicts()]
         tuples = list(db)
+    db.close()
     assert dicts == expected
     assert [tuple(as_json(v) for v in record) for record in tuples] == \
         [tuple(record.values()) for record in expected]
@@ -80,3 +98,24 @@ def test_each_iteration_reads_from_the_start_and_close_ends_reading():
     with de4filter.open(str(SAMPLE)) as db:
         pass
     assert db.closed
+
+
+def test_typed_values_are_dates_times_and_floats(databases):
+    with de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee") as db:
+        first, second, _ = db
+    assert first[5:9] == (1875.5, 2.5, datetime.date(1989, 3, 15), datetime.time(9, 30))
+    assert type(first[5]) is float and type(first[4]) is int
+    # A date of no digits is a missing value, stored zero bytes are the number 0.
+    assert second[5:9] == (0.0, 0.0, None, datetime.time(23, 59, 59))
+
+
+def test_a_value_that_is_no_date_becomes_none_with_a_warning():
+    # The sample's dates are month first: read day first, two are no dates.
+    with pytest.warns(de4filter.ValueWarning) as caught:
+        records = list(de4filter.open(SAMPLE, dates="iso", date_order="dmy"))
+    assert [r[10] for r in records] == [None, None, datetime.date(1999, 1, 12), None]
+    assert [str(w.message).split(": ", 1)[1] for w in caught] == [
+        "the value of SINCE in the record at byte 0, '03/15/89', is not a date (dmy): "
+        "it became None",
+        "the value of SINCE in the record at byte 585, '02/29/00', is not a date (dmy): "
+        "it became None"]

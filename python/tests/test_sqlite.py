@@ -64,3 +64,17 @@ def test_wrong_arguments_are_refused(tmp_path, call, error, message):
         call(de4filter.open(SAMPLE), tmp_path / "out.db")
     assert str(raised.value).startswith(message)
     assert not (tmp_path / "out.db").exists()
+
+
+def test_typed_values_go_in_as_reals_and_iso_texts(tmp_path, databases):
+    out = tmp_path / "out.db"
+    de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee").to_sqlite(out)
+    with sqlite3.connect(out) as connection:
+        assert connection.execute(
+            "SELECT REAL8, typeof(REAL4), DAY, AT FROM KINDS ORDER BY rowid").fetchall() == [
+            (1875.5, "real", "1989-03-15", "09:30:00"),
+            (0.0, "real", None, "23:59:59"),
+            (1875.5, "real", "2000-02-29", "00:00:00")]
+    with pytest.warns(de4filter.ValueWarning, match="SINCE"):
+        de4filter.open(SAMPLE, dates="iso", date_order="dmy").to_sqlite(out)
+    assert [r[10] for r in rows(out, "CUSTOMER")] == [None, None, "1999-01-12", None]

@@ -515,6 +515,8 @@ py::object Database::ToPandas() {
   RecordBlock block;
   std::size_t rows = 0;
   for (;;) {
+    // Ctrl-C ends a long read between two blocks.
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     ReadBlockUnlocked(*reader, block);
     std::size_t warned = 0;
     for (std::size_t r = 0; r < block.records; ++r) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -123,9 +124,11 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 }  // namespace
 
 // Reading runs on a worker thread of its own, which hands over full blocks
-// through one slot: the worker fills one block while the slot holds the
-// next and the caller turns a third into Python objects.  So at most three
-// blocks exist, whatever the size of the data.
+// through a short queue: the worker fills one block while the queue holds
+// up to kQueued more and the caller turns one into Python objects.  The
+// queue lets the worker run on while the caller is held up (a busy machine,
+// a slow loop body), and bounds what exists to kQueued + 2 blocks, whatever
+// the size of the data.  Blocks are used again, with their buffers.
 struct DocumentReader::State : de4reader::RecordSink,
                                de4reader::ReadObserver,
                                de4typed::MisfitObserver {
@@ -139,8 +142,9 @@ struct DocumentReader::State : de4reader::RecordSink,
 
   std::mutex mutex;
   std::condition_variable changed;
-  RecordBlock slot;          // guarded by mutex
-  bool slotFull = false;     // guarded by mutex
+  static constexpr std::size_t kQueued = 4;
+  std::deque<RecordBlock> queued;  // guarded by mutex
+  std::vector<RecordBlock> spare;  // guarded by mutex: blocks to fill again
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
@@ -161,14 +165,18 @@ struct DocumentReader::State : de4reader::RecordSink,
     }
   }
 
-  // Waits for the slot to be free, then fills it; false when reading has
-  // been called off.
+  // Waits for room in the queue, then puts the block there; false when
+  // reading has been called off.
   bool Hand() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return !slotFull || cancel.load(); });
+    changed.wait(lock, [&] { return queued.size() < kQueued || cancel.load(); });
     if (cancel) return false;
-    std::swap(slot, filling);
-    slotFull = true;
+    queued.push_back(std::move(filling));
+    filling = RecordBlock();
+    if (!spare.empty()) {
+      filling = std::move(spare.back());
+      spare.pop_back();
+    }
     lock.unlock();
     changed.notify_all();
     filling.Clear();
@@ -304,10 +312,11 @@ void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
     s.worker = std::thread([&s] { s.Run(); });
   }
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.changed.wait(lock, [&] { return s.slotFull || s.workerDone; });
-  if (s.slotFull) {
-    std::swap(block, s.slot);
-    s.slotFull = false;
+  s.changed.wait(lock, [&] { return !s.queued.empty() || s.workerDone; });
+  if (!s.queued.empty()) {
+    std::swap(block, s.queued.front());
+    if (s.spare.size() < State::kQueued) s.spare.push_back(std::move(s.queued.front()));
+    s.queued.pop_front();
     lock.unlock();
     s.changed.notify_all();
     return;

@@ -99,14 +99,23 @@ constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
 
 // Which columns hold dates and times, from a read of their own over the same
 // records; empty when no column needs one.
+// `cancel`, when given, ends the read early.
 std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const ReadOptions &options,
                                           const de4reader::DocumentInfo &info,
-                                          const de4reader::FilterEntries &entries) {
+                                          const de4reader::FilterEntries &entries,
+                                          const std::atomic<bool> *cancel = nullptr) {
   if (!de4typed::NeedsSurvey(TypedOptionsOf(options), info)) return {};
   de4reader::PosixFiles files;
   de4reader::TextDecoder decoder(options.encoding);
   de4reader::DocumentReader reader(entries, files, path, decoder);
-  de4typed::ShapeSurvey survey;
+  struct Survey : de4typed::ShapeSurvey {
+    const std::atomic<bool> *cancel = nullptr;
+    bool Record(const de4reader::RecordView &record) override {
+      return ShapeSurvey::Record(record) &&
+             (cancel == nullptr || !cancel->load(std::memory_order_relaxed));
+    }
+  } survey;
+  survey.cancel = cancel;
   de4reader::ReadOptions read;
   read.skipDamaged = options.skipDamaged;
   reader.Read(survey, read);
@@ -194,7 +203,7 @@ struct DocumentReader::State : de4reader::RecordSink,
       de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
       if (typedOptions.any())
         typed.emplace(*this, typedOptions, kPythonTarget,
-                      SurveyShapes(path, options, reader->info(), Entries()), *this);
+                      SurveyShapes(path, options, reader->info(), Entries(), &cancel), *this);
       de4reader::RecordSink &sink =
           typed ? static_cast<de4reader::RecordSink &>(*typed) : *this;
       de4reader::ReadOutcome outcome = reader->Read(sink, read);

@@ -21,10 +21,12 @@ def test_each_cause_of_an_open_failure_has_its_class(broken):
     for cls in (de4filter.NotADatabase, de4filter.DamagedDefinition,
                 de4filter.DataFileNotFound, de4filter.ReadStopped):
         assert issubclass(cls, de4filter.Error)
-    # A file that is not there is what open() says of it.
+    # A file that cannot be opened is what open() says of it.
     with pytest.raises(FileNotFoundError) as error:
         de4filter.open(d / "GONE.DBS")
     assert error.value.filename == str(d / "GONE.DBS")
+    with pytest.raises(IsADirectoryError):
+        de4filter.open(d)
 
 
 @pytest.mark.parametrize("arguments, error, message", [

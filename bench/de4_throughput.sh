@@ -182,7 +182,9 @@ has_command() {
   printf '%s\n' "$help_text" | grep -Eq "^[[:space:]]+$1([[:space:]]|$)"
 }
 has_json_lines() {
-  "$de4" json --help 2>&1 | grep -q -- '--lines'
+  local text
+  text="$("$de4" json --help 2>&1 || true)"
+  printf '%s\n' "$text" | grep -q -- '--lines'
 }
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"

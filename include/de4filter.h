@@ -34,10 +34,20 @@
 #endif
 #endif
 
-#if defined(_WIN32)
+/* What marks an entry point.  A Windows host imports them from
+ * de4filter.dll through its import library, and &VwStreamOpen taken in code
+ * is the module's own routine (GCC gives a local stub's address in a static
+ * initializer); the module exports them by its module-definition file.  A
+ * host that finds the entry points itself with GetProcAddress may define
+ * DE4_API as empty. */
+#ifndef DE4_API
+#if defined(_WIN32) && defined(DE4_BUILDING_FILTER)
 #define DE4_API
+#elif defined(_WIN32)
+#define DE4_API __declspec(dllimport)
 #else
 #define DE4_API __attribute__((visibility("default")))
+#endif
 #endif
 
 #ifdef __cplusplus

@@ -9,18 +9,20 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-# sqlite3 and time: the throughput benchmark (bench/de4_throughput.sh).
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev libcli11-dev sqlite3 time; do
-  have "$pkg" || need+=("$pkg")
-done
-# The Python module and its tests (python/).
-for pkg in python3-dev python3-pybind11 python3-pytest python3-pandas; do
-  have "$pkg" || need+=("$pkg")
-done
-
-# The SQL dumps are tested by loading them into a real PostgreSQL server
-# and through the sqlite3 program.
-for pkg in postgresql postgresql-client sqlite3 nlohmann-json3-dev; do
+# One package a line, each with what needs it.
+packages=(
+  cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev
+  dpkg-dev      # the package test: the .deb's dependencies (dpkg-shlibdeps)
+  pkg-config    # the package test: the example host's plain cc line
+  groff-base    # the package test: the man page's check
+  sqlite3 time  # the throughput benchmark (bench/de4_throughput.sh)
+  libcli11-dev  # de4's command line
+  nlohmann-json3-dev # the tests' JSON checks
+  postgresql postgresql-client  # the SQL dumps, loaded into a real server
+  python3-dev python3-pybind11  # the Python module (python/)
+  python3-pytest python3-pandas # its tests, and to_pandas()
+)
+for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")
 done
 

@@ -4,111 +4,43 @@
 
 namespace de4win {
 
-const char *const kExportNames[kExportCount] = {
-    "VwAllocProc",   "VwFreeProc",       "VwLocalUp",        "VwLocalDown",
-    "VwSetSoRtn",    "VwSetUser",        "VwGetRtns",        "VwGetInfo",
-    "VwGetData",     "VwSetData",        "VwStreamSeek",     "VwStreamTell",
-    "VwStreamClose", "VwDoSpecial",      "VwGetSectionData", "VwSetSectionData",
-    "VwStreamOpen",  "VwStreamSection",  "VwStreamRead",     "VwStreamReadRecord",
-};
-
 namespace {
-HMODULE module = nullptr;
-De4Routine addresses[kExportCount] = {};
+
+Export exports[kExportCount];
+
+// Filled by code rather than by an initializer: GCC folds an initializer
+// into static data, and there the address of an imported routine becomes
+// that of the program's local stub for it, not the module's routine.
+void FillExports() {
+  std::size_t i = 0;
+#define DE4_EXPORT(name) \
+  exports[i++] = Export{#name, reinterpret_cast<De4Routine>(&name)}
+  DE4_EXPORT(VwAllocProc);      DE4_EXPORT(VwFreeProc);
+  DE4_EXPORT(VwLocalUp);        DE4_EXPORT(VwLocalDown);
+  DE4_EXPORT(VwSetSoRtn);       DE4_EXPORT(VwSetUser);
+  DE4_EXPORT(VwGetRtns);        DE4_EXPORT(VwGetInfo);
+  DE4_EXPORT(VwGetData);        DE4_EXPORT(VwSetData);
+  DE4_EXPORT(VwStreamSeek);     DE4_EXPORT(VwStreamTell);
+  DE4_EXPORT(VwStreamClose);    DE4_EXPORT(VwDoSpecial);
+  DE4_EXPORT(VwGetSectionData); DE4_EXPORT(VwSetSectionData);
+  DE4_EXPORT(VwStreamOpen);     DE4_EXPORT(VwStreamSection);
+  DE4_EXPORT(VwStreamRead);     DE4_EXPORT(VwStreamReadRecord);
+#undef DE4_EXPORT
+}
+
 }  // namespace
 
-bool LoadFilter(const char *path, std::string *error) {
-  module = LoadLibraryA(path);
-  if (module == nullptr) {
-    *error = "LoadLibrary(" + std::string(path) + ") failed, error " +
-             std::to_string(GetLastError());
-    return false;
-  }
-  for (std::size_t i = 0; i < kExportCount; ++i)
-    // Through the generic routine type: GetProcAddress's own type matches
-    // no entry point.
-    addresses[i] = reinterpret_cast<De4Routine>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(module, kExportNames[i])));
-  return true;
+const Export (&Exports())[kExportCount] {
+  if (exports[0].name == nullptr) FillExports();
+  return exports;
 }
 
-void UnloadFilter() {
-  if (module != nullptr) FreeLibrary(module);
-  module = nullptr;
-  for (De4Routine &address : addresses) address = nullptr;
-}
-
-HMODULE FilterModule() { return module; }
+HMODULE FilterModule() { return GetModuleHandleA("de4filter.dll"); }
 
 De4Routine Address(const char *name) {
-  for (std::size_t i = 0; i < kExportCount; ++i)
-    if (std::strcmp(kExportNames[i], name) == 0) return addresses[i];
+  for (const Export &entry : Exports())
+    if (std::strcmp(entry.name, name) == 0) return entry.address;
   return nullptr;
 }
 
 }  // namespace de4win
-
-// ---------------------------------------------------------------------------
-// The entry points, forwarded to the module.  Each looks its export up as
-// a routine of its own type: decltype of the forwarder is exactly the type
-// de4filter.h gives the entry point.
-#define DE4_MODULE_ENTRY(name) \
-  reinterpret_cast<decltype(&name)>(de4win::Address(#name))
-
-extern "C" {
-
-InstanceBlock *DE4_CALL VwAllocProc(void) {
-  return DE4_MODULE_ENTRY(VwAllocProc)();
-}
-void DE4_CALL VwFreeProc(InstanceBlock *block) {
-  DE4_MODULE_ENTRY(VwFreeProc)(block);
-}
-void DE4_CALL VwLocalUp(HostFile *hostFile, BufferedStream **streamOut,
-                        InstanceBlock *block) {
-  DE4_MODULE_ENTRY(VwLocalUp)(hostFile, streamOut, block);
-}
-HostFile *DE4_CALL VwLocalDown(BufferedStream *stream, HostFile **hostFileOut) {
-  return DE4_MODULE_ENTRY(VwLocalDown)(stream, hostFileOut);
-}
-De4Routine DE4_CALL VwSetSoRtn(int16_t id, De4Routine routine,
-                               InstanceBlock *block) {
-  return DE4_MODULE_ENTRY(VwSetSoRtn)(id, routine, block);
-}
-void DE4_CALL VwSetUser(uint32_t word1, uint32_t word2, InstanceBlock *block) {
-  DE4_MODULE_ENTRY(VwSetUser)(word1, word2, block);
-}
-De4Routine *DE4_CALL VwGetRtns(De4Routine *table, uint16_t version) {
-  return DE4_MODULE_ENTRY(VwGetRtns)(table, version);
-}
-int16_t DE4_CALL VwGetInfo(void *out, uint16_t item) {
-  return DE4_MODULE_ENTRY(VwGetInfo)(out, item);
-}
-void DE4_CALL VwGetData(PositionData *data, InstanceBlock *block) {
-  DE4_MODULE_ENTRY(VwGetData)(data, block);
-}
-void DE4_CALL VwSetData(const PositionData *data, InstanceBlock *block) {
-  DE4_MODULE_ENTRY(VwSetData)(data, block);
-}
-int16_t DE4_CALL VwStreamSeek(void) { return DE4_MODULE_ENTRY(VwStreamSeek)(); }
-int16_t DE4_CALL VwStreamTell(void) { return DE4_MODULE_ENTRY(VwStreamTell)(); }
-void DE4_CALL VwDoSpecial(void) { DE4_MODULE_ENTRY(VwDoSpecial)(); }
-void DE4_CALL VwStreamClose(void) { DE4_MODULE_ENTRY(VwStreamClose)(); }
-void DE4_CALL VwGetSectionData(void) { DE4_MODULE_ENTRY(VwGetSectionData)(); }
-void DE4_CALL VwSetSectionData(void) { DE4_MODULE_ENTRY(VwSetSectionData)(); }
-int16_t DE4_CALL VwStreamOpen(BufferedStream *stream, uint32_t reserved,
-                              const char *name, FilterInfo *info,
-                              InstanceBlock *block) {
-  return DE4_MODULE_ENTRY(VwStreamOpen)(stream, reserved, name, info, block);
-}
-int16_t DE4_CALL VwStreamSection(BufferedStream *stream, InstanceBlock *block) {
-  return DE4_MODULE_ENTRY(VwStreamSection)(stream, block);
-}
-int16_t DE4_CALL VwStreamRead(BufferedStream *stream, InstanceBlock *block) {
-  return DE4_MODULE_ENTRY(VwStreamRead)(stream, block);
-}
-int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream, int32_t position,
-                                    InstanceBlock *block) {
-  return DE4_MODULE_ENTRY(VwStreamReadRecord)(stream, position, block);
-}
-
-}  // extern "C"

@@ -1,8 +1,10 @@
-// A Windows host for the filter module: it loads de4filter.dll at run time,
-// finds the entry points by name and reads a database through them, as a
-// document viewer would.  Built with mingw-w64 and run under wine; no test
-// framework, so that nothing but the module and the shared test host is
-// involved.  Ends with "N passed, N failed"; exits nonzero on a failure.
+// A Windows host for the filter module: it links de4filter.dll through the
+// import library of the Windows kit, as a document viewer built with mingw
+// would, and reads a database through it; GetProcAddress checks what a host
+// that finds the entry points by name gets.  Built with mingw-w64 and run
+// under wine; no test framework, so that nothing but the module and the
+// shared test host is involved.  Ends with "N passed, N failed"; exits
+// nonzero on a failure.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -77,9 +79,15 @@ void Case(const std::string &name, const std::function<void()> &body) {
 // The exports.
 
 void ExportCases() {
-  for (const char *name : de4win::kExportNames)
-    Case(std::string("the module exports ") + name + " under its plain name",
-         [name] { Expect(Address(name) != nullptr, "GetProcAddress gave null"); });
+  Case("GetProcAddress finds every entry point under its plain name, at its imported address", [] {
+    HMODULE module = de4win::FilterModule();
+    for (const de4win::Export &entry : de4win::Exports()) {
+      auto found = reinterpret_cast<De4Routine>(
+          reinterpret_cast<void (*)(void)>(GetProcAddress(module, entry.name)));
+      Expect(entry.address != nullptr, std::string(entry.name) + ": no imported address");
+      ExpectEq(found, entry.address, entry.name);
+    }
+  });
 
   Case("decorated and internal names are not exported", [] {
     HMODULE module = de4win::FilterModule();
@@ -96,12 +104,14 @@ void ExportCases() {
       ExpectEq(Address(name), Address("VwDoSpecial"), name);
     // One representative per routine: no two may coincide.
     std::vector<const char *> routines;
-    for (const char *name : de4win::kExportNames)
+    for (const de4win::Export &entry : de4win::Exports()) {
+      const char *name = entry.name;
       if (std::strcmp(name, "VwStreamSeek") != 0 &&
           std::strcmp(name, "VwStreamClose") != 0 &&
           std::strcmp(name, "VwGetSectionData") != 0 &&
           std::strcmp(name, "VwSetSectionData") != 0)
         routines.push_back(name);
+    }
     ExpectEq(static_cast<int64_t>(routines.size()), 16, "routines");
     for (std::size_t i = 0; i < routines.size(); ++i)
       for (std::size_t j = i + 1; j < routines.size(); ++j)
@@ -398,22 +408,18 @@ void DocumentCases() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  const char *path = argc > 1 ? argv[1] : "de4filter.dll";
-  std::string error;
-  if (!de4win::LoadFilter(path, &error)) {
-    std::printf("FAIL  the module loads: %s\n0 passed, 1 failed\n", error.c_str());
-    return 1;
-  }
-  ++passed;
-  std::printf("ok    the module loads\n");
+int main() {
+  // The loader has mapped the module before main, or the program would not
+  // have started.
+  Case("the module is loaded with the program", [] {
+    Expect(de4win::FilterModule() != nullptr, "GetModuleHandle gave null");
+  });
 
   ExportCases();
   EntryTableCases();
   InfoCases();
   DocumentCases();
 
-  de4win::UnloadFilter();
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

@@ -1,16 +1,17 @@
 // de4filter for Python: a DataEase 4.x database as tuples, dicts, an
 // SQLite table or a pandas DataFrame.  Records are read a block at a time
-// with the interpreter's lock released; the block's values become Python
-// objects here, never through a Python callback.
+// on the reader's own thread, which never touches Python; the caller waits
+// for a block with the interpreter's lock released, and the block's values
+// become Python objects here, never through a Python callback.
 #include <pybind11/pybind11.h>
 #include <pybind11/numpy.h>
 
 #include <datetime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +24,8 @@ namespace de4py {
 
 namespace {
 
-// Records read per block, with the lock released: large enough that the
-// release and the re-acquire vanish in the reading, small enough that the
+// Records per block: large enough that handing a block over and taking
+// the interpreter's lock again vanish in the reading, small enough that a
 // block stays in the cache.
 constexpr std::size_t kBlockRecords = 256;
 

@@ -1,6 +1,7 @@
 // de4: shows and exports a DataEase 4.x database by driving the filter
 // module as a document-viewing host does.  This file only chooses: the
 // reader library drives the filter, the writers format the records.
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,10 +41,20 @@ namespace {
 std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0) {
   if (options.filterPath) return std::make_unique<de4reader::FilterModule>(*options.filterPath);
   std::vector<std::string> candidates;
+  auto add = [&candidates](const std::string &directory) {
+    std::string path =
+        (std::filesystem::path(directory) / de4reader::kModuleFileName).lexically_normal().string();
+    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+      candidates.push_back(path);
+  };
+  // Beside de4 (the build tree), then the library directory of the install
+  // that de4 sits in, wherever it was moved, then the one it was built for.
   std::string here = de4reader::ExecutableDirectory(argv0);
-  if (!here.empty()) candidates.push_back(here + "/" + de4reader::kModuleFileName);
-  std::string installed = std::string(DE4_INSTALL_LIBDIR) + "/" + de4reader::kModuleFileName;
-  if (candidates.empty() || candidates.front() != installed) candidates.push_back(installed);
+  if (!here.empty()) {
+    add(here);
+    add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
+  }
+  add(DE4_INSTALL_LIBDIR);
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 

@@ -15,10 +15,10 @@ packages=(
   dpkg-dev      # the package test: the .deb's dependencies (dpkg-shlibdeps)
   pkg-config    # the package test: the example host's plain cc line
   groff-base    # the package test: the man page's check
-  sqlite3 time  # the throughput benchmark (bench/de4_throughput.sh)
+  sqlite3 time  # the SQL dump tests, the throughput benchmark
   libcli11-dev  # de4's command line
   nlohmann-json3-dev # the tests' JSON checks
-  postgresql postgresql-client  # the SQL dumps, loaded into a real server
+  postgresql postgresql-client # the SQL dumps, loaded into a real server
   python3-dev python3-pybind11  # the Python module (python/)
   python3-pytest python3-pandas # its tests, and to_pandas()
 )

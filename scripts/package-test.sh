@@ -70,6 +70,11 @@ if [ "$got" != "$want" ]; then
   diff <(echo "$want") <(echo "$got") >&2 || true
   fail "cmake --install put other files in place than the install's"
 fi
+# de4 finds the module of the install it sits in, without --filter.
+prefix_version=$("$prefix/bin/de4" --version 2>&1) ||
+  fail "the installed de4 --version: $prefix_version"
+grep -q "$prefix/$libdir/libde4filter.so" <<<"$prefix_version" ||
+  fail "the installed de4 does not load the module of its install: $prefix_version"
 soname=$(objdump -p "$prefix/$libdir/libde4filter.so.$version" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = "libde4filter.so.$major" ] || fail "SONAME is '$soname'"
 if command -v groff >/dev/null; then
@@ -142,17 +147,14 @@ else
   installed_package=true
   module=/usr/$libdir/libde4filter.so.$major
   [ -f "$module" ] || fail "dpkg -i put no $module in place"
-  # de4 finds the installed module itself once it can tell its version.
-  filter_args=()
-  if version_text=$(/usr/bin/de4 --version 2>&1); then
-    grep -q "$version" <<<"$version_text" ||
-      fail "de4 --version does not name $version: $version_text"
-    echo "$version_text"
-  else
-    echo "de4 --version: not in this de4; de4 show is given --filter $module"
-    filter_args=(--filter "$module")
-  fi
-  /usr/bin/de4 show "$sample" "${filter_args[@]}" >"$work/show-installed.txt" 2>/dev/null ||
+  # de4 finds the installed module by itself.
+  version_text=$(/usr/bin/de4 --version 2>&1) || fail "de4 --version: $version_text"
+  grep -q "$version" <<<"$version_text" ||
+    fail "de4 --version does not name $version: $version_text"
+  grep -q "/usr/$libdir/libde4filter.so" <<<"$version_text" ||
+    fail "de4 --version does not name the installed module: $version_text"
+  echo "$version_text"
+  /usr/bin/de4 show "$sample" >"$work/show-installed.txt" 2>/dev/null ||
     fail "the installed de4 show exited with $?"
   cmp -s "$work/show.txt" "$work/show-installed.txt" ||
     fail "the installed de4 shows the sample otherwise than the built one"

@@ -26,10 +26,12 @@ namespace de4py {
 
 namespace {
 
-// The filter module, loaded once for the process at the first open.
+// The filter module, loaded once for the process at the first open and
+// never unloaded: a read left running on its thread at the interpreter's
+// exit must not find the module gone.
 const de4reader::FilterEntries &Entries() {
-  static const std::unique_ptr<de4reader::FilterModule> module =
-      de4reader::FilterModule::LoadFirst({FilterModulePath()});
+  static const de4reader::FilterModule *module =
+      de4reader::FilterModule::LoadFirst({FilterModulePath()}).release();
   return module->entries();
 }
 

@@ -1,4 +1,6 @@
-"""A record that cannot be read: reading stops there, or passes it over."""
+"""Reads that end early: at a damaged record, past it with skip_damaged, or left by the caller."""
+import subprocess
+import sys
 import warnings
 
 import pytest
@@ -57,3 +59,17 @@ def test_an_iterator_left_part_way_ends_its_read(databases):
             assert next(records)[0] == 0
             del records
         assert [record[0] for record in db] == MANY_IDS
+
+
+def test_the_interpreter_exits_cleanly_with_a_read_left_running(databases):
+    script = (
+        "import de4filter, sys\n"
+        f"db = de4filter.open({str(databases / 'MANY.DBS')!r})\n"
+        "records = iter(db)\n"
+        "next(records)\n"
+        "cycle = [records]\n"
+        "cycle.append(cycle)  # kept alive until the very end\n"
+        "sys.exit(0)\n")
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=120)
+    assert (run.returncode, run.stderr) == (0, "")

@@ -20,6 +20,8 @@ packages=(
   nlohmann-json3-dev # the tests' JSON checks
   postgresql postgresql-client # the SQL dumps, loaded into a real server
   valgrind      # the scan's instruction count (bench/scan_callgrind.sh)
+  python3-dev python3-pybind11  # the Python module (python/)
+  python3-pytest python3-pandas # its tests, and to_pandas()
 )
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")

@@ -1,0 +1,384 @@
+#include "reader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "reader/column_names.h"
+#include "reader/document_reader.h"
+#include "reader/filter_module.h"
+#include "reader/posix_files.h"
+#include "reader/reader_error.h"
+#include "reader/text_decoder.h"
+#include "typed/typed_records.h"
+#include "writers/sqlite_writer.h"
+
+namespace de4py {
+
+namespace {
+
+// The filter module, loaded once for the process at the first open and
+// never unloaded: a read left running on its thread at the interpreter's
+// exit must not find the module gone.
+const de4reader::FilterEntries &Entries() {
+  static const de4reader::FilterModule *module =
+      de4reader::FilterModule::LoadFirst({FilterModulePath()}).release();
+  return module->entries();
+}
+
+OpenFailure::Cause CauseOf(de4reader::Cause cause) {
+  switch (cause) {
+    case de4reader::Cause::NotDataEase: return OpenFailure::Cause::NotADatabase;
+    case de4reader::Cause::DamagedDefinition: return OpenFailure::Cause::DamagedDefinition;
+    case de4reader::Cause::NoDataFile: return OpenFailure::Cause::NoDataFile;
+    default: return OpenFailure::Cause::Other;
+  }
+}
+
+// A definition file that cannot be opened is told the way Python tells it
+// (FileNotFoundError, PermissionError, ...): by its errno.
+void CheckReadable(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat status{};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+    ::close(fd);
+  }
+  if (error == 0) return;
+  OpenFailure failure(OpenFailure::Cause::File, "cannot open " + path, path);
+  failure.error = error;
+  throw failure;
+}
+
+ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome) {
+  ReadStop stop;
+  stop.offset = outcome.stoppedAt;
+  stop.dataFile = info.dataFile;
+  stop.recordsDelivered = outcome.recordsDelivered;
+  stop.reason = outcome.recordLengthUnknown
+                    ? "the record there could not be read, and no record before it "
+                      "tells the record length, so reading cannot go on past it"
+                    : "the record there could not be read";
+  return stop;
+}
+
+Notice SkippedNotice(std::size_t beforeRecord, int64_t offset, int64_t length) {
+  return {Notice::Kind::Skipped, beforeRecord, offset,
+          "passed over the record at byte " + std::to_string(offset) +
+              ": it could not be read (" + std::to_string(length) + " bytes)"};
+}
+
+Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
+  std::string message = "the value of " + misfit.field + " in the record at byte " +
+                        std::to_string(misfit.offset);
+  if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
+  message += " " + std::string(misfit.why) + ": it became None";
+  return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
+}
+
+de4typed::TypedOptions TypedOptionsOf(const ReadOptions &options) {
+  de4typed::TypedOptions typed;
+  typed.isoDates = options.dates.has_value();
+  de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order);
+  typed.dates.centuryPivot = options.centuryPivot;
+  typed.ieeeNumbers = options.numbers.has_value();
+  return typed;
+}
+
+// Python's float holds NaN and the infinities.
+constexpr de4typed::Target kPythonTarget{{true, true}, "Python"};
+constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
+
+// Which columns hold dates and times, from a read of their own over the same
+// records; empty when no column needs one.
+// `cancel`, when given, ends the read early.
+std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const ReadOptions &options,
+                                          const de4reader::DocumentInfo &info,
+                                          const de4reader::FilterEntries &entries,
+                                          const std::atomic<bool> *cancel = nullptr) {
+  if (!de4typed::NeedsSurvey(TypedOptionsOf(options), info)) return {};
+  de4reader::PosixFiles files;
+  de4reader::TextDecoder decoder(options.encoding);
+  de4reader::DocumentReader reader(entries, files, path, decoder);
+  struct Survey : de4typed::ShapeSurvey {
+    const std::atomic<bool> *cancel = nullptr;
+    bool Record(const de4reader::RecordView &record) override {
+      return ShapeSurvey::Record(record) &&
+             (cancel == nullptr || !cancel->load(std::memory_order_relaxed));
+    }
+  } survey;
+  survey.cancel = cancel;
+  de4reader::ReadOptions read;
+  read.skipDamaged = options.skipDamaged;
+  reader.Read(survey, read);
+  return survey.shapes();
+}
+
+// Dates come as YYYY-MM-DD and times as HH:MM:SS: digits in known places.
+int Digits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count && i < text.size(); ++i)
+    value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+}  // namespace
+
+// Reading runs on a worker thread of its own, which hands over full blocks
+// through a short queue: the worker fills one block while the queue holds
+// up to kQueued more and the caller turns one into Python objects.  The
+// queue lets the worker run on while the caller is held up (a busy machine,
+// a slow loop body), and bounds what exists to kQueued + 2 blocks, whatever
+// the size of the data.  Blocks are used again, with their buffers.
+struct DocumentReader::State : de4reader::RecordSink,
+                               de4reader::ReadObserver,
+                               de4typed::MisfitObserver {
+  std::string path;
+  ReadOptions options;
+  std::size_t most = 256;
+  std::unique_ptr<de4reader::TextDecoder> decoder;
+  de4reader::PosixFiles files;
+  std::unique_ptr<de4reader::DocumentReader> reader;
+  std::vector<FieldInfo> fields;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  static constexpr std::size_t kQueued = 4;
+  std::deque<RecordBlock> queued;  // guarded by mutex
+  std::vector<RecordBlock> spare;  // guarded by mutex: blocks to fill again
+  bool workerDone = false;   // guarded by mutex
+  std::string failure;       // guarded by mutex
+  std::optional<ReadStop> stop;  // guarded by mutex until workerDone
+  std::atomic<bool> cancel{false};
+  std::thread worker;
+  bool finished = false;     // the caller's side
+
+  RecordBlock filling;       // the worker's side
+
+  ~State() override {
+    if (worker.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancel = true;
+      }
+      changed.notify_all();
+      worker.join();
+    }
+  }
+
+  // Waits for room in the queue, then puts the block there; false when
+  // reading has been called off.
+  bool Hand() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return queued.size() < kQueued || cancel.load(); });
+    if (cancel) return false;
+    queued.push_back(std::move(filling));
+    filling = RecordBlock();
+    if (!spare.empty()) {
+      filling = std::move(spare.back());
+      spare.pop_back();
+    }
+    lock.unlock();
+    changed.notify_all();
+    filling.Clear();
+    return true;
+  }
+
+  void Run() {
+    std::string failed;
+    std::optional<ReadStop> stopped;
+    try {
+      de4reader::ReadOptions read;
+      read.skipDamaged = options.skipDamaged;
+      read.observer = this;
+      std::optional<de4typed::TypedValues> typed;
+      de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
+      if (typedOptions.any())
+        typed.emplace(*this, typedOptions, kPythonTarget,
+                      SurveyShapes(path, options, reader->info(), Entries(), &cancel), *this);
+      de4reader::RecordSink &sink =
+          typed ? static_cast<de4reader::RecordSink &>(*typed) : *this;
+      de4reader::ReadOutcome outcome = reader->Read(sink, read);
+      if (outcome.endedEarly) stopped = StopOf(reader->info(), outcome);
+    } catch (const std::exception &error) {
+      failed = error.what();
+    }
+    // What was read before the end goes first, then the end.
+    if (!cancel && (filling.records > 0 || !filling.notices.empty())) Hand();
+    std::lock_guard<std::mutex> lock(mutex);
+    workerDone = true;
+    failure = failed;
+    stop = stopped;
+    changed.notify_all();
+  }
+
+  // RecordSink, on the worker.
+  void Begin(const de4reader::DocumentInfo &) override {}
+  void End(const de4reader::ReadOutcome &) override {}
+  bool Record(const de4reader::RecordView &record) override {
+    for (const de4reader::ValueView &value : record.values) {
+      Cell cell;
+      switch (value.kind) {
+        case de4reader::ValueKind::Integer:
+          cell.kind = Cell::Kind::Integer;
+          cell.integer = value.integer;
+          break;
+        case de4reader::ValueKind::Text:
+          cell.kind = decoder->raw() ? Cell::Kind::RawText : Cell::Kind::Text;
+          cell.offset = filling.bytes.size();
+          cell.size = static_cast<uint32_t>(value.text.size());
+          filling.bytes.append(value.text);
+          break;
+        case de4reader::ValueKind::Bytes:
+          cell.kind = Cell::Kind::Bytes;
+          cell.offset = filling.bytes.size();
+          cell.size = static_cast<uint32_t>(value.bytes.size());
+          filling.bytes.append(reinterpret_cast<const char *>(value.bytes.data()),
+                               value.bytes.size());
+          break;
+        case de4reader::ValueKind::Date:
+          cell.kind = Cell::Kind::Date;
+          cell.date = {static_cast<int16_t>(Digits(value.text, 0, 4)),
+                       static_cast<uint8_t>(Digits(value.text, 5, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 8, 2))};
+          break;
+        case de4reader::ValueKind::Time:
+          cell.kind = Cell::Kind::Time;
+          cell.time = {static_cast<uint8_t>(Digits(value.text, 0, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 3, 2)),
+                       static_cast<uint8_t>(Digits(value.text, 6, 2))};
+          break;
+        case de4reader::ValueKind::Real:
+          cell.kind = Cell::Kind::Real;
+          cell.real = value.real;
+          break;
+        case de4reader::ValueKind::Null:
+          break;
+      }
+      filling.cells.push_back(cell);
+    }
+    if (++filling.records < most) return !cancel.load(std::memory_order_relaxed);
+    return Hand();
+  }
+
+  // ReadObserver and MisfitObserver, on the worker.
+  void Skipped(int64_t offset, int64_t length) override {
+    filling.notices.push_back(SkippedNotice(filling.records, offset, length));
+  }
+  void DoesNotFit(const de4typed::Misfit &misfit) override {
+    filling.notices.push_back(MisfitNotice(filling.records, misfit));
+  }
+};
+
+DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
+    : state_(std::make_unique<State>()) {
+  State &s = *state_;
+  s.path = path;
+  s.options = options;
+  try {
+    s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
+    CheckReadable(path);
+    s.reader = std::make_unique<de4reader::DocumentReader>(Entries(), s.files, path,
+                                                           *s.decoder);
+  } catch (const de4reader::Error &error) {
+    if (error.cause() == de4reader::Cause::Usage) throw std::invalid_argument(error.what());
+    OpenFailure failure(CauseOf(error.cause()), error.what(),
+                        error.path().empty() ? path : error.path());
+    failure.namesTried = error.tried();
+    throw failure;
+  }
+  const std::vector<de4reader::Field> &fields = s.reader->info().fields;
+  std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    FieldInfo info;
+    info.name = fields[i].name;
+    info.columnName = columns[i];
+    info.displayWidth = fields[i].displayWidth;
+    info.valueType = de4reader::ValueTypeName(fields[i].type);
+    info.precision = fields[i].precision;
+    s.fields.push_back(std::move(info));
+  }
+}
+
+DocumentReader::~DocumentReader() = default;
+
+const std::vector<FieldInfo> &DocumentReader::fields() const { return state_->fields; }
+
+void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
+  State &s = *state_;
+  block.Clear();
+  if (s.finished) return;
+  if (!s.worker.joinable()) {
+    s.most = most;
+    s.worker = std::thread([&s] { s.Run(); });
+  }
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.changed.wait(lock, [&] { return !s.queued.empty() || s.workerDone; });
+  if (!s.queued.empty()) {
+    std::swap(block, s.queued.front());
+    if (s.spare.size() < State::kQueued) s.spare.push_back(std::move(s.queued.front()));
+    s.queued.pop_front();
+    lock.unlock();
+    s.changed.notify_all();
+    return;
+  }
+  s.finished = true;
+  if (!s.failure.empty()) throw std::runtime_error(s.failure);
+}
+
+bool DocumentReader::finished() const { return state_->finished; }
+
+const std::optional<ReadStop> &DocumentReader::stop() const { return state_->stop; }
+
+SqliteResult DocumentReader::ToSqlite(const std::string &path, const ReadOptions &options,
+                                      const std::string &outPath, const std::string &table,
+                                      bool replace) {
+  DocumentReader document(path, options);
+  State &s = *document.state_;
+  struct Observer : de4reader::ReadObserver, de4typed::MisfitObserver {
+    SqliteResult result;
+    void Skipped(int64_t offset, int64_t length) override {
+      result.notices.push_back(SkippedNotice(0, offset, length));
+    }
+    void DoesNotFit(const de4typed::Misfit &misfit) override {
+      result.notices.push_back(MisfitNotice(0, misfit));
+    }
+  } observer;
+  de4writers::SqliteDatabase database(outPath);
+  de4writers::SqliteTableWriter writer(
+      database, table.empty() ? de4writers::DefaultTableName(path) : table, replace);
+  std::optional<de4typed::TypedValues> typed;
+  de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
+  if (typedOptions.any())
+    typed.emplace(writer, typedOptions, kSqliteTarget,
+                  SurveyShapes(path, options, s.reader->info(), Entries()), observer);
+  de4reader::ReadOptions read;
+  read.skipDamaged = options.skipDamaged;
+  read.observer = &observer;
+  de4reader::ReadOutcome outcome =
+      s.reader->Read(typed ? static_cast<de4reader::RecordSink &>(*typed) : writer, read);
+  if (outcome.endedEarly) observer.result.stop = StopOf(s.reader->info(), outcome);
+  return std::move(observer.result);
+}
+
+std::string FilterModulePath() {
+  // Any object of this module tells dladdr which file it came from.
+  static const char anchor = 0;
+  Dl_info info{};
+  if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+    return de4reader::kModuleFileName;
+  return (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
+      .string();
+}
+
+}  // namespace de4py

@@ -1,0 +1,152 @@
+// The module's side of the reader: one open document, read a block of
+// records at a time into one compact buffer.  Nothing here touches Python,
+// so a block is read with the interpreter's lock released.
+#ifndef DE4_PYTHON_READER_H
+#define DE4_PYTHON_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace de4py {
+
+struct ReadOptions {
+  std::string encoding = "cp437";  // an iconv name, or "raw"
+  std::optional<std::string> dates;  // "iso"
+  std::string dateOrder = "mdy";
+  int centuryPivot = 30;
+  std::optional<std::string> numbers;  // "ieee"
+  bool skipDamaged = false;
+};
+
+struct FieldInfo {
+  std::string name;        // UTF-8 (the stored bytes with raw)
+  std::string columnName;  // unique and never empty, as de4 keys JSON
+  uint32_t displayWidth = 0;
+  std::string valueType;   // "text", "int32", "bytes4", "bytes8"
+  uint32_t precision = 0;
+};
+
+// Why a document could not be opened.
+class OpenFailure : public std::runtime_error {
+ public:
+  enum class Cause { File, NotADatabase, DamagedDefinition, NoDataFile, Other };
+  OpenFailure(Cause why, const std::string &message, std::string file)
+      : std::runtime_error(message), cause(why), path(std::move(file)) {}
+  Cause cause;
+  std::string path;
+  int error = 0;  // errno for Cause::File
+  std::vector<std::string> namesTried;  // Cause::NoDataFile
+};
+
+// One value of a block.  Texts and stored bytes point into the block's
+// byte buffer (offset, size).
+struct CalendarDate {
+  int16_t year;
+  uint8_t month;
+  uint8_t day;
+};
+struct ClockTime {
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+};
+struct Cell {
+  enum class Kind : uint8_t { Null, Integer, Text, RawText, Bytes, Real, Date, Time };
+  Kind kind = Kind::Null;
+  uint32_t size = 0;
+  union {
+    int64_t integer;
+    uint64_t offset;
+    double real;
+    CalendarDate date;
+    ClockTime time;
+  };
+  Cell() : integer(0) {}
+};
+
+// Something the caller is told of, as a warning, before the record
+// `beforeRecord` of its block: a damaged record passed over, or a value
+// that did not fit the type asked for and became a missing value.
+struct Notice {
+  enum class Kind : uint8_t { Skipped, Misfit };
+  Kind kind;
+  std::size_t beforeRecord;
+  int64_t offset;  // the record's byte offset in the data file
+  std::string message;
+};
+
+struct RecordBlock {
+  std::size_t records = 0;
+  std::vector<Cell> cells;  // records x fields, record by record
+  std::string bytes;
+  std::vector<Notice> notices;
+
+  void Clear() {
+    records = 0;
+    cells.clear();
+    bytes.clear();
+    notices.clear();
+  }
+  std::string_view BytesOf(const Cell &cell) const {
+    return std::string_view(bytes).substr(cell.offset, cell.size);
+  }
+};
+
+// How reading ended when it ended before the end of the data file.
+struct ReadStop {
+  int64_t offset = 0;
+  std::string dataFile;
+  std::string reason;
+  uint64_t recordsDelivered = 0;
+};
+
+// What writing a document into SQLite came to.
+struct SqliteResult {
+  std::vector<Notice> notices;  // beforeRecord is 0: no block here
+  std::optional<ReadStop> stop;
+};
+
+class DocumentReader {
+ public:
+  // Opens the document and takes its field list; throws OpenFailure, or
+  // std::invalid_argument for an option value nobody can use.
+  DocumentReader(const std::string &path, const ReadOptions &options);
+  ~DocumentReader();
+  DocumentReader(const DocumentReader &) = delete;
+  DocumentReader &operator=(const DocumentReader &) = delete;
+
+  const std::vector<FieldInfo> &fields() const;
+
+  // Fills `block` (cleared first) with up to `most` records; fewer only
+  // when reading has ended.  Throws std::runtime_error when the filter
+  // does something the reader cannot follow.
+  void ReadBlock(RecordBlock &block, std::size_t most);
+  bool finished() const;
+  // Once finished: set when reading stopped before the end of the data.
+  const std::optional<ReadStop> &stop() const;
+
+  // The whole document, from the start, into a table of an SQLite
+  // database (named after the file when `table` is empty); throws
+  // OpenFailure, or std::runtime_error with the writer's message.  A read
+  // that stops early still commits what it delivered.
+  static SqliteResult ToSqlite(const std::string &path, const ReadOptions &options,
+                       const std::string &outPath, const std::string &table,
+                       bool replace);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The directory of this module's file, where libde4filter.so lies.
+std::string FilterModulePath();
+
+}  // namespace de4py
+
+#endif

@@ -1,0 +1,75 @@
+"""Reads that end early: at a damaged record, past it with skip_damaged, or left by the caller."""
+import subprocess
+import sys
+import warnings
+
+import pytest
+
+import de4filter
+from conftest import MANY_IDS
+
+
+def test_without_skip_damaged_the_read_stops_at_the_damaged_record(databases):
+    path = databases / "MIDBAD.DBS"
+    records = []
+    with pytest.raises(de4filter.ReadStopped) as error:
+        for record in de4filter.open(path):
+            records.append(record)
+    assert records == [("one", None)]
+    assert (error.value.offset, error.value.records_delivered) == (8, 1)
+    with pytest.raises(de4filter.ReadStopped) as error:
+        de4filter.open(path).to_pandas()
+    assert error.value.frame["NAME"].tolist() == ["one"]
+
+
+def test_skip_damaged_warns_once_per_record_passed_over_and_goes_on(databases):
+    path = databases / "MIDBAD.DBS"
+    with de4filter.open(path, skip_damaged=True) as db:
+        for read in (list, lambda db: [tuple(d.values()) for d in db.dicts()],
+                     lambda db: list(db.to_pandas().itertuples(index=False, name=None))):
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                records = read(db)
+            assert [r[0] for r in records] == ["one", "two", "six"]
+            assert [w.category for w in caught] == [de4filter.DamagedRecordWarning]
+            assert "byte 8" in str(caught[0].message)
+
+
+def test_a_warning_made_an_error_ends_the_read(databases):
+    with de4filter.open(databases / "MIDBAD.DBS", skip_damaged=True) as db:
+        records = iter(db)
+        assert next(records) == ("one", None)
+        with warnings.catch_warnings():
+            warnings.simplefilter("error", de4filter.DamagedRecordWarning)
+            with pytest.raises(de4filter.DamagedRecordWarning):
+                next(records)
+
+
+def test_a_cut_last_record_is_passed_over_like_any_other(databases):
+    with de4filter.open(databases / "CUT.DBS", skip_damaged=True) as db:
+        with pytest.warns(de4filter.DamagedRecordWarning, match="byte 18"):
+            assert list(db) == [("one", 1)]
+
+
+def test_an_iterator_left_part_way_ends_its_read(databases):
+    # The read runs ahead of the caller; dropping the iterator must end it.
+    with de4filter.open(databases / "MANY.DBS") as db:
+        for _ in range(20):
+            records = iter(db)
+            assert next(records)[0] == 0
+            del records
+        assert [record[0] for record in db] == MANY_IDS
+
+
+def test_the_interpreter_exits_cleanly_with_a_read_left_running(databases):
+    script = (
+        "import de4filter, sys\n"
+        f"db = de4filter.open({str(databases / 'MANY.DBS')!r})\n"
+        "records = iter(db)\n"
+        "next(records)\n"
+        "cycle = [records]\n"
+        "cycle.append(cycle)  # kept alive until the very end\n"
+        "sys.exit(0)\n")
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=120)
+    assert (run.returncode, run.stderr) == (0, "")

@@ -14,8 +14,10 @@ namespace {
 int faultCountdown = 0;
 bool faultPersistent = false;
 long liveBlocks = 0;
+long requests = 0;
 
 bool AllocationShouldFail() {
+  ++requests;
   if (faultCountdown <= 0) return false;
   if (faultCountdown == 1) {
     if (!faultPersistent) faultCountdown = 0;
@@ -32,6 +34,7 @@ void SetAllocationFault(int countdown, bool persistent) {
 }
 
 long LiveFixedBlocks() { return liveBlocks; }
+long FixedBlockRequests() { return requests; }
 #endif
 
 void *AllocateFixedBlock(std::size_t size, AllocationHandle *handle) {

@@ -32,6 +32,8 @@ void CopyString(char *target, const char *source);
 void SetAllocationFault(int countdown, bool persistent);
 // Blocks allocated and not yet freed.
 long LiveFixedBlocks();
+// Allocations asked for so far, failed ones included.
+long FixedBlockRequests();
 #endif
 
 }  // namespace de4

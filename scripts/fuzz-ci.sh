@@ -8,7 +8,8 @@
 #
 # Seeds of a target: fuzz/corpus/ (the packed documents of
 # tests/support/document_driver.h), the folder fuzz/corpus/TARGET/ when it
-# exists, and every input in tests/regressions/.  None of them is written.
+# exists, every input in tests/regressions/, and each bundled sample in
+# samples/, packed the same way.  None of them is written.
 #
 #   FUZZ_SECONDS   time per target (default 60)
 #   FUZZ_WORKERS   parallel fuzzing processes per target (default 4)
@@ -65,6 +66,16 @@ show_finding() {
   echo "---- keep it: tests/regressions/NAME_OF_WHAT_IT_BROKE (the replay test picks it up)"
 }
 
+# A packed document of a plain host: three header bytes of 0, the
+# definition file's length (16 bits, little-endian), both files.
+pack_sample() {
+  local definition=$1 data=$2 out=$3 length
+  length=$(stat -c %s "$definition")
+  [ "$length" -le 65535 ] || return 0
+  printf "\\x00\\x00\\x00\\x$(printf %02x $((length & 255)))\\x$(printf %02x $((length >> 8)))" >"$out"
+  cat "$definition" "$data" >>"$out"
+}
+
 findings=0
 for target in "${targets[@]}"; do
   binary=$build/fuzz/$target
@@ -74,6 +85,14 @@ for target in "${targets[@]}"; do
   for seeds in fuzz/corpus "fuzz/corpus/$target" tests/regressions; do
     [ -d "$seeds" ] || continue
     find "$seeds" -maxdepth 1 -type f -exec cp -t "$dir/corpus" {} +
+  done
+  for definition in samples/*.DBS; do
+    for data in "${definition%.DBS}.dbm" "${definition%.DBS}.DBM"; do
+      [ -f "$data" ] || continue
+      stem=${definition##*/}
+      pack_sample "$definition" "$data" "$dir/corpus/sample_${stem%.DBS}"
+      break
+    done
   done
 
   echo "== fuzz $target: ${seconds} s, $workers workers, $(ls "$dir/corpus" | wc -l) seeds"

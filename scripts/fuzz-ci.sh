@@ -96,14 +96,20 @@ for target in "${targets[@]}"; do
   done
 
   echo "== fuzz $target: ${seconds} s, $workers workers, $(ls "$dir/corpus" | wc -l) seeds"
+  limits=(-timeout="$per_input" -rss_limit_mb=2048 -max_len=16384
+          -artifact_prefix="$dir/findings/")
+  # Every seed once, in this process: the forked workers would drop a seed
+  # that fails instead of reporting it.  The outer limits only guard
+  # against a fuzzer that does not stop.
   status=0
-  # The outer limit only guards against a fuzzer that does not stop.
-  timeout -k 10 $((seconds + per_input + 120)) "$binary" \
-    -fork="$workers" -max_total_time="$seconds" -timeout="$per_input" \
-    -rss_limit_mb=2048 -max_len=16384 \
-    -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
-    -print_final_stats=1 -artifact_prefix="$dir/findings/" \
+  timeout -k 10 $((per_input * 10 + 120)) "$binary" -runs=0 "${limits[@]}" \
     "$dir/corpus" >"$dir/log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    timeout -k 10 $((seconds + per_input + 120)) "$binary" \
+      -fork="$workers" -max_total_time="$seconds" "${limits[@]}" \
+      -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 -print_final_stats=1 \
+      "$dir/corpus" >>"$dir/log" 2>&1 || status=$?
+  fi
 
   # The smallest findings first: they are the easiest to read.
   found=()

@@ -98,9 +98,9 @@ for target in "${targets[@]}"; do
   echo "== fuzz $target: ${seconds} s, $workers workers, $(ls "$dir/corpus" | wc -l) seeds"
   limits=(-timeout="$per_input" -rss_limit_mb=2048 -max_len=16384
           -artifact_prefix="$dir/findings/")
-  # Every seed once, in this process: the forked workers would drop a seed
-  # that fails instead of reporting it.  The outer limits only guard
-  # against a fuzzer that does not stop.
+  # Every seed once, in this process first: the forked run starts from a
+  # merge that leaves out a seed that fails, where it may go unreported.
+  # The outer limits only guard against a fuzzer that does not stop.
   status=0
   timeout -k 10 $((per_input * 10 + 120)) "$binary" -runs=0 "${limits[@]}" \
     "$dir/corpus" >"$dir/log" 2>&1 || status=$?

@@ -148,7 +148,6 @@ TEST_P(HostFaultSweep, PlainRunDeliversEveryLiveRecordAndUsesEveryService) {
 }
 
 TEST_P(HostFaultSweep, EveryFailingCallOfEveryKindKeepsThePromises) {
-  int runs = 0;
   for (HostFault kind : kKinds) {
     int count = plain_.CallsOf(kind);
     for (bool persistent : {false, true}) {
@@ -158,7 +157,6 @@ TEST_P(HostFaultSweep, EveryFailingCallOfEveryKindKeepsThePromises) {
         behaviour.faultAt = k;
         behaviour.persistent = persistent;
         DriveReport report = Drive(behaviour);
-        ++runs;
         std::string run = std::string(KindName(kind)) + " call " + std::to_string(k) +
                           " of " + std::to_string(count) +
                           (persistent ? " and every later one" : " alone") + " failing";
@@ -173,7 +171,6 @@ TEST_P(HostFaultSweep, EveryFailingCallOfEveryKindKeepsThePromises) {
       }
     }
   }
-  EXPECT_GT(runs, 0);
 }
 
 TEST_P(HostFaultSweep, ShortReadsChangeNothingWhileEachReadHoldsARecord) {

@@ -15,8 +15,10 @@ int faultCountdown = 0;
 bool faultPersistent = false;
 long liveBlocks = 0;
 long blocksAllocated = 0;
+long requests = 0;
 
 bool AllocationShouldFail() {
+  ++requests;
   if (faultCountdown <= 0) return false;
   if (faultCountdown == 1) {
     if (!faultPersistent) faultCountdown = 0;
@@ -34,6 +36,7 @@ void SetAllocationFault(int countdown, bool persistent) {
 
 long LiveFixedBlocks() { return liveBlocks; }
 long FixedBlocksAllocated() { return blocksAllocated; }
+long FixedBlockRequests() { return requests; }
 #endif
 
 void *AllocateFixedBlock(std::size_t size, AllocationHandle *handle) {

@@ -34,6 +34,8 @@ void SetAllocationFault(int countdown, bool persistent);
 long LiveFixedBlocks();
 // Blocks allocated since the program started.
 long FixedBlocksAllocated();
+// Allocations asked for so far, failed ones included.
+long FixedBlockRequests();
 #endif
 
 }  // namespace de4

@@ -4,7 +4,8 @@
 #
 # The Windows toolchain (mingw-w64, wine with its 32-bit part, and the
 # 32-bit Linux compiler) is big, so it comes only in CI (CI=true) or when
-# asked for with DE4_WINDOWS=1.
+# asked for with DE4_WINDOWS=1.  clang with libFuzzer, for the fuzz step,
+# comes in CI too, or with DE4_FUZZ=1.
 set -euo pipefail
 
 need=()
@@ -26,6 +27,12 @@ packages=(
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")
 done
+
+if [ "${CI:-}" = true ] || [ "${DE4_FUZZ:-}" = 1 ]; then
+  for pkg in clang libclang-rt-dev; do
+    have "$pkg" || need+=("$pkg")
+  done
+fi
 
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then

@@ -547,6 +547,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
   o.faulted = behaviour.fault != HostFault::None;
   observer = &o;
   long blocksBefore = de4::LiveFixedBlocks();
+  long requestsBefore = de4::FixedBlockRequests();
   {
     TestHost host;
     host.AddFile(kDocumentName, document.definition);
@@ -597,6 +598,15 @@ DriveReport DriveOnce(const PackedDocument &document) {
     }
     de4::SetAllocationFault(0, false);
     host.ClearFaults();
+    auto count = [&](HostFault kind, long calls) {
+      report.calls[static_cast<std::size_t>(kind)] = static_cast<int>(calls);
+    };
+    count(HostFault::Read, static_cast<long>(host.LogOf(Call::Read).size()));
+    count(HostFault::Seek, static_cast<long>(host.LogOf(Call::Seek).size()));
+    count(HostFault::Tell, static_cast<long>(host.LogOf(Call::Tell).size()));
+    count(HostFault::Open, static_cast<long>(host.LogOf(Call::Open).size()));
+    count(HostFault::Close, static_cast<long>(host.LogOf(Call::Close).size()));
+    count(HostFault::Allocation, de4::FixedBlockRequests() - requestsBefore);
     o.phase = Phase::Teardown;
     if (host.OpenByFilter() != 0)
       o.Problem(std::to_string(host.OpenByFilter()) + " files left open");

@@ -13,6 +13,7 @@
 #ifndef DE4_TESTS_SUPPORT_DOCUMENT_DRIVER_H
 #define DE4_TESTS_SUPPORT_DOCUMENT_DRIVER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,12 +67,19 @@ struct PackedDocument {
 Bytes PackDocument(const PackedDocument &document);
 PackedDocument UnpackDocument(const uint8_t *input, std::size_t size);
 
+constexpr std::size_t kHostFaultKinds = 7;
+
 struct DriveReport {
   int16_t openResult = 0;
   int fieldsAnnounced = 0;
   int recordsDelivered = 0;  // routine 5 calls with break code 5
   int valuesHanded = 0;      // routine 9 calls
   uint64_t trace = 0;        // what the routines received, folded
+  // How often the filter asked the host for each service in the run,
+  // failed calls included: the file routines and the fixed-block
+  // allocations, indexed by HostFault (None stays 0).
+  std::array<int, kHostFaultKinds> calls{};
+  int CallsOf(HostFault kind) const { return calls[static_cast<std::size_t>(kind)]; }
   // Every broken promise to the host; empty when all was well.
   std::vector<std::string> problems;
 };

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "reader/reader_error.h"
+
 namespace de4cli {
 
 enum ExitCode : int {
@@ -15,7 +17,7 @@ enum ExitCode : int {
   kExitNotDataEase = 3,    // VwStreamOpen -3
   kExitDamaged = 4,        // VwStreamOpen -2
   kExitNoDataFile = 5,     // VwStreamOpen -5
-  kExitIncomplete = 6,     // output written, but the read stopped early
+  kExitIncomplete = 6,     // output written, but records were missed
 };
 
 class CliError : public std::runtime_error {
@@ -27,6 +29,17 @@ class CliError : public std::runtime_error {
  private:
   int exitCode_;
 };
+
+inline int ExitCodeOf(de4reader::Cause cause) {
+  switch (cause) {
+    case de4reader::Cause::Failure: return kExitFailure;
+    case de4reader::Cause::Usage: return kExitUsage;
+    case de4reader::Cause::NotDataEase: return kExitNotDataEase;
+    case de4reader::Cause::DamagedDefinition: return kExitDamaged;
+    case de4reader::Cause::NoDataFile: return kExitNoDataFile;
+  }
+  return kExitFailure;
+}
 
 }  // namespace de4cli
 

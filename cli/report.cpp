@@ -1,38 +1,119 @@
 #include "report.h"
 
+#include <string>
+
 #include "cli_error.h"
 
 namespace de4cli {
 
-int ReportReading(const Document &document, bool recordsRead, std::ostream &err) {
-  const ReadOutcome &outcome = document.outcome;
-  if (recordsRead) {
-    err << "de4: " << document.path << ": " << outcome.recordsDelivered
-        << " record" << (outcome.recordsDelivered == 1 ? "" : "s")
-        << " delivered";
-    if (!outcome.dataFile.empty()) err << " from " << outcome.dataFile;
-    if (document.encoding == "raw")
-      err << "; texts passed through as stored (encoding raw)\n";
-    else
-      err << "; texts converted from " << document.encoding << " to UTF-8\n";
-  }
-  if (!document.fieldListComplete)
-    err << "de4: warning: " << document.path << ": the field list broke off after "
-        << document.fields.size() << " fields\n";
-  if (document.unconvertibleBytes > 0)
-    err << "de4: warning: " << document.unconvertibleBytes
-        << " stored byte(s) have no character in " << document.encoding
-        << " and were replaced by U+FFFD\n";
-  if (!recordsRead || !outcome.endedEarly) return kExitOk;
+using Clock = std::chrono::steady_clock;
 
-  err << "de4: warning: reading stopped at byte " << outcome.stoppedAt << " of "
-      << outcome.dataFile << " (" << outcome.dataFileSize
-      << " bytes), before the end of the data: the record there could not be "
-         "read, and nothing after it was delivered";
+ReadReporter::ReadReporter(const de4reader::DocumentInfo &info, bool progress)
+    : info_(info), progress_(progress), start_(Clock::now()) {}
+
+void ReadReporter::Clear() {
+  if (!shown_) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(lineLength_), "");
+  shown_ = false;
+}
+
+void ReadReporter::Skipped(int64_t offset, int64_t length) {
+  Clear();
+  std::fprintf(stderr,
+               "de4: warning: %s: passed over a damaged record at byte %lld of %s "
+               "(%lld bytes)\n",
+               info_.path.c_str(), static_cast<long long>(offset), info_.dataFile.c_str(),
+               static_cast<long long>(length));
+}
+
+void ReadReporter::Progress(int64_t offset, uint64_t records) {
+  offset_ = offset;
+  records_ = records;
+  if (!progress_) return;
+  Clock::time_point now = Clock::now();
+  if (now - start_ < std::chrono::milliseconds(500)) return;
+  if (shown_ && now - lastShown_ < std::chrono::milliseconds(200)) return;
+  lastShown_ = now;
+  double seconds = std::chrono::duration<double>(now - start_).count();
+  char line[256];
+  int n;
+  if (info_.dataFileSize > 0) {
+    double percent = 100.0 * static_cast<double>(offset) / static_cast<double>(info_.dataFileSize);
+    if (percent > 100) percent = 100;
+    n = std::snprintf(line, sizeof line, "de4: %5.1f%% of the data file, %llu records, %.0f records/s",
+                      percent, static_cast<unsigned long long>(records),
+                      static_cast<double>(records) / seconds);
+  } else {
+    n = std::snprintf(line, sizeof line, "de4: %llu records, %.0f records/s",
+                      static_cast<unsigned long long>(records),
+                      static_cast<double>(records) / seconds);
+  }
+  std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  std::fprintf(stderr, "\r%s%*s", line,
+               lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
+  lineLength_ = std::max(lineLength_, length);
+  shown_ = true;
+}
+
+void ReadReporter::Finish() {
+  if (!shown_) return;
+  double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "de4: %llu records in %.1f s, %.0f records/s",
+                        static_cast<unsigned long long>(records_), seconds,
+                        seconds > 0 ? static_cast<double>(records_) / seconds : 0.0);
+  std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  std::fprintf(stderr, "\r%s%*s\n", line,
+               lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
+  shown_ = false;
+}
+
+void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
+  if (!info.fieldListComplete)
+    std::fprintf(err, "de4: warning: %s: the field list broke off after %zu fields\n",
+                 info.path.c_str(), info.fields.size());
+}
+
+int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
+                  bool quiet, std::FILE *err) {
+  if (!quiet) {
+    std::string line = "de4: " + info.path + ": " + std::to_string(outcome.recordsDelivered) +
+                       " record" + (outcome.recordsDelivered == 1 ? "" : "s") + " delivered";
+    if (!info.dataFile.empty()) line += " from " + info.dataFile;
+    if (outcome.limitReached) line += " (the --limit)";
+    if (info.encoding == "raw")
+      line += "; texts passed through as stored (encoding raw)\n";
+    else
+      line += "; texts converted from " + info.encoding + " to UTF-8\n";
+    std::fputs(line.c_str(), err);
+  }
+  ReportFieldList(info, err);
+  if (outcome.unconvertibleBytes > 0)
+    std::fprintf(err,
+                 "de4: warning: %zu stored byte(s) have no character in %s and were "
+                 "replaced by U+FFFD\n",
+                 outcome.unconvertibleBytes, info.encoding.c_str());
+  int exitCode = kExitOk;
+  if (outcome.damagedRecordsSkipped > 0) {
+    std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
+                 static_cast<unsigned long long>(outcome.damagedRecordsSkipped));
+    exitCode = kExitIncomplete;
+  }
+  if (!outcome.endedEarly) return exitCode;
+
+  std::string line = "de4: warning: reading stopped at byte " + std::to_string(outcome.stoppedAt) +
+                     " of " + info.dataFile + " (" + std::to_string(outcome.dataFileSize) +
+                     " bytes), before the end of the data: the record there could not be read";
+  if (outcome.recordLengthUnknown)
+    line += ", and its length is not known yet (no record was read before it), so "
+            "--skip-damaged cannot go past it";
+  else
+    line += ", and nothing after it was delivered";
   if (outcome.valuesOfAbandonedRecords > 0)
-    err << " (" << outcome.valuesOfAbandonedRecords
-        << " value(s) of that record were dropped)";
-  err << "\n";
+    line += " (" + std::to_string(outcome.valuesOfAbandonedRecords) +
+            " value(s) of that record were dropped)";
+  line += "\n";
+  std::fputs(line.c_str(), err);
   return kExitIncomplete;
 }
 

@@ -207,11 +207,13 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
             (std::vector<std::string>{"text|0|null", "text|1|text"}));
 }
 
-TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeRepeated) {
+TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
   const fs::path db = dir_ / "customer.db";
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    Outcome run = De4({"sqlite", "samples/CUSTOMER.DBS", "-o", db.string()});
+    std::vector<std::string> arguments = {"sqlite", "samples/CUSTOMER.DBS", "-o", db.string()};
+    if (pass == 2) arguments.push_back("--replace");
+    Outcome run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
   }

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <set>
 
-#include "exports.h"
+#include "column_names.h"
 
-namespace de4cli {
+namespace de4reader {
 
 namespace {
 std::string Folded(std::string name) {
@@ -29,4 +29,4 @@ std::vector<std::string> ColumnNames(const std::vector<Field> &fields) {
   return names;
 }
 
-}  // namespace de4cli
+}  // namespace de4reader

@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace de4cli {
+namespace de4writers {
 
-namespace {
-// Characters, not bytes: UTF-8 continuation bytes do not count.
-std::size_t Width(const std::string &text) {
+std::size_t DisplayWidth(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
 }
+
+namespace {
+std::size_t Width(const std::string &text) { return DisplayWidth(text); }
 
 void Pad(std::ostream &out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out << ' ';
 }
 }  // namespace
 
-std::string Printable(const std::string &text) {
+std::string Printable(std::string_view text) {
   std::string out;
+  AppendPrintable(text, out);
+  return out;
+}
+
+void AppendPrintable(std::string_view text, std::string &out) {
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
     if (c == '\t') {
@@ -36,7 +42,6 @@ std::string Printable(const std::string &text) {
       out += c;
     }
   }
-  return out;
 }
 
 void TextTable::Write(std::ostream &out) const {
@@ -67,4 +72,4 @@ void TextTable::Write(std::ostream &out) const {
   for (const auto &row : rows) line(row);
 }
 
-}  // namespace de4cli
+}  // namespace de4writers

@@ -1,0 +1,38 @@
+// A chosen set of fields, in the order asked for: a sink in front of
+// another that sees only those fields.
+#ifndef DE4_READER_COLUMN_SELECTION_H
+#define DE4_READER_COLUMN_SELECTION_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace de4reader {
+
+// The fields named in `list`: comma-separated field names or 1-based
+// numbers; a name is matched exactly first, then without regard to ASCII
+// case, and only then read as a number.  Throws Error (Usage) for an entry
+// that names no field.
+std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
+                                       const std::string &list);
+
+class ColumnSelection : public RecordSink {
+ public:
+  // `next` must outlive the selection.
+  ColumnSelection(RecordSink &next, std::vector<std::size_t> columns);
+
+  void Begin(const DocumentInfo &info) override;
+  bool Record(const RecordView &record) override;
+  void End(const ReadOutcome &outcome) override { next_.End(outcome); }
+
+ private:
+  RecordSink &next_;
+  std::vector<std::size_t> columns_;
+  std::vector<ValueView> values_;
+};
+
+}  // namespace de4reader
+
+#endif

@@ -1,0 +1,440 @@
+#include "document_reader.h"
+
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "reader_error.h"
+
+namespace de4reader {
+
+const char *ValueTypeName(ValueType type) {
+  switch (type) {
+    case ValueType::Text: return "text";
+    case ValueType::Integer: return "int32";
+    case ValueType::Bytes4: return "bytes4";
+    case ValueType::Bytes8: return "bytes8";
+  }
+  return "?";
+}
+
+namespace {
+
+// One value of the record in flight.  Texts are kept as a range of the
+// record's text buffer, which may move while the record grows; the views
+// are made once the record is complete.
+struct Slot {
+  ValueKind kind = ValueKind::Null;
+  uint32_t begin = 0;
+  uint32_t length = 0;
+  int64_t integer = 0;
+  uint8_t bytes[8] = {};
+};
+
+bool IsLive(int status) { return status >= 0 && status < 16 && (status & 1) == 0; }
+
+}  // namespace
+
+struct DocumentReader::State {
+  const FilterEntries &vw;
+  HostFiles host;
+  TextDecoder &decoder;
+  DocumentInfo info;
+
+  HostFile *definition = nullptr;
+  InstanceBlock *block = nullptr;
+  BufferedStream *stream = nullptr;
+  bool read = false;
+
+  // The record in flight.
+  std::vector<Slot> slots;
+  std::size_t valueCount = 0;
+  std::string text;
+  std::vector<ValueView> views;
+  int32_t breakCode = 0;
+  int32_t breakValue = 0;
+
+  // The host's own look at the data file: its size and status bytes.
+  std::unique_ptr<FileSource> dataFile;
+
+  std::string protocolError;  // the first thing the filter did that we cannot use
+  std::exception_ptr failure;  // thrown inside an output routine
+
+  State(const FilterEntries &entries, FileProvider &files, TextDecoder &d)
+      : vw(entries), host(files), decoder(d) {}
+
+  ~State() {
+    HostFiles::Scope scope(host);
+    if (stream != nullptr) {
+      vw.streamClose();
+      HostFile *back = nullptr;
+      vw.localDown(stream, &back);
+    }
+    if (block != nullptr) vw.freeProc(block);
+    if (definition != nullptr) host.CloseFile(definition);
+  }
+
+  void Fail(const std::string &what) {
+    if (protocolError.empty()) protocolError = what;
+  }
+  void ThrowIfFailed() {
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+    if (!protocolError.empty())
+      throw Error(Cause::Failure, info.path + ": " + protocolError, info.path);
+  }
+
+  // The byte at `offset` of the data file: 0 to 255, -1 past its end or
+  // when it cannot be read.
+  int ByteAt(int64_t offset) {
+    if (dataFile == nullptr || offset < 0) return -1;
+    unsigned char byte = 0;
+    std::size_t count = 0;
+    if (!dataFile->Seek(static_cast<uint64_t>(offset)) ||
+        !dataFile->Read(&byte, 1, count) || count != 1)
+      return -1;
+    return byte;
+  }
+
+  static State *From(uint32_t word1, uint32_t word2) {
+    uint64_t bits = (static_cast<uint64_t>(word2) << 32) | word1;
+    return reinterpret_cast<State *>(static_cast<uintptr_t>(bits));
+  }
+
+  // Output routines.  Nothing may be thrown through the filter: a failure
+  // is kept and thrown once the filter has returned.
+  static int32_t DE4_CALL OnBreak(int32_t code, int32_t value, uint32_t w1,
+                                  uint32_t w2) {
+    State *s = From(w1, w2);
+    s->breakCode = code;
+    s->breakValue = value;
+    if (code != DE4_BREAK_RECORD && code != DE4_BREAK_END)
+      s->Fail("the filter sent break code " + std::to_string(code));
+    // The reader reads one record per call: stop any loop.
+    return 1;
+  }
+
+  static int32_t DE4_CALL OnValue(const void *value, uint32_t w1, uint32_t w2) {
+    State *s = From(w1, w2);
+    if (s->valueCount >= s->slots.size()) {
+      s->Fail("the filter sent more values in a record than it announced fields");
+      return 0;
+    }
+    Slot &slot = s->slots[s->valueCount];
+    const ValueType type = s->info.fields[s->valueCount].type;
+    ++s->valueCount;
+    if (value == nullptr) {
+      slot.kind = ValueKind::Null;
+      return 0;
+    }
+    switch (type) {
+      case ValueType::Text: {
+        slot.kind = ValueKind::Text;
+        const auto *stored = static_cast<const char *>(value);
+        std::size_t begin = s->text.size();
+        try {
+          s->decoder.AppendUtf8(std::string_view(stored, std::strlen(stored)),
+                                s->text);
+        } catch (...) {
+          if (!s->failure) s->failure = std::current_exception();
+        }
+        slot.begin = static_cast<uint32_t>(begin);
+        slot.length = static_cast<uint32_t>(s->text.size() - begin);
+        break;
+      }
+      case ValueType::Integer: {
+        int32_t integer = 0;
+        std::memcpy(&integer, value, sizeof integer);
+        slot.kind = ValueKind::Integer;
+        slot.integer = integer;
+        break;
+      }
+      case ValueType::Bytes4:
+      case ValueType::Bytes8:
+        slot.kind = ValueKind::Bytes;
+        slot.length = type == ValueType::Bytes4 ? 4 : 8;
+        std::memcpy(slot.bytes, value, slot.length);
+        break;
+    }
+    return 0;
+  }
+
+  static int32_t DE4_CALL OnFieldsBegin(uint32_t w1, uint32_t w2) {
+    From(w1, w2)->info.fields.clear();
+    return 0;
+  }
+
+  static int32_t DE4_CALL OnFieldDefinition(const FieldDefinition *definition,
+                                            uint32_t w1, uint32_t w2) {
+    State *s = From(w1, w2);
+    try {
+      Field field;
+      field.name = s->decoder.ToUtf8(std::string_view(
+          definition->name, strnlen(definition->name, sizeof definition->name)));
+      field.displayWidth = definition->displayWidth;
+      field.precision = definition->precision;
+      switch (definition->valueType) {
+        case DE4_VALUE_TEXT: field.type = ValueType::Text; break;
+        case DE4_VALUE_INT32: field.type = ValueType::Integer; break;
+        case DE4_VALUE_BYTES4: field.type = ValueType::Bytes4; break;
+        case DE4_VALUE_BYTES8: field.type = ValueType::Bytes8; break;
+        default:
+          s->Fail("the filter announced the field '" + field.name +
+                  "' with value type " + std::to_string(definition->valueType));
+      }
+      s->info.fields.push_back(std::move(field));
+    } catch (...) {
+      if (!s->failure) s->failure = std::current_exception();
+    }
+    return 0;
+  }
+
+  static int32_t DE4_CALL OnFieldsEnd(uint32_t w1, uint32_t w2) {
+    From(w1, w2)->info.fieldListComplete = true;
+    return 0;
+  }
+
+  static int32_t DE4_CALL OnSectionBegin(int32_t, int32_t, int32_t, uint32_t,
+                                         uint32_t) {
+    return 0;
+  }
+
+  static int32_t DE4_CALL OnSectionEnd(int32_t, int32_t, int32_t, int32_t,
+                                       uint32_t, uint32_t) {
+    return 0;
+  }
+};
+
+namespace {
+
+template <typename Routine>
+De4Routine AsRoutine(Routine routine) {
+  return reinterpret_cast<De4Routine>(routine);
+}
+
+}  // namespace
+
+DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
+                               const std::string &path, TextDecoder &decoder)
+    : state_(std::make_unique<State>(vw, files, decoder)) {
+  State &s = *state_;
+  s.info.path = path;
+  s.info.encoding = decoder.encoding();
+  HostFiles::Scope scope(s.host);
+
+  std::string why;
+  s.definition = s.host.OpenFile(path, why);
+  if (s.definition == nullptr)
+    throw Error(Cause::Failure, "cannot open " + path + ": " + why, path);
+  s.block = vw.allocProc();
+  if (s.block == nullptr)
+    throw Error(Cause::Failure, "the filter could not allocate its instance", path);
+  vw.localUp(s.definition, &s.stream, s.block);
+  if (s.stream == nullptr)
+    throw Error(Cause::Failure, "the filter could not wrap " + path, path);
+
+  // VwLocalUp has reset the routine positions: register after it.
+  vw.setSoRtn(DE4_ROUTINE_BREAK, AsRoutine(&State::OnBreak), s.block);
+  vw.setSoRtn(DE4_ROUTINE_FIELD_VALUE, AsRoutine(&State::OnValue), s.block);
+  vw.setSoRtn(DE4_ROUTINE_FIELDS_BEGIN, AsRoutine(&State::OnFieldsBegin), s.block);
+  vw.setSoRtn(DE4_ROUTINE_FIELD_DEF, AsRoutine(&State::OnFieldDefinition), s.block);
+  vw.setSoRtn(DE4_ROUTINE_FIELDS_END, AsRoutine(&State::OnFieldsEnd), s.block);
+  vw.setSoRtn(DE4_ROUTINE_SECTION_BEGIN, AsRoutine(&State::OnSectionBegin), s.block);
+  vw.setSoRtn(DE4_ROUTINE_SECTION_END, AsRoutine(&State::OnSectionEnd), s.block);
+  // The two user words come back with every routine call; together they
+  // carry this reader's state.
+  auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&s));
+  vw.setUser(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
+             s.block);
+
+  FilterInfo filterInfo{};
+  int16_t opened = vw.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
+  switch (opened) {
+    case DE4_OPEN_OK:
+      break;
+    case DE4_OPEN_NOT_READABLE:
+      throw Error(Cause::NotDataEase,
+                  path + ": not a DataEase 4.x definition file, or it "
+                         "cannot be read (the filter's result -3)",
+                  path);
+    case DE4_OPEN_BAD_DEFINITION:
+      throw Error(Cause::DamagedDefinition,
+                  path + ": damaged DataEase 4.x definition file, or "
+                         "not one at all (the filter's result -2)",
+                  path);
+    case DE4_OPEN_NO_DATA_FILE: {
+      std::vector<std::string> tried = s.host.TriedNames();
+      std::string message = path + ": data file not found (the filter's result -5)";
+      if (!tried.empty()) {
+        message += "; tried ";
+        for (std::size_t i = 0; i < tried.size(); ++i)
+          message += (i > 0 ? ", " : "") + tried[i];
+      } else {
+        message += "; the name has no extension to replace with .dbm, or it "
+                   "is longer than 1023 characters";
+      }
+      throw Error(Cause::NoDataFile, message, path, std::move(tried));
+    }
+    default:
+      throw Error(Cause::Failure, path + ": the filter's open gave the unknown result " +
+                                      std::to_string(opened),
+                  path);
+  }
+  s.info.formatName = std::string(
+      filterInfo.formatName, strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
+  // The probe opened the data file by the name it then uses.
+  s.info.dataFile = s.host.LastOpenedByFilter();
+  if (!s.info.dataFile.empty()) {
+    s.dataFile = files.Open(s.info.dataFile, why);
+    if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
+  }
+
+  s.info.fieldListComplete = false;
+  vw.streamSection(s.stream, s.block);
+  s.ThrowIfFailed();
+  s.slots.resize(s.info.fields.size());
+  s.views.resize(s.info.fields.size());
+}
+
+DocumentReader::~DocumentReader() = default;
+
+const DocumentInfo &DocumentReader::info() const { return state_->info; }
+
+ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
+  State &s = *state_;
+  if (s.read) throw Error(Cause::Usage, "a document is read once per reader");
+  s.read = true;
+  ReadOutcome outcome;
+  outcome.dataFileSize = s.info.dataFileSize;
+  sink.Begin(s.info);
+
+  // The record length is worked out from what the filter reports: after a
+  // record that started where the read began (its status byte says it is
+  // live, so nothing was skipped before it), the reading position has moved
+  // by exactly one record.  Until then the moves are kept to count the
+  // deleted records passed over once the length is known.
+  int64_t length = 0;
+  int64_t movedBeforeLength = 0;
+  uint64_t recordsBeforeLength = 0;
+  int64_t deleted = 0;
+  auto countDeleted = [&](int64_t from, int64_t to, bool delivered) {
+    if (length == 0) {
+      movedBeforeLength += to - from;
+      return;
+    }
+    deleted += (to - from) / length - (delivered ? 1 : 0);
+  };
+
+  int64_t position = 0;
+  {
+    PositionData start{};
+    s.vw.getData(&start, s.block);
+    position = start.recordOffset;
+  }
+  uint64_t sinceProgress = 0;
+  bool sinkStopped = false;
+  for (;;) {
+    if (options.limit && outcome.recordsDelivered >= *options.limit) {
+      outcome.limitReached = true;
+      break;
+    }
+    s.valueCount = 0;
+    s.text.clear();
+    s.breakCode = 0;
+    {
+      HostFiles::Scope scope(s.host);
+      s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
+    }
+    s.ThrowIfFailed();
+    PositionData now{};
+    s.vw.getData(&now, s.block);
+    const int64_t reached = now.recordOffset;
+
+    if (s.breakCode == DE4_BREAK_RECORD) {
+      if (s.valueCount != s.slots.size())
+        throw Error(Cause::Failure,
+                    s.info.path + ": the filter delivered a record of " +
+                        std::to_string(s.valueCount) + " values for " +
+                        std::to_string(s.slots.size()) + " fields",
+                    s.info.path);
+      if (length == 0 && reached > position && IsLive(s.ByteAt(position))) {
+        length = reached - position;
+        deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
+        movedBeforeLength = 0;
+        countDeleted(position, reached, true);
+      } else if (length == 0) {
+        countDeleted(position, reached, true);
+        ++recordsBeforeLength;
+      } else {
+        countDeleted(position, reached, true);
+      }
+      for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        const Slot &slot = s.slots[i];
+        ValueView &view = s.views[i];
+        view.kind = slot.kind;
+        switch (slot.kind) {
+          case ValueKind::Text:
+            view.text = std::string_view(s.text.data() + slot.begin, slot.length);
+            break;
+          case ValueKind::Integer: view.integer = slot.integer; break;
+          case ValueKind::Bytes: view.bytes = {slot.bytes, slot.length}; break;
+          default: break;
+        }
+      }
+      RecordView record;
+      record.values = s.views;
+      record.offset = length > 0 ? reached - length : position;
+      record.index = outcome.recordsDelivered;
+      ++outcome.recordsDelivered;
+      position = reached;
+      if (options.observer != nullptr && ++sinceProgress >= options.progressEvery) {
+        sinceProgress = 0;
+        options.observer->Progress(position, outcome.recordsDelivered);
+      }
+      if (!sink.Record(record)) {
+        sinkStopped = true;
+        break;
+      }
+      continue;
+    }
+
+    // No record: the end of the data, or one that cannot be read.
+    outcome.valuesOfAbandonedRecords += s.valueCount;
+    const bool atEnd = [&] {
+      if (outcome.dataFileSize >= 0 && reached >= outcome.dataFileSize) return true;
+      int status = s.ByteAt(reached);
+      return status < 0 || status >= 16;
+    }();
+    countDeleted(position, reached, false);
+    position = reached;
+    if (atEnd) break;
+    if (!options.skipDamaged) {
+      outcome.endedEarly = true;
+      break;
+    }
+    if (length == 0) {
+      outcome.endedEarly = true;
+      outcome.recordLengthUnknown = true;
+      break;
+    }
+    if (options.observer != nullptr) options.observer->Skipped(reached, length);
+    ++outcome.damagedRecordsSkipped;
+    if (reached + length > INT32_MAX) {
+      outcome.endedEarly = true;
+      break;
+    }
+    position = reached + length;
+  }
+  (void)sinkStopped;
+  outcome.stoppedAt = position;
+  outcome.recordLength = length;
+  outcome.deletedRecords = length > 0 ? deleted
+                           : (position == 0 ? 0 : -1);
+  outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
+  if (options.observer != nullptr)
+    options.observer->Progress(position, outcome.recordsDelivered);
+  sink.End(outcome);
+  return outcome;
+}
+
+}  // namespace de4reader

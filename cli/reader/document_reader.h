@@ -1,0 +1,69 @@
+// Drives the filter through one document as a host does: wrap the
+// definition file, register the output routines, open, announce the fields,
+// then record after record into a sink, and tear down.
+//
+// Per value the work is a look-up and a copy into buffers that the next
+// record reuses; nothing of a record outlives the sink's call.
+#ifndef DE4_READER_DOCUMENT_READER_H
+#define DE4_READER_DOCUMENT_READER_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "filter_entries.h"
+#include "host_files.h"
+#include "records.h"
+#include "text_decoder.h"
+
+namespace de4reader {
+
+// Told about the read while it runs.
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  // A damaged record at `offset` of `length` bytes was passed over.
+  virtual void Skipped(int64_t /*offset*/, int64_t /*length*/) {}
+  // Now and then: the data-file offset reached and the records so far.
+  virtual void Progress(int64_t /*offset*/, uint64_t /*records*/) {}
+};
+
+struct ReadOptions {
+  std::optional<uint64_t> limit;  // the first N records only
+  // Go on with the next record when one cannot be read before the end of
+  // the data file.
+  bool skipDamaged = false;
+  ReadObserver *observer = nullptr;
+  // Records between two Progress calls.
+  uint32_t progressEvery = 4096;
+};
+
+class DocumentReader {
+ public:
+  // Opens the document at `path` through `files`: VwStreamOpen, then the
+  // field list.  Throws Error when it cannot be opened (the cause tells
+  // which VwStreamOpen result or host failure it was).  `entries`, `files`
+  // and `decoder` must outlive the reader.
+  DocumentReader(const FilterEntries &entries, FileProvider &files,
+                 const std::string &path, TextDecoder &decoder);
+  ~DocumentReader();
+  DocumentReader(const DocumentReader &) = delete;
+  DocumentReader &operator=(const DocumentReader &) = delete;
+
+  const DocumentInfo &info() const;
+
+  // Hands every record to `sink` (Begin, Record per record, End) and tells
+  // how the read ended.  A read that stops early is no error here: the
+  // outcome tells it.  Throws Error when the filter breaks its contract,
+  // and whatever the sink throws.  One read per reader.
+  ReadOutcome Read(RecordSink &sink, const ReadOptions &options = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace de4reader
+
+#endif

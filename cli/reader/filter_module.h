@@ -1,0 +1,46 @@
+// The filter module, loaded at run time the way a host loads it: only
+// VwGetRtns is looked up by name, every other entry point comes from the
+// table it fills.
+#ifndef DE4_READER_FILTER_MODULE_H
+#define DE4_READER_FILTER_MODULE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filter_entries.h"
+
+namespace de4reader {
+
+class FilterModule {
+ public:
+  // Loads the module at `path`; throws Error (Failure) when it cannot be
+  // loaded or its table lacks an entry that the reader calls.
+  explicit FilterModule(const std::string &path);
+  ~FilterModule();
+  FilterModule(const FilterModule &) = delete;
+  FilterModule &operator=(const FilterModule &) = delete;
+
+  const FilterEntries &entries() const { return entries_; }
+  const std::string &path() const { return path_; }
+
+  // The first of `candidates` that loads.  When none does, throws Error
+  // (Failure) listing each path with why it failed.
+  static std::unique_ptr<FilterModule> LoadFirst(
+      const std::vector<std::string> &candidates);
+
+ private:
+  void *handle_ = nullptr;
+  std::string path_;
+  FilterEntries entries_;
+};
+
+// The module's file name on this platform.
+inline constexpr const char *kModuleFileName = "libde4filter.so";
+
+// The directory of the running program (empty when it cannot be told).
+std::string ExecutableDirectory(const char *argv0);
+
+}  // namespace de4reader
+
+#endif

@@ -1,0 +1,176 @@
+#include "host_files.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace de4reader {
+
+namespace {
+
+// What the filter holds: it reads only the leading HostFile, the rest is
+// the host's own.
+struct FileObject {
+  HostFile routines;
+  HostFiles *host;
+  FileSource *source;
+};
+static_assert(std::is_standard_layout_v<FileObject>);
+static_assert(offsetof(FileObject, routines) == 0,
+              "the filter sees a FileObject as its HostFile");
+
+FileObject *AsObject(HostFile *file) { return reinterpret_cast<FileObject *>(file); }
+
+thread_local HostFiles *currentHost = nullptr;
+
+}  // namespace
+
+struct HostFiles::Entry {
+  FileObject object;
+  std::unique_ptr<FileSource> source;
+  std::string path;
+};
+
+std::string FileProvider::Sibling(const std::string &path,
+                                  const std::string &baseName) const {
+  std::size_t slash = path.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+         baseName;
+}
+
+HostFiles::HostFiles(FileProvider &provider) : provider_(provider) {}
+
+HostFiles::~HostFiles() = default;
+
+HostFiles::Scope::Scope(HostFiles &host) : previous_(currentHost) {
+  currentHost = &host;
+}
+
+HostFiles::Scope::~Scope() { currentHost = previous_; }
+
+HostFile *HostFiles::Add(std::unique_ptr<FileSource> source,
+                         const std::string &path) {
+  auto entry = std::make_unique<Entry>();
+  HostFile &routines = entry->object.routines;
+  routines.Close = &HostFiles::Close;
+  routines.Read = &HostFiles::Read;
+  routines.Unused3 = nullptr;
+  routines.Seek = &HostFiles::Seek;
+  routines.Tell = &HostFiles::Tell;
+  routines.Unused6 = nullptr;
+  routines.Open = &HostFiles::Open;
+  entry->object.host = this;
+  entry->object.source = source.get();
+  entry->source = std::move(source);
+  entry->path = path;
+  HostFile *file = &routines;
+  files_.push_back(std::move(entry));
+  return file;
+}
+
+void HostFiles::Remove(HostFile *file) {
+  auto it = std::find_if(files_.begin(), files_.end(), [&](const auto &entry) {
+    return &entry->object.routines == file;
+  });
+  if (it != files_.end()) files_.erase(it);
+}
+
+HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
+  for (const auto &entry : files_)
+    if (&entry->object.routines == file) return entry.get();
+  return nullptr;
+}
+
+HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
+  std::unique_ptr<FileSource> source = provider_.Open(path, why);
+  if (source == nullptr) return nullptr;
+  return Add(std::move(source), path);
+}
+
+void HostFiles::CloseFile(HostFile *file) { Remove(file); }
+
+std::string HostFiles::PathOf(const HostFile *file) const {
+  const Entry *entry = Find(file);
+  return entry != nullptr ? entry->path : std::string();
+}
+
+std::vector<std::string> HostFiles::TriedNames() const {
+  std::vector<std::string> names;
+  for (const OpenAttempt &attempt : attempts_)
+    if (std::find(names.begin(), names.end(), attempt.path) == names.end())
+      names.push_back(attempt.path);
+  return names;
+}
+
+void HostFiles::NoteAttempt(const std::string &path, bool opened) {
+  if (opened) lastOpened_ = path;
+  // The filter opens its data file afresh for every window it reads: keep
+  // each attempt once, so that the list stays as short as the probe's.
+  for (const OpenAttempt &attempt : attempts_)
+    if (attempt.opened == opened && attempt.path == path) return;
+  attempts_.push_back(OpenAttempt{path, opened});
+}
+
+int32_t DE4_CALL HostFiles::Close(HostFile *file) {
+  AsObject(file)->host->Remove(file);
+  return 0;
+}
+
+int32_t DE4_CALL HostFiles::Read(HostFile *file, void *buffer, uint32_t size,
+                                 uint32_t *count) {
+  std::size_t done = 0;
+  if (!AsObject(file)->source->Read(buffer, size, done)) {
+    *count = 0;
+    return 1;
+  }
+  *count = static_cast<uint32_t>(done);
+  return 0;
+}
+
+int32_t DE4_CALL HostFiles::Seek(HostFile *file, int32_t origin,
+                                 uint32_t offset) {
+  if (origin != 0) return 1;
+  return AsObject(file)->source->Seek(offset) ? 0 : 1;
+}
+
+int32_t DE4_CALL HostFiles::Tell(HostFile *file, uint32_t *position) {
+  uint64_t at = 0;
+  if (!AsObject(file)->source->Tell(at) || at > UINT32_MAX) {
+    *position = 0;
+    return 1;
+  }
+  *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
+                                 const void *spec, int32_t /*mode*/) {
+  // Whatever the mode asks, files are opened for reading only.
+  HostFiles *host = currentHost;
+  if (host == nullptr || spec == nullptr || fileOut == nullptr) return 1;
+  std::string path;
+  if (specType == 1) {
+    path = static_cast<const char *>(spec);
+  } else if (specType == 9) {
+    const auto *relative = static_cast<const RelativeOpenSpec *>(spec);
+    const std::size_t nameLength =
+        strnlen(relative->baseName, sizeof relative->baseName);
+    if (nameLength == sizeof relative->baseName) return 1;  // unterminated
+    // The reference must be one of ours: its path gives the directory.
+    const Entry *reference = host->Find(relative->referenceFile);
+    if (reference == nullptr) return 1;
+    path = host->provider_.Sibling(reference->path,
+                                   std::string(relative->baseName, nameLength));
+  } else {
+    return 1;
+  }
+  std::string why;
+  std::unique_ptr<FileSource> source = host->provider_.Open(path, why);
+  host->NoteAttempt(path, source != nullptr);
+  if (source == nullptr) return 1;
+  *fileOut = host->Add(std::move(source), path);
+  return 0;
+}
+
+}  // namespace de4reader

@@ -1,0 +1,113 @@
+// The host's file objects.  The filter sees each one as its HostFile; what
+// lies behind it comes from a FileProvider: real files by default
+// (PosixFiles), or anything else a front end serves (MemoryFiles).
+//
+// The filter opens its data file through the definition file's Open
+// routine, which gets no file to tell the host apart.  HostFiles makes
+// itself the current host of its thread while the reader calls into the
+// filter (HostFiles::Scope), so two documents can be read on two threads.
+#ifndef DE4_READER_HOST_FILES_H
+#define DE4_READER_HOST_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "de4filter.h"
+
+namespace de4reader {
+
+// One open file, read-only.
+class FileSource {
+ public:
+  virtual ~FileSource() = default;
+  // Reads up to `size` bytes at the current position; false on a failure.
+  // Fewer bytes than asked only at the end of the file.
+  virtual bool Read(void *buffer, std::size_t size, std::size_t &count) = 0;
+  virtual bool Seek(uint64_t offset) = 0;
+  virtual bool Tell(uint64_t &position) = 0;
+  // The file's size, -1 when it cannot be told.
+  virtual int64_t Size() = 0;
+};
+
+class FileProvider {
+ public:
+  virtual ~FileProvider() = default;
+  // Null when `path` cannot be opened for reading; `why` then tells why.
+  virtual std::unique_ptr<FileSource> Open(const std::string &path,
+                                           std::string &why) = 0;
+  // Where a file called `baseName` next to `path` is.
+  virtual std::string Sibling(const std::string &path,
+                              const std::string &baseName) const;
+};
+
+class HostFiles {
+ public:
+  // `provider` must outlive this object.
+  explicit HostFiles(FileProvider &provider);
+  ~HostFiles();  // closes whatever is still open
+  HostFiles(const HostFiles &) = delete;
+  HostFiles &operator=(const HostFiles &) = delete;
+
+  // Opens `path` as the host does for the definition file; null when it
+  // cannot be opened, with the reason in `why`.
+  HostFile *OpenFile(const std::string &path, std::string &why);
+  void CloseFile(HostFile *file);
+
+  // The path under which a file of this host was opened (empty for a
+  // foreign one).
+  std::string PathOf(const HostFile *file) const;
+
+  // Every name the filter asked Open for, each once, in order, and
+  // whether it opened.
+  struct OpenAttempt {
+    std::string path;
+    bool opened;
+  };
+  const std::vector<OpenAttempt> &OpenAttempts() const { return attempts_; }
+  // The paths of OpenAttempts, each once.
+  std::vector<std::string> TriedNames() const;
+  // The last file the filter opened (its data file); empty when none.
+  std::string LastOpenedByFilter() const { return lastOpened_; }
+
+  FileProvider &provider() { return provider_; }
+
+  // Makes `host` the one the filter's Open calls reach on this thread, for
+  // the life of the scope.
+  class Scope {
+   public:
+    explicit Scope(HostFiles &host);
+    ~Scope();
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+   private:
+    HostFiles *previous_;
+  };
+
+ private:
+  struct Entry;
+  static int32_t DE4_CALL Close(HostFile *file);
+  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size,
+                               uint32_t *count);
+  static int32_t DE4_CALL Seek(HostFile *file, int32_t origin, uint32_t offset);
+  static int32_t DE4_CALL Tell(HostFile *file, uint32_t *position);
+  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType,
+                               const void *spec, int32_t mode);
+
+  HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path);
+  void Remove(HostFile *file);
+  Entry *Find(const HostFile *file) const;
+  void NoteAttempt(const std::string &path, bool opened);
+
+  FileProvider &provider_;
+  std::vector<std::unique_ptr<Entry>> files_;
+  std::vector<OpenAttempt> attempts_;
+  std::string lastOpened_;
+};
+
+}  // namespace de4reader
+
+#endif

@@ -1,0 +1,42 @@
+// Why a document could not be read.  Front ends map the cause to their own
+// way of failing (de4: an exit code; a binding: an exception class).
+#ifndef DE4_READER_READER_ERROR_H
+#define DE4_READER_READER_ERROR_H
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace de4reader {
+
+enum class Cause {
+  Failure,            // a file, the module or the filter could not be used
+  Usage,              // a request the reader cannot follow (bad option value)
+  NotDataEase,        // VwStreamOpen -3
+  DamagedDefinition,  // VwStreamOpen -2
+  NoDataFile,         // VwStreamOpen -5
+};
+
+class Error : public std::runtime_error {
+ public:
+  Error(Cause cause, const std::string &message, std::string path = {},
+        std::vector<std::string> tried = {})
+      : std::runtime_error(message),
+        cause_(cause),
+        path_(std::move(path)),
+        tried_(std::move(tried)) {}
+  Cause cause() const { return cause_; }
+  // The file the error is about, when there is one.
+  const std::string &path() const { return path_; }
+  // NoDataFile: the names under which the data file was looked for.
+  const std::vector<std::string> &tried() const { return tried_; }
+
+ private:
+  Cause cause_;
+  std::string path_;
+  std::vector<std::string> tried_;
+};
+
+}  // namespace de4reader
+
+#endif

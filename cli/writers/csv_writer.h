@@ -1,0 +1,35 @@
+// `csv`: RFC 4180 with CRLF line ends and a header row of the field names.
+// A missing value is the empty unquoted field (or --null's text); the empty
+// text is "" so that the two stay apart.
+#ifndef DE4_WRITERS_CSV_WRITER_H
+#define DE4_WRITERS_CSV_WRITER_H
+
+#include <string>
+
+#include "output.h"
+#include "reader/records.h"
+
+namespace de4writers {
+
+struct CsvOptions {
+  char delimiter = ',';
+  bool header = true;
+  std::string nullText;  // what a missing value is written as
+};
+
+class CsvWriter : public de4reader::RecordSink {
+ public:
+  CsvWriter(Output &out, CsvOptions options) : out_(out), options_(std::move(options)) {}
+  void Begin(const de4reader::DocumentInfo &info) override;
+  bool Record(const de4reader::RecordView &record) override;
+  void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
+
+ private:
+  void Text(std::string_view text);
+  Output &out_;
+  CsvOptions options_;
+};
+
+}  // namespace de4writers
+
+#endif

@@ -1,0 +1,150 @@
+#include "sqlite_writer.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "reader/column_names.h"
+#include "reader/reader_error.h"
+
+namespace de4writers {
+
+using de4reader::ValueKind;
+
+namespace {
+
+const char *ColumnType(de4reader::ValueType type) {
+  switch (type) {
+    case de4reader::ValueType::Text: return "TEXT";
+    case de4reader::ValueType::Integer: return "INTEGER";
+    case de4reader::ValueType::Bytes4:
+    case de4reader::ValueType::Bytes8: return "BLOB";
+  }
+  return "BLOB";
+}
+
+}  // namespace
+
+std::string QuotedIdentifier(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string DefaultTableName(const std::string &documentPath) {
+  std::string table = std::filesystem::path(documentPath).stem().string();
+  return table.empty() ? "records" : table;
+}
+
+SqliteDatabase::SqliteDatabase(const std::string &path) : path_(path) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  if (rc != SQLITE_OK) Fail("cannot open");
+  // A bounded page cache keeps memory flat; the journal and full syncs
+  // stay, so that a killed run leaves the database whole.
+  Execute("PRAGMA cache_size = -4096");
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+
+void SqliteDatabase::Fail(const std::string &what) {
+  throw de4reader::Error(de4reader::Cause::Failure,
+                         what + " " + path_ + ": " +
+                             (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"),
+                         path_);
+}
+
+void SqliteDatabase::Execute(const std::string &sql) {
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    Fail("cannot write");
+}
+
+bool SqliteDatabase::HasTable(const std::string &name) {
+  sqlite3_stmt *statement = nullptr;
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') "
+                         "AND name = ?1 COLLATE NOCASE",
+                         -1, &statement, nullptr) != SQLITE_OK)
+    Fail("cannot read");
+  sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read");
+  return rc == SQLITE_ROW;
+}
+
+SqliteTableWriter::SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace)
+    : db_(db), table_(std::move(table)), replace_(replace) {}
+
+SqliteTableWriter::~SqliteTableWriter() {
+  sqlite3_finalize(insert_);
+  if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
+  if (info.fields.empty())
+    throw de4reader::Error(de4reader::Cause::Failure,
+                           info.path + ": no fields to make a table of", info.path);
+  const std::vector<std::string> columns = de4reader::ColumnNames(info.fields);
+  std::string create = "CREATE TABLE " + QuotedIdentifier(table_) + " (";
+  std::string insert = "INSERT INTO " + QuotedIdentifier(table_) + " VALUES (";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    create += (i > 0 ? ", " : "") + QuotedIdentifier(columns[i]) + " " +
+              ColumnType(info.fields[i].type);
+    insert += i > 0 ? ", ?" : "?";
+  }
+  create += ")";
+  insert += ")";
+
+  db_.Execute("BEGIN IMMEDIATE");
+  open_ = true;
+  if (db_.HasTable(table_)) {
+    if (!replace_)
+      throw de4reader::Error(de4reader::Cause::Failure,
+                             "the table " + table_ + " already exists in " + db_.path() +
+                                 " (left as it was; --replace replaces it)",
+                             db_.path());
+    db_.Execute("DROP TABLE " + QuotedIdentifier(table_));
+  }
+  db_.Execute(create);
+  if (sqlite3_prepare_v2(db_.get(), insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+    db_.Fail("cannot write");
+}
+
+bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
+  int index = 0;
+  for (const de4reader::ValueView &value : record.values) {
+    ++index;
+    int rc;
+    switch (value.kind) {
+      case ValueKind::Null: rc = sqlite3_bind_null(insert_, index); break;
+      case ValueKind::Integer: rc = sqlite3_bind_int64(insert_, index, value.integer); break;
+      case ValueKind::Bytes:
+        // The view lives until this call returns, and so does the step.
+        rc = sqlite3_bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(),
+                                 SQLITE_STATIC);
+        break;
+      case ValueKind::Text:
+      default:
+        rc = sqlite3_bind_text64(insert_, index, value.text.data(), value.text.size(),
+                                 SQLITE_STATIC, SQLITE_UTF8);
+        break;
+    }
+    if (rc != SQLITE_OK) db_.Fail("cannot write");
+  }
+  if (sqlite3_step(insert_) != SQLITE_DONE) db_.Fail("cannot write");
+  sqlite3_reset(insert_);
+  return true;
+}
+
+void SqliteTableWriter::End(const de4reader::ReadOutcome &) {
+  sqlite3_finalize(insert_);
+  insert_ = nullptr;
+  db_.Execute("COMMIT");
+  open_ = false;
+}
+
+}  // namespace de4writers

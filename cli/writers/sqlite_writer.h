@@ -1,0 +1,64 @@
+// `sqlite`: one table per document in an SQLite database, written in place
+// in one transaction per table: a run that fails or is killed leaves the
+// database as it was before that table (SQLite's journal sees to it).
+#ifndef DE4_WRITERS_SQLITE_WRITER_H
+#define DE4_WRITERS_SQLITE_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "reader/records.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace de4writers {
+
+class SqliteDatabase {
+ public:
+  // Opens or creates the database; throws de4reader::Error (Failure).
+  explicit SqliteDatabase(const std::string &path);
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase &) = delete;
+  SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+  bool HasTable(const std::string &name);
+  void Execute(const std::string &sql);
+  sqlite3 *get() { return db_; }
+  const std::string &path() const { return path_; }
+  [[noreturn]] void Fail(const std::string &what);
+
+ private:
+  std::string path_;
+  sqlite3 *db_ = nullptr;
+};
+
+// The table a document goes to when none is named: the file's stem.
+std::string DefaultTableName(const std::string &documentPath);
+
+// An identifier in double quotes with its own quotes doubled: whatever a
+// field is called, it stays one name.
+std::string QuotedIdentifier(const std::string &name);
+
+class SqliteTableWriter : public de4reader::RecordSink {
+ public:
+  // With `replace`, a table of that name is dropped first; without it, an
+  // existing table is refused in Begin and left as it was.
+  SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace);
+  ~SqliteTableWriter() override;  // rolls back unless End committed
+
+  void Begin(const de4reader::DocumentInfo &info) override;
+  bool Record(const de4reader::RecordView &record) override;
+  void End(const de4reader::ReadOutcome &outcome) override;
+
+ private:
+  SqliteDatabase &db_;
+  std::string table_;
+  bool replace_;
+  sqlite3_stmt *insert_ = nullptr;
+  bool open_ = false;  // a transaction is running
+};
+
+}  // namespace de4writers
+
+#endif

@@ -197,12 +197,16 @@ struct Command {
 const std::vector<Command> &Commands() {
   static const std::vector<Command> commands = {
       {"fields", {"fields", "DBS"}},
+      {"fields as JSON", {"fields", "DBS", "--json"}},
+      {"info", {"info", "DBS"}},
       {"show", {"show", "DBS"}},
       {"csv", {"csv", "DBS"}},
-      {"csv to a file", {"csv", "DBS", "-o", "OUT"}},
+      {"csv to a file, past damaged records", {"csv", "DBS", "-o", "OUT", "--skip-damaged"}},
+      {"tsv, raw texts", {"tsv", "DBS", "--encoding", "raw"}},
       {"json", {"json", "DBS"}},
-      {"json to a file", {"json", "DBS", "-o", "OUT"}},
+      {"json lines to a file", {"json", "DBS", "--lines", "-o", "OUT"}},
       {"sqlite", {"sqlite", "DBS", "-o", "OUT"}},
+      {"sqlite, past damaged records", {"sqlite", "DBS", "-o", "OUT", "--skip-damaged"}},
   };
   return commands;
 }
@@ -336,6 +340,10 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     run.end = WaitForChild(child, kRunLimit);
     run.err = ReadWholeFile(errFile);
     ExpectAnHonestEnd(run, dbs);
+    // de4 had written far less than the records before the cut when the
+    // pipe stopped it, so it must have met the cut.
+    EXPECT_EQ(run.end.exitCode, 6) << run.err;
+    EXPECT_LT(out.size(), whole.out.size());
     // Whatever de4 had already read is written as it would have been from
     // the whole file: every row of the CSV before the cut is there.
     if (std::string(format) == "csv") {

@@ -13,6 +13,7 @@ TEST(De4KilledRuns, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this b
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,7 +72,7 @@ Timed TimedRun(const std::vector<std::string> &argv, const fs::path &scratch) {
   return timed;
 }
 
-// Moments to kill at: one in each twentieth of a little more than a whole
+// Moments to kill at: one in each twentieth of somewhat more than a whole
 // run, from a fixed seed, so that the moments spread from the start to past
 // the end the same way every time.
 std::vector<std::chrono::microseconds> KillMoments(double wholeSeconds) {
@@ -79,7 +80,7 @@ std::vector<std::chrono::microseconds> KillMoments(double wholeSeconds) {
   std::uniform_real_distribution<double> within(0.0, 1.0);
   std::vector<std::chrono::microseconds> moments;
   for (std::size_t i = 0; i < kKills; ++i) {
-    double share = (static_cast<double>(i) + within(random)) / kKills * 1.1;
+    double share = (static_cast<double>(i) + within(random)) / kKills * 1.3;
     moments.emplace_back(static_cast<int64_t>(share * wholeSeconds * 1e6));
   }
   return moments;
@@ -103,18 +104,25 @@ bool KillAfter(const std::vector<std::string> &argv, std::chrono::microseconds m
 
 class KilledRuns : public ::testing::Test {
  protected:
-  // One large database for both tests, sized once so that an export takes
-  // a few tenths of a second in this build.
-  static void SetUpTestSuite() {
+  void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "de4-killed-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = new fs::path(pattern);
-    int records = 20000;
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Lays out a database large enough that `whole` (de4 on it) takes a few
+  // tenths of a second in this build; `prepare` runs before each try.
+  void SizeDatabase(const std::vector<std::string> &whole,
+                    const std::function<void()> &prepare) {
+    int records = 10000;
     for (int round = 0; round < 4; ++round) {
-      LayDatabase(*dir_, records);
-      Timed timed = TimedRun({DE4_CLI, "csv", (*dir_ / "BIG.DBS").string(), "-o",
-                              (*dir_ / "sizing.csv").string()},
-                             *dir_);
+      LayDatabase(dir_, records);
+      prepare();
+      Timed timed = TimedRun(whole, dir_);
       ASSERT_TRUE(timed.run.end.exited && timed.run.end.exitCode == 0)
           << timed.run.end.Describe() << "\n" << timed.run.err;
       if (timed.seconds >= kWantedSeconds * 0.75 || records >= kMaxRecords) break;
@@ -123,26 +131,21 @@ class KilledRuns : public ::testing::Test {
     }
     std::printf("database of %d records\n", records);
   }
-  static void TearDownTestSuite() {
-    if (dir_ == nullptr) return;
-    std::error_code ignored;
-    fs::remove_all(*dir_, ignored);
-    delete dir_;
-    dir_ = nullptr;
-  }
-  static fs::path Dbs() { return *dir_ / "BIG.DBS"; }
-  static fs::path *dir_;
+  fs::path Dbs() const { return dir_ / "BIG.DBS"; }
+
+  fs::path dir_;
 };
 
-fs::path *KilledRuns::dir_ = nullptr;
+
 
 // Off until de4 writes -o through a temporary file and a rename: today it
 // truncates the output file first and leaves it cut when killed.
-TEST_F(KilledRuns, DISABLED_ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
-  const fs::path out = *dir_ / "out.csv";
+TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
+  const fs::path out = dir_ / "out.csv";
   const std::vector<std::string> argv = {DE4_CLI, "csv", Dbs().string(), "-o", out.string()};
+  SizeDatabase(argv, [&] { fs::remove(out); });
   fs::remove(out);
-  Timed whole = TimedRun(argv, *dir_);
+  Timed whole = TimedRun(argv, dir_);
   ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
   const std::string complete = ReadWholeFile(out);
   ASSERT_FALSE(complete.empty());
@@ -251,7 +254,7 @@ std::string TableDigest(Sql &sql, const std::string &table) {
 }
 
 TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
-  const fs::path earlier = *dir_ / "earlier.db";
+  const fs::path earlier = dir_ / "earlier.db";
   MakeEarlierDatabase(earlier);
   std::vector<std::string> earlierRows;
   {
@@ -260,11 +263,12 @@ TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
   }
   ASSERT_EQ(earlierRows.size(), 200u);
 
-  const fs::path out = *dir_ / "out.db";
+  const fs::path out = dir_ / "out.db";
   const std::vector<std::string> argv = {DE4_CLI, "sqlite", Dbs().string(), "-o",
                                          out.string()};
+  SizeDatabase(argv, [&] { CopyDatabase(earlier, out); });
   CopyDatabase(earlier, out);
-  Timed whole = TimedRun(argv, *dir_);
+  Timed whole = TimedRun(argv, dir_);
   ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
   std::string complete;
   {

@@ -13,6 +13,9 @@ for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev li
   have "$pkg" || need+=("$pkg")
 done
 
+# The de4 fuzz target checks its JSON with a real parser.
+have nlohmann-json3-dev || need+=(nlohmann-json3-dev)
+
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
   for pkg in g++-mingw-w64-i686 wine wine32:i386 g++-multilib; do

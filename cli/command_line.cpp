@@ -33,6 +33,9 @@ constexpr CommandName kCommands[] = {
      "an array of objects (or JSON Lines); NULL is null"},
     {Command::Sqlite, "sqlite", "sqlite FILE.DBS [MORE.DBS ...] -o OUT.db",
      "one table per file, named after it, each in its own transaction"},
+    {Command::Sql, "sql", "sql FILE.DBS [MORE.DBS ...] [-o OUT.sql]",
+     "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
+     "transaction"},
 };
 
 const CommandName &NameOf(Command command) {
@@ -58,11 +61,24 @@ constexpr const char *kRecordOptions =
     "  --skip-damaged        go on after a record that cannot be read, report where it\n"
     "                        was, and exit 6 at the end\n";
 
+constexpr const char *kTypedOptions =
+    "  --dates iso           dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\n"
+    "                        date and time in PostgreSQL); default: the texts as stored\n"
+    "  --date-order ORDER    how a stored date reads: mdy (default), dmy or ymd\n"
+    "  --century-pivot NN    two-digit years below NN are 20NN, the others 19NN\n"
+    "                        (default 30)\n"
+    "  --numbers ieee        stored number bytes as IEEE 754 (8 bytes a double, 4 a\n"
+    "                        float); default: their hex digits\n"
+    "  --strict              a value that does not fit the type asked for is an error\n"
+    "                        (exit 1, no output file); without it, it is written as\n"
+    "                        missing, reported, and the run exits 6\n";
+
 constexpr const char *kExitCodes =
     "exit codes: 0 done; 1 a file or the filter could not be used; 2 bad command line;\n"
     "3 not a DataEase 4.x definition file; 4 damaged definition file; 5 data file not\n"
     "found; 6 output written, but records were missed (reading stopped before the end\n"
-    "of the data file, or damaged records were passed over).\n";
+    "of the data file, or damaged records were passed over) or values did not fit the\n"
+    "types asked for.\n";
 
 [[noreturn]] void Usage(const std::string &message) {
   throw CliError(kExitUsage, message + " (de4 --help tells more)");
@@ -88,6 +104,7 @@ std::string HelpText(Command command) {
     text += "\noptions (before or after the command and its files):\n";
     text += kCommonOptions;
     text += kRecordOptions;
+    text += kTypedOptions;
     text +=
         "  --version             de4's version and the filter module's build\n"
         "  de4 COMMAND --help tells each command's own options.\n\n";
@@ -115,10 +132,20 @@ std::string HelpText(Command command) {
           "  --replace             replace a table of that name; without it an existing\n"
           "                        table is refused and left as it was\n";
       break;
+    case Command::Sql:
+      text +=
+          "  --dialect NAME        postgresql (default: COPY in its text format, for\n"
+          "                        psql -v ON_ERROR_STOP=1) or sqlite (INSERT statements,\n"
+          "                        for the sqlite3 shell)\n"
+          "  --table NAME          the table's name (one FILE.DBS only; default: its stem)\n"
+          "  --schema-only         only CREATE TABLE\n"
+          "  --data-only           only the rows, into tables that exist\n";
+      break;
     default: break;
   }
   text += kCommonOptions;
   if (command != Command::Fields) text += kRecordOptions;
+  if (command != Command::Fields && command != Command::Info) text += kTypedOptions;
   text += "\n";
   text += kExitCodes;
   return text;
@@ -133,6 +160,7 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   app.allow_windows_style_options(false);
   std::string delimiter;
   std::string limit;
+  std::string dialect, dates, numbers, dateOrder, centuryPivot;
   app.add_option("-o,--output", options.output);
   app.add_option("--encoding", options.encoding);
   app.add_option("--filter", options.filterPath);
@@ -146,6 +174,14 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   app.add_option("--limit", limit);
   app.add_option("--columns", options.columns);
   app.add_flag("--skip-damaged", options.skipDamaged);
+  app.add_option("--dialect", dialect);
+  app.add_flag("--schema-only", options.schemaOnly);
+  app.add_flag("--data-only", options.dataOnly);
+  app.add_option("--dates", dates);
+  app.add_option("--date-order", dateOrder);
+  app.add_option("--century-pivot", centuryPivot);
+  app.add_option("--numbers", numbers);
+  app.add_flag("--strict", options.strict);
   app.add_flag("-q,--quiet", options.quiet);
   app.add_flag("-h,--help", options.help);
   app.add_flag("--version", options.version);
@@ -164,7 +200,8 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   // the command.
   static const std::set<std::string> kTakesValue = {
       "-o", "--output", "--encoding", "--filter", "--delimiter", "--null",
-      "--table", "--limit", "--columns"};
+      "--table", "--limit", "--columns", "--dialect", "--dates", "--date-order",
+      "--century-pivot", "--numbers"};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string &arg = arguments[i];
     if (arg == "--") break;
@@ -201,7 +238,8 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   }
   const std::string name = NameOf(options.command).name;
   if (options.inputs.empty()) Usage(name + " needs a FILE.DBS");
-  if (options.inputs.size() > 1 && options.command != Command::Sqlite)
+  const bool manyInputs = options.command == Command::Sqlite || options.command == Command::Sql;
+  if (options.inputs.size() > 1 && !manyInputs)
     Usage("unexpected argument '" + options.inputs[1] + "'");
   if (options.encoding.empty()) Usage("--encoding needs a name");
   if (options.output && options.output->empty()) Usage("-o needs a file name");
@@ -218,14 +256,59 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   onlyFor(!delimiter.empty(), "--delimiter", {Command::Csv});
   onlyFor(options.noHeader, "--no-header", {Command::Csv, Command::Tsv});
   onlyFor(options.nullText.has_value(), "--null", {Command::Csv});
-  onlyFor(options.table.has_value(), "--table", {Command::Sqlite});
+  onlyFor(options.table.has_value(), "--table", {Command::Sqlite, Command::Sql});
   onlyFor(options.replace, "--replace", {Command::Sqlite});
   const std::initializer_list<Command> recordCommands = {Command::Info, Command::Show, Command::Csv,
                                                          Command::Tsv, Command::Json,
-                                                         Command::Sqlite};
+                                                         Command::Sqlite, Command::Sql};
   onlyFor(!limit.empty(), "--limit", recordCommands);
   onlyFor(options.columns.has_value(), "--columns", recordCommands);
   onlyFor(options.skipDamaged, "--skip-damaged", recordCommands);
+  onlyFor(!dialect.empty(), "--dialect", {Command::Sql});
+  onlyFor(options.schemaOnly, "--schema-only", {Command::Sql});
+  onlyFor(options.dataOnly, "--data-only", {Command::Sql});
+  const std::initializer_list<Command> typedCommands = {Command::Show, Command::Csv,
+                                                        Command::Tsv,  Command::Json,
+                                                        Command::Sqlite, Command::Sql};
+  onlyFor(!dates.empty(), "--dates", typedCommands);
+  onlyFor(!numbers.empty(), "--numbers", typedCommands);
+  onlyFor(options.strict, "--strict", typedCommands);
+
+  if (!dialect.empty()) {
+    if (dialect != "postgresql" && dialect != "sqlite")
+      Usage("--dialect is postgresql or sqlite, not '" + dialect + "'");
+    options.postgresql = dialect == "postgresql";
+  }
+  if (options.schemaOnly && options.dataOnly)
+    Usage("--schema-only and --data-only leave nothing to write together");
+  if (!dates.empty()) {
+    if (dates != "iso" && dates != "stored")
+      Usage("--dates is iso or stored, not '" + dates + "'");
+    options.isoDates = dates == "iso";
+  }
+  if (!numbers.empty()) {
+    if (numbers != "ieee" && numbers != "stored")
+      Usage("--numbers is ieee or stored, not '" + numbers + "'");
+    options.ieeeNumbers = numbers == "ieee";
+  }
+  if (!dateOrder.empty()) {
+    if (dateOrder != "mdy" && dateOrder != "dmy" && dateOrder != "ymd")
+      Usage("--date-order is mdy, dmy or ymd, not '" + dateOrder + "'");
+    if (!options.isoDates) Usage("--date-order tells how to read dates for --dates iso");
+    options.dateOrder = dateOrder;
+  }
+  if (!centuryPivot.empty()) {
+    int pivot = -1;
+    auto [end, error] = std::from_chars(centuryPivot.data(),
+                                        centuryPivot.data() + centuryPivot.size(), pivot);
+    if (error != std::errc() || end != centuryPivot.data() + centuryPivot.size() || pivot < 0 ||
+        pivot > 100)
+      Usage("--century-pivot takes a number from 0 to 100, not '" + centuryPivot + "'");
+    if (!options.isoDates) Usage("--century-pivot tells how to read dates for --dates iso");
+    options.centuryPivot = pivot;
+  }
+  if (options.strict && !options.isoDates && !options.ieeeNumbers)
+    Usage("--strict goes with --dates iso or --numbers ieee");
 
   if (!delimiter.empty()) {
     if (delimiter.size() != 1 || delimiter[0] == '"' || delimiter[0] == '\r' ||
@@ -246,10 +329,13 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   if (options.table && options.table->empty()) Usage("--table needs a name");
   if (options.columns && options.columns->empty()) Usage("--columns needs a list");
   const bool utf8Only = options.command == Command::Json || options.command == Command::Sqlite ||
+                        options.command == Command::Sql ||
                         (options.command == Command::Fields && options.json);
   if (utf8Only && options.encoding == de4reader::kRawEncoding)
     Usage("--encoding raw hands over the stored bytes, but " +
-          std::string(options.command == Command::Sqlite ? "SQLite" : "JSON") +
+          std::string(options.command == Command::Sqlite ? "SQLite"
+                      : options.command == Command::Sql  ? "SQL"
+                                                         : "JSON") +
           " texts must be UTF-8: give the code page of the texts instead (cp437 if unsure)");
   return options;
 }

@@ -9,7 +9,7 @@
 
 namespace de4cli {
 
-enum class Command { None, Info, Fields, Show, Csv, Tsv, Json, Sqlite };
+enum class Command { None, Info, Fields, Show, Csv, Tsv, Json, Sqlite, Sql };
 
 struct Options {
   Command command = Command::None;
@@ -27,6 +27,15 @@ struct Options {
   std::optional<uint64_t> limit;          // --limit
   std::optional<std::string> columns;     // --columns
   bool skipDamaged = false;               // --skip-damaged
+  bool postgresql = true;                 // sql --dialect postgresql|sqlite
+  bool schemaOnly = false;                // sql --schema-only
+  bool dataOnly = false;                  // sql --data-only
+  // Typed values, for every command that writes records.
+  bool isoDates = false;                  // --dates iso
+  std::string dateOrder = "mdy";          // --date-order mdy|dmy|ymd
+  int centuryPivot = 30;                  // --century-pivot NN
+  bool ieeeNumbers = false;               // --numbers ieee
+  bool strict = false;                    // --strict
   bool quiet = false;                     // -q
   bool help = false;                      // -h (of the command, if one is given)
   bool version = false;                   // --version

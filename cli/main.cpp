@@ -19,12 +19,14 @@
 #include "reader/posix_files.h"
 #include "reader/text_decoder.h"
 #include "report.h"
+#include "typed/typed_records.h"
 #include "writers/csv_writer.h"
 #include "writers/field_list_writer.h"
 #include "writers/info_writer.h"
 #include "writers/json_writer.h"
 #include "writers/output.h"
 #include "writers/output_file.h"
+#include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 #include "writers/table_writer.h"
 #include "writers/tsv_writer.h"
@@ -89,6 +91,74 @@ de4reader::ReadOptions ReadOptionsFor(const Options &options, ReadReporter &repo
 
 bool ShowProgress(const Options &options) { return !options.quiet && ::isatty(STDERR_FILENO) == 1; }
 
+de4typed::TypedOptions TypedOptionsFor(const Options &options) {
+  de4typed::TypedOptions typed;
+  typed.isoDates = options.isoDates;
+  de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order);
+  typed.dates.centuryPivot = options.centuryPivot;
+  typed.ieeeNumbers = options.ieeeNumbers;
+  typed.strict = options.strict;
+  return typed;
+}
+
+// What the output can hold of the numbers that are not finite.
+de4typed::Target TypedTargetFor(const Options &options) {
+  switch (options.command) {
+    case Command::Json: return {de4typed::kJsonTarget, "JSON"};
+    case Command::Sqlite: return {de4typed::kSqliteTarget, "SQLite"};
+    case Command::Sql:
+      return options.postgresql ? de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"}
+                                : de4typed::Target{de4typed::kSqliteTarget, "SQLite"};
+    default: return {de4typed::kTextTarget, "text"};
+  }
+}
+
+// The shape of each column that may hold dates, from a first read over the
+// same records (the same columns, limit and damaged records passed over);
+// empty when no column needs it.  It holds one shape per column, whatever
+// the number of records.
+std::vector<de4typed::Shape> SurveyShapes(const de4reader::FilterEntries &filter,
+                                          const std::string &path, const Options &options,
+                                          const de4reader::DocumentInfo &info) {
+  if (!de4typed::NeedsSurvey(TypedOptionsFor(options), info)) return {};
+  de4reader::PosixFiles files;
+  de4reader::TextDecoder decoder(options.encoding);
+  DocumentReader reader(filter, files, path, decoder);
+  de4typed::ShapeSurvey survey;
+  std::optional<de4reader::ColumnSelection> selection;
+  if (options.columns)
+    selection.emplace(survey, de4reader::SelectColumns(reader.info().fields, *options.columns));
+  de4reader::ReadOptions read;
+  read.limit = options.limit;
+  read.skipDamaged = options.skipDamaged;
+  reader.Read(selection ? static_cast<de4reader::RecordSink &>(*selection) : survey, read);
+  return survey.shapes();
+}
+
+// A writer with the typed values in front of it, when they are asked for.
+class TypedWriter {
+ public:
+  TypedWriter(de4reader::RecordSink &writer, const Options &options,
+              std::vector<de4typed::Shape> shapes)
+      : writer_(writer) {
+    de4typed::TypedOptions typed = TypedOptionsFor(options);
+    if (typed.any())
+      typed_.emplace(writer, typed, TypedTargetFor(options), std::move(shapes), reporter_);
+  }
+  de4reader::RecordSink &sink() {
+    return typed_ ? static_cast<de4reader::RecordSink &>(*typed_) : writer_;
+  }
+  // The closing line for values that did not fit; the exit code it asks for.
+  int Report(const de4reader::DocumentInfo &info) {
+    return typed_ ? ReportMisfits(info, typed_->misfits(), stderr) : kExitOk;
+  }
+
+ private:
+  de4reader::RecordSink &writer_;
+  MisfitReporter reporter_;
+  std::optional<de4typed::TypedValues> typed_;
+};
+
 // Reads `reader` into `sink`, through the chosen columns.
 de4reader::ReadOutcome ReadInto(DocumentReader &reader, de4reader::RecordSink &sink,
                                 const Options &options) {
@@ -131,9 +201,54 @@ int RunSqlite(const Options &options, const de4reader::FilterEntries &filter,
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     DocumentReader reader(filter, files, options.inputs[i], decoder);
     de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
-    de4reader::ReadOutcome outcome = ReadInto(reader, writer, options);
+    TypedWriter typed(writer, options,
+                      SurveyShapes(filter, options.inputs[i], options, reader.info()));
+    de4reader::ReadOutcome outcome = ReadInto(reader, typed.sink(), options);
     exitCode = std::max(exitCode, ReportReading(reader.info(), outcome, options.quiet, stderr));
+    exitCode = std::max(exitCode, typed.Report(reader.info()));
   }
+  return exitCode;
+}
+
+// One dump for all the files, in one transaction: a file that cannot be
+// read fails the whole run, and -o then leaves nothing behind.
+int RunSql(const Options &options, const de4reader::FilterEntries &filter,
+           de4reader::TextDecoder &decoder) {
+  de4writers::SqlOptions sql;
+  sql.dialect = options.postgresql ? de4writers::SqlDialect::Postgresql
+                                   : de4writers::SqlDialect::Sqlite;
+  sql.schema = !options.dataOnly;
+  sql.data = !options.schemaOnly;
+  const std::vector<std::string> tables =
+      de4writers::SqlTableNames(options.inputs, options.table, sql.dialect);
+  de4reader::PosixFiles files;
+  Target target(options.output);
+  de4writers::PutSqlPrologue(target.out(), sql);
+  int exitCode = kExitOk;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    DocumentReader reader(filter, files, options.inputs[i], decoder);
+    if (options.columns) (void)de4reader::SelectColumns(reader.info().fields, *options.columns);
+    de4writers::SqlTableWriter writer(target.out(), sql, tables[i]);
+    TypedWriter typed(writer, options,
+                      SurveyShapes(filter, options.inputs[i], options, reader.info()));
+    if (!sql.data) {
+      // The table alone: its columns as the records would give them.
+      std::optional<de4reader::ColumnSelection> selection;
+      if (options.columns)
+        selection.emplace(typed.sink(),
+                          de4reader::SelectColumns(reader.info().fields, *options.columns));
+      de4reader::RecordSink &front =
+          selection ? static_cast<de4reader::RecordSink &>(*selection) : typed.sink();
+      front.Begin(reader.info());
+      front.End(de4reader::ReadOutcome{});
+      continue;
+    }
+    de4reader::ReadOutcome outcome = ReadInto(reader, typed.sink(), options);
+    exitCode = std::max(exitCode, ReportReading(reader.info(), outcome, options.quiet, stderr));
+    exitCode = std::max(exitCode, typed.Report(reader.info()));
+  }
+  de4writers::PutSqlEpilogue(target.out(), sql);
+  target.Complete();
   return exitCode;
 }
 
@@ -154,6 +269,7 @@ int Run(const Options &options, const char *argv0) {
   de4reader::TextDecoder decoder(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   if (options.command == Command::Sqlite) return RunSqlite(options, module->entries(), decoder);
+  if (options.command == Command::Sql) return RunSql(options, module->entries(), decoder);
 
   de4reader::PosixFiles files;
   DocumentReader reader(module->entries(), files, options.inputs.front(), decoder);
@@ -169,13 +285,17 @@ int Run(const Options &options, const char *argv0) {
   }
   // Columns are checked before an output file is begun.
   if (options.columns) (void)de4reader::SelectColumns(reader.info().fields, *options.columns);
+  std::vector<de4typed::Shape> shapes =
+      SurveyShapes(module->entries(), options.inputs.front(), options, reader.info());
   Target target(options.output);
   std::unique_ptr<de4reader::RecordSink> writer = WriterFor(options, target.out());
-  de4reader::ReadOutcome outcome = ReadInto(reader, *writer, options);
+  TypedWriter typed(*writer, options, std::move(shapes));
+  de4reader::ReadOutcome outcome = ReadInto(reader, typed.sink(), options);
   // What was delivered is written, also when reading stopped early.
   target.Complete();
-  return ReportReading(reader.info(), outcome,
-                       options.quiet || options.command == Command::Info, stderr);
+  const int exitCode = ReportReading(reader.info(), outcome,
+                                     options.quiet || options.command == Command::Info, stderr);
+  return std::max(exitCode, typed.Report(reader.info()));
 }
 
 }  // namespace

@@ -68,6 +68,38 @@ void ReadReporter::Finish() {
   shown_ = false;
 }
 
+void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
+  std::string line = "de4: warning: " + misfit.path + ": record at byte " +
+                     std::to_string(misfit.offset) + ", field \"" + misfit.field + "\": ";
+  if (!misfit.value.empty()) {
+    // The value comes from the file: nothing in it reaches the terminal as
+    // a control character.
+    line += '"';
+    for (char c : misfit.value) {
+      auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) {
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+        line += escaped;
+      } else {
+        line += c;
+      }
+    }
+    line += "\" ";
+  }
+  line.append(misfit.why).append("; written as missing\n");
+  std::fputs(line.c_str(), stderr);
+}
+
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err) {
+  if (misfits == 0) return kExitOk;
+  std::fprintf(err,
+               "de4: warning: %s: %llu value(s) did not fit the types asked for and were "
+               "written as missing (--strict makes that an error)\n",
+               info.path.c_str(), static_cast<unsigned long long>(misfits));
+  return kExitIncomplete;
+}
+
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
   if (!info.fieldListComplete)
     std::fprintf(err, "de4: warning: %s: the field list broke off after %zu fields\n",

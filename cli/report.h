@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reader/document_reader.h"
+#include "typed/typed_records.h"
 
 namespace de4cli {
 
@@ -40,6 +41,16 @@ class ReadReporter : public de4reader::ReadObserver {
 // out the count, but never a warning that records were missed.
 int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
                   bool quiet, std::FILE *err);
+
+// Each value that did not fit the type asked for, one line on stderr.
+class MisfitReporter : public de4typed::MisfitObserver {
+ public:
+  void DoesNotFit(const de4typed::Misfit &misfit) override;
+};
+
+// The closing line for values written as missing because they did not
+// fit; kExitIncomplete when there were any, else kExitOk.
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err);
 
 // A warning for a field list that broke off, and for stored bytes without
 // a character.

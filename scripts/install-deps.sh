@@ -13,8 +13,11 @@ for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev li
   have "$pkg" || need+=("$pkg")
 done
 
-# The de4 fuzz target checks its JSON with a real parser.
-have nlohmann-json3-dev || need+=(nlohmann-json3-dev)
+# The SQL dumps are tested by loading them into a real PostgreSQL server
+# and through the sqlite3 program.
+for pkg in postgresql postgresql-client sqlite3 nlohmann-json3-dev; do
+  have "$pkg" || need+=("$pkg")
+done
 
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then

@@ -9,12 +9,17 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,9 +60,29 @@ class CliTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // de4 with `arguments`, started in `workingDir` (default: the source
-  // tree, so that samples/CUSTOMER.DBS names the bundled sample).
+  // tree, so that samples/CUSTOMER.DBS names the bundled sample).  With
+  // `fileSizeLimit`, writing past that many bytes fails (EFBIG).
   Outcome De4(const std::vector<std::string> &arguments,
-          const fs::path &workingDir = DE4_SOURCE_ROOT) {
+              const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
+    return De4Program(DE4_CLI, arguments, workingDir, fileSizeLimit);
+  }
+
+  Outcome De4Program(const std::string &program, const std::vector<std::string> &arguments,
+                     const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
+    pid_t child = Start(arguments, workingDir, fileSizeLimit, program);
+    Outcome run;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+      run.exitCode = WEXITSTATUS(status);
+    run.out = ReadAll(dir_ / "stdout");
+    run.err = ReadAll(dir_ / "stderr");
+    return run;
+  }
+
+  // Starts de4; its stdout and stderr go to files in the test's directory.
+  pid_t Start(const std::vector<std::string> &arguments,
+              const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0,
+              const std::string &program = DE4_CLI) {
     const fs::path outFile = dir_ / "stdout";
     const fs::path errFile = dir_ / "stderr";
     pid_t child = fork();
@@ -67,22 +92,22 @@ class CliTest : public ::testing::Test {
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
           chdir(workingDir.c_str()) != 0)
         _exit(127);
+      if (fileSizeLimit > 0) {
+        // The write then fails instead of ending the program.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       std::vector<char *> argv;
-      std::string program = DE4_CLI;
-      argv.push_back(program.data());
+      std::string name = program;
+      argv.push_back(name.data());
       std::vector<std::string> copies = arguments;
       for (std::string &a : copies) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      execv(name.c_str(), argv.data());
       _exit(127);
     }
-    Outcome run;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-      run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(outFile);
-    run.err = ReadAll(errFile);
-    return run;
+    return child;
   }
 
   // Writes NAME.DBS and NAME.dbm into the test's directory; the path of
@@ -149,19 +174,38 @@ class Sql {
 
 TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
+  const std::string delivered =
+      "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
+      "converted from cp437 to UTF-8\n";
+  const std::string S = "samples/CUSTOMER.DBS";
   struct Case {
     const char *name;
     std::vector<std::string> arguments;
     const char *golden;
     bool toFile;
+    std::string err;
   } cases[] = {
-      {"fields", {"fields", "samples/CUSTOMER.DBS"}, "CUSTOMER.fields.txt", false},
-      {"show", {"show", "samples/CUSTOMER.DBS"}, "CUSTOMER.show.txt", false},
-      {"csv to stdout", {"csv", "samples/CUSTOMER.DBS"}, "CUSTOMER.csv", false},
-      {"csv to a file", {"csv", "samples/CUSTOMER.DBS", "-o", out}, "CUSTOMER.csv", true},
-      {"json to stdout", {"json", "samples/CUSTOMER.DBS"}, "CUSTOMER.json", false},
-      {"json to a file", {"--encoding", "cp437", "json", "samples/CUSTOMER.DBS", "-o", out},
-       "CUSTOMER.json", true},
+      // fields reads no records, and info tells its count on stdout.
+      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, ""},
+      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, ""},
+      {"info", {"info", S}, "CUSTOMER.info.txt", false, ""},
+      {"show", {"show", S}, "CUSTOMER.show.txt", false, delivered},
+      {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, delivered},
+      {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, delivered},
+      {"csv with a delimiter, no header and a text for NULL",
+       {"--delimiter", ";", "csv", S, "--no-header", "--null", "NULL"},
+       "CUSTOMER.semicolon.csv", false, delivered},
+      {"csv of chosen columns, the first records",
+       {"csv", "--columns", "notes,1,NAME,13", S, "--limit", "3"}, "CUSTOMER.columns.csv",
+       false,
+       "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
+       "--limit); texts converted from cp437 to UTF-8\n"},
+      {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
+      {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
+      {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
+       delivered},
+      {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
+      {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,12 +216,7 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
     if (c.toFile) {
       EXPECT_EQ(run.out, "");
     }
-    // fields reads no records, so it has nothing to count.
-    EXPECT_EQ(run.err, c.arguments[0] == "fields"
-                           ? ""
-                           : "de4: samples/CUSTOMER.DBS: 4 records delivered from "
-                             "samples/CUSTOMER.dbm; texts converted from cp437 to "
-                             "UTF-8\n");
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
@@ -381,6 +420,304 @@ TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
   ASSERT_EQ(latin1.exitCode, 0) << latin1.err;
   EXPECT_EQ(latin1.out.substr(0, latin1.out.find('\n')),
             "samples/CUSTOMER.DBS: 14 fields, encoding latin1 (names converted to UTF-8)");
+}
+
+// Every value of the SQLite export, read back through the SQLite API, is the
+// value of the same record and field in `json --lines`.
+TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
+  const std::string blanks = Install(NullAndEmptyDatabase(), "BLANKS");
+  const fs::path db = dir_ / "both.db";
+  Outcome run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  for (const auto &[dbs, table] : {std::pair<std::string, std::string>{"samples/CUSTOMER.DBS",
+                                                                      "CUSTOMER"},
+                                   {blanks, "BLANKS"}}) {
+    SCOPED_TRACE(table);
+    Outcome json = De4({"json", "--lines", dbs});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(json.out);
+    for (std::string line; std::getline(lines, line);)
+      records.push_back(nlohmann::json::parse(line));
+
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(),
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    std::size_t row = 0;
+    for (; sqlite3_step(statement) == SQLITE_ROW; ++row) {
+      ASSERT_LT(row, records.size());
+      const nlohmann::json &record = records[row];
+      ASSERT_EQ(static_cast<std::size_t>(sqlite3_column_count(statement)), record.size());
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const std::string name = sqlite3_column_name(statement, c);
+        SCOPED_TRACE(name + " of record " + std::to_string(row));
+        const nlohmann::json &expected = record.at(name);
+        switch (sqlite3_column_type(statement, c)) {
+          case SQLITE_NULL: EXPECT_TRUE(expected.is_null()); break;
+          case SQLITE_INTEGER:
+            EXPECT_EQ(expected, sqlite3_column_int64(statement, c));
+            break;
+          case SQLITE_TEXT:
+            EXPECT_EQ(expected, reinterpret_cast<const char *>(sqlite3_column_text(statement, c)));
+            break;
+          case SQLITE_BLOB: {
+            const auto *bytes = static_cast<const uint8_t *>(sqlite3_column_blob(statement, c));
+            std::string hex;
+            for (int i = 0; i < sqlite3_column_bytes(statement, c); ++i) {
+              char digits[3];
+              std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+              hex += digits;
+            }
+            EXPECT_EQ(expected, hex);
+            break;
+          }
+          default: ADD_FAILURE() << "a REAL where none belongs";
+        }
+      }
+    }
+    EXPECT_EQ(row, records.size());
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+  }
+}
+
+TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
+  const std::string blanks = Install(NullAndEmptyDatabase(), "BLANKS");
+  const fs::path db = dir_ / "kept.db";
+  {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "CREATE TABLE keep (x); INSERT INTO keep VALUES ('mine');"
+                           "CREATE TABLE blanks (y); INSERT INTO blanks VALUES ('old');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  // BLANKS clashes with blanks (SQL names ignore case): nothing is written,
+  // not even the table that would not clash.
+  Outcome refused = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "de4: the table BLANKS already exists in " + db.string() +
+                             " (left as it was; --replace replaces it)\n");
+  {
+    Sql sql(db);
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"),
+              (std::vector<std::string>{"blanks", "keep"}));
+    EXPECT_EQ(sql.Rows("SELECT y FROM blanks"), (std::vector<std::string>{"old"}));
+  }
+
+  Outcome replaced =
+      De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(), "--replace"});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  Sql sql(db);
+  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"),
+            (std::vector<std::string>{"BLANKS", "CUSTOMER", "keep"}));
+  EXPECT_EQ(sql.Rows("SELECT x FROM keep"), (std::vector<std::string>{"mine"}));
+  EXPECT_EQ(sql.Rows("SELECT count(*) FROM CUSTOMER"), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+
+  // --table names the one table of one file.
+  Outcome named = De4({"sqlite", blanks, "--table", "Other name", "-o", db.string()});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(sql.Rows("SELECT count(*) FROM \"Other name\""), (std::vector<std::string>{"2"}));
+}
+
+// Outputs to -o appear whole or not at all: the old file stays until the new
+// one is complete, and nothing is left beside it.
+TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
+  // Enough records that the run is still writing when it is stopped.
+  DatabaseBuilder big;
+  big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
+  const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
+  for (int i = 0; i < 400000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
+  big.AddRaw({0x1A});
+  const std::string dbs = Install(big, "BIG");
+  const fs::path out = dir_ / "out" / "BIG.csv";
+  fs::create_directory(dir_ / "out");
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir_ / "out"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  {
+    SCOPED_TRACE("the file system refuses more bytes");
+    WriteAll(out, Text("old"));
+    Outcome run = De4({"csv", dbs, "-o", out.string()}, DE4_SOURCE_ROOT, 1 << 20);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write to " + out.string()), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
+  }
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    pid_t child = Start({"csv", dbs, "-o", out.string()});
+    // Stopped once it has begun its temporary file.
+    int status = 0;
+    bool ended = false;
+    while (leftovers().size() < 2 && !ended) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      usleep(200);
+    }
+    ASSERT_FALSE(ended) << "de4 ended before it could be stopped";
+    kill(child, signal);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
+  }
+  {
+    SCOPED_TRACE("a complete run");
+    Outcome run = De4({"csv", dbs, "-o", out.string(), "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::file_size(out), 6 + 400000 * 39u);  // 37 characters and CRLF
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
+  }
+}
+
+// A choice field whose list is empty abandons every record that selects an
+// entry, so a record in the middle can be spoilt on purpose.
+DatabaseBuilder DamagedInTheMiddle(bool damagedFirst) {
+  DatabaseBuilder db;
+  uint8_t none = db.AddChoiceList({}, 0);
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "PICK", .kind = 8, .displayLength = 4, .width = 1, .style = none});
+  if (!damagedFirst) db.AddRecord(0, {Text("one"), {0}});
+  db.AddRecord(1, {Text("del"), {0}})
+      .AddRecord(0, {Text("bad"), {1}})
+      .AddRecord(0, {Text("two"), {0}})
+      .AddRecord(0, {Text("bad2"), {2}})
+      .AddRecord(0, {Text("tri"), {0}})
+      .AddRaw({0x1A});
+  return db;
+}
+
+TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
+  // Records of 4 + 1 + 3 = 8 bytes.
+  const std::string dbs = Install(DamagedInTheMiddle(false), "HURT");
+  const std::string data = dir_.string() + "/HURT.dbm";
+
+  Outcome stops = De4({"csv", dbs});
+  EXPECT_EQ(stops.exitCode, 6);
+  EXPECT_EQ(stops.out, "NAME,PICK\r\none,\r\n");
+  EXPECT_NE(stops.err.find("reading stopped at byte 16 of " + data), std::string::npos)
+      << stops.err;
+
+  const fs::path out = dir_ / "rescued.csv";
+  Outcome rescued = De4({"csv", dbs, "--skip-damaged", "-o", out.string()});
+  EXPECT_EQ(rescued.exitCode, 6);
+  // What was delivered is written, also with exit 6.
+  EXPECT_EQ(ReadAll(out), "NAME,PICK\r\none,\r\ntwo,\r\ntri,\r\n");
+  EXPECT_EQ(rescued.err,
+            "de4: warning: " + dbs + ": passed over a damaged record at byte 16 of " + data +
+                " (8 bytes)\n"
+                "de4: warning: " + dbs + ": passed over a damaged record at byte 32 of " + data +
+                " (8 bytes)\n"
+                "de4: " + dbs + ": 3 records delivered from " + data +
+                "; texts converted from cp437 to UTF-8\n"
+                "de4: warning: " + dbs + ": 2 damaged record(s) passed over\n");
+
+  Outcome info = De4({"info", dbs, "--skip-damaged"});
+  EXPECT_EQ(info.exitCode, 6);
+  EXPECT_NE(info.out.find("deleted:        1 passed over\ndamaged:        2 passed over\n"),
+            std::string::npos)
+      << info.out;
+
+  // Before any record was read its length is not known: nothing to skip by.
+  const std::string first = Install(DamagedInTheMiddle(true), "FIRST");
+  Outcome unknown = De4({"json", "--lines", first, "--skip-damaged"});
+  EXPECT_EQ(unknown.exitCode, 6);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("reading stopped at byte 8 of " + dir_.string() +
+                             "/FIRST.dbm (41 bytes), before the end of the data: the record "
+                             "there could not be read, and its length is not known yet"),
+            std::string::npos)
+      << unknown.err;
+}
+
+TEST_F(CliTest, OptionsMayComeBeforeOrAfterTheCommandAndItsFile) {
+  const std::string S = "samples/CUSTOMER.DBS";
+  const std::vector<std::vector<std::string>> orders = {
+      {"--limit", "1", "-q", "tsv", S, "--columns", "2"},
+      {"tsv", "--limit", "1", S, "-q", "--columns", "NAME"},
+      {"tsv", S, "--columns=name", "--limit=1", "--quiet"},
+  };
+  for (const auto &arguments : orders) {
+    Outcome run = De4(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "NAME\nAnn Smith\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
+  const std::string S = "samples/CUSTOMER.DBS";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"frob", S}, "unknown command 'frob'"},
+      {{"csv", S, "--bogus"}, "unknown option --bogus"},
+      {{"csv", S, S}, "unexpected argument 'samples/CUSTOMER.DBS'"},
+      {{"csv", S, "--columns", "NAME,NOPE"}, "--columns: no field is called 'NOPE'"},
+      {{"csv", S, "--columns", "15"}, "--columns: there is no field 15 (the file has 14)"},
+      {{"csv", S, "--limit", "ten"}, "--limit takes a number of records, not 'ten'"},
+      {{"csv", S, "--delimiter", "::"}, "--delimiter takes one character"},
+      {{"json", S, "--delimiter", ";"}, "--delimiter is not an option of json"},
+      {{"json", S, "--encoding", "raw"}, "--encoding raw hands over the stored bytes, but JSON "
+                                        "texts must be UTF-8"},
+      {{"sqlite", S, "-o", "x.db", "--encoding", "raw"},
+       "--encoding raw hands over the stored bytes, but SQLite texts must be UTF-8"},
+      {{"sqlite", S, S, "-o", "x.db", "--table", "T"}, "--table names the table of one FILE.DBS"},
+      {{"sqlite", S}, "sqlite needs -o OUT.db"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Outcome run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, 5 + c.message.size()), "de4: " + c.message) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
+  for (const char *command : {"info", "fields", "show", "csv", "tsv", "json", "sqlite"}) {
+    Outcome help = De4({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: de4 ") + command + " ", 0), 0u) << help.out;
+  }
+  Outcome help = De4({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("exit codes:"), std::string::npos);
+
+  Outcome version = De4({"--version"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  const std::string module = fs::path(DE4_CLI).parent_path() / "libde4filter.so";
+  EXPECT_EQ(version.out.substr(0, version.out.find(", built ")),
+            "de4 " DE4_EXPECTED_VERSION "\nfilter " + module);
+  EXPECT_TRUE(std::regex_search(version.out,
+                                std::regex(", built [A-Z][a-z]{2} [ 0-9]\\d \\d{4} "
+                                           "\\d\\d:\\d\\d:\\d\\d\n$")))
+      << version.out;
+
+  // A de4 with no module next to it says where it looked.
+  fs::copy_file(DE4_CLI, dir_ / "de4");
+  Outcome alone = De4Program((dir_ / "de4").string(), {"csv", "samples/CUSTOMER.DBS"});
+  EXPECT_EQ(alone.exitCode, 1);
+  EXPECT_EQ(alone.err.rfind("de4: no filter module could be loaded (cannot load the filter " +
+                                (dir_ / "libde4filter.so").string() + ": ",
+                            0),
+            0u)
+      << alone.err;
+  EXPECT_NE(alone.err.find("cannot load the filter " DE4_INSTALL_LIBDIR "/libde4filter.so"),
+            std::string::npos)
+      << alone.err;
 }
 
 #endif

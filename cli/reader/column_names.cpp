@@ -1,32 +1,16 @@
-#include <algorithm>
-#include <set>
-
 #include "column_names.h"
+
+#include "typed/sql_text.h"
 
 namespace de4reader {
 
-namespace {
-std::string Folded(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return name;
-}
-}  // namespace
-
+// One rule for every output: the SQL dumps use the same, with PostgreSQL's
+// length limit.
 std::vector<std::string> ColumnNames(const std::vector<Field> &fields) {
   std::vector<std::string> names;
-  std::set<std::string> taken;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::string base =
-        fields[i].name.empty() ? "field" + std::to_string(i + 1) : fields[i].name;
-    std::string name = base;
-    for (int n = 2; taken.count(Folded(name)) != 0; ++n)
-      name = base + "_" + std::to_string(n);
-    taken.insert(Folded(name));
-    names.push_back(name);
-  }
-  return names;
+  names.reserve(fields.size());
+  for (const Field &field : fields) names.push_back(field.name);
+  return de4typed::sql::UniqueNames(names, de4typed::sql::kUnlimitedName);
 }
 
 }  // namespace de4reader

@@ -1,5 +1,6 @@
 #include "document_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -15,6 +16,10 @@ const char *ValueTypeName(ValueType type) {
     case ValueType::Integer: return "int32";
     case ValueType::Bytes4: return "bytes4";
     case ValueType::Bytes8: return "bytes8";
+    case ValueType::Date: return "date";
+    case ValueType::Time: return "time";
+    case ValueType::Float64: return "float64";
+    case ValueType::Float32: return "float32";
   }
   return "?";
 }
@@ -50,7 +55,12 @@ struct DocumentReader::State {
   // The record in flight.
   std::vector<Slot> slots;
   std::size_t valueCount = 0;
-  std::string text;
+  // The record's texts, one after the other.  Grown, never shrunk: after
+  // the first records no value allocates.
+  std::unique_ptr<char[]> text;
+  std::size_t textUsed = 0;
+  std::size_t textCapacity = 0;
+  std::string converted;  // encodings that need iconv convert here first
   std::vector<ValueView> views;
   int32_t breakCode = 0;
   int32_t breakValue = 0;
@@ -96,6 +106,29 @@ struct DocumentReader::State {
     return byte;
   }
 
+  void Reserve(std::size_t more) {
+    if (textCapacity - textUsed >= more) return;
+    std::size_t capacity = std::max<std::size_t>(2 * textCapacity, textUsed + more + 4096);
+    auto grown = std::make_unique<char[]>(capacity);
+    if (textUsed > 0) std::memcpy(grown.get(), text.get(), textUsed);
+    text = std::move(grown);
+    textCapacity = capacity;
+  }
+
+  void AppendText(std::string_view stored) {
+    if (decoder.byTable() || decoder.raw()) {
+      Reserve(TextDecoder::kMaxBytesPerByte * stored.size() + 4);
+      char *end = decoder.WriteByTable(stored, text.get() + textUsed);
+      textUsed = static_cast<std::size_t>(end - text.get());
+      return;
+    }
+    converted.clear();
+    decoder.AppendUtf8(stored, converted);
+    Reserve(converted.size() + 4);
+    std::memcpy(text.get() + textUsed, converted.data(), converted.size());
+    textUsed += converted.size();
+  }
+
   static State *From(uint32_t word1, uint32_t word2) {
     uint64_t bits = (static_cast<uint64_t>(word2) << 32) | word1;
     return reinterpret_cast<State *>(static_cast<uintptr_t>(bits));
@@ -131,15 +164,15 @@ struct DocumentReader::State {
       case ValueType::Text: {
         slot.kind = ValueKind::Text;
         const auto *stored = static_cast<const char *>(value);
-        std::size_t begin = s->text.size();
+        std::string_view bytes(stored, std::strlen(stored));
+        slot.begin = static_cast<uint32_t>(s->textUsed);
+        slot.length = 0;
         try {
-          s->decoder.AppendUtf8(std::string_view(stored, std::strlen(stored)),
-                                s->text);
+          s->AppendText(bytes);
         } catch (...) {
           if (!s->failure) s->failure = std::current_exception();
         }
-        slot.begin = static_cast<uint32_t>(begin);
-        slot.length = static_cast<uint32_t>(s->text.size() - begin);
+        slot.length = static_cast<uint32_t>(s->textUsed - slot.begin);
         break;
       }
       case ValueType::Integer: {
@@ -154,6 +187,9 @@ struct DocumentReader::State {
         slot.kind = ValueKind::Bytes;
         slot.length = type == ValueType::Bytes4 ? 4 : 8;
         std::memcpy(slot.bytes, value, slot.length);
+        break;
+      default:  // typed forms are made after the read, never announced
+        slot.kind = ValueKind::Null;
         break;
     }
     return 0;
@@ -339,7 +375,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     s.valueCount = 0;
-    s.text.clear();
+    s.textUsed = 0;
     s.breakCode = 0;
     {
       HostFiles::Scope scope(s.host);
@@ -374,7 +410,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         view.kind = slot.kind;
         switch (slot.kind) {
           case ValueKind::Text:
-            view.text = std::string_view(s.text.data() + slot.begin, slot.length);
+            view.text = std::string_view(s.text.get() + slot.begin, slot.length);
             break;
           case ValueKind::Integer: view.integer = slot.integer; break;
           case ValueKind::Bytes: view.bytes = {slot.bytes, slot.length}; break;

@@ -13,10 +13,12 @@
 
 namespace de4reader {
 
-// The layout of a field's values, as the filter announces it.
-enum class ValueType : uint8_t { Text, Integer, Bytes4, Bytes8 };
+// The layout of a field's values, as the filter announces it (Text to
+// Bytes8), or the type a typed sink (--dates iso, --numbers ieee) has made
+// of them: the filter never announces the others.
+enum class ValueType : uint8_t { Text, Integer, Bytes4, Bytes8, Date, Time, Float64, Float32 };
 
-// "text", "int32", "bytes4", "bytes8".
+// "text", "int32", "bytes4", "bytes8", "date", "time", "float64", "float32".
 const char *ValueTypeName(ValueType type);
 
 struct Field {
@@ -45,6 +47,10 @@ enum class ValueKind : uint8_t {
   Text,     // text
   Integer,  // integer
   Bytes,    // bytes, exactly as stored
+  // Typed values: only a typed sink makes these.
+  Date,  // text: the ISO date YYYY-MM-DD
+  Time,  // text: HH:MM:SS
+  Real,  // real: the number; text: its shortest form, or NaN, Infinity, -Infinity
 };
 
 struct ValueView {
@@ -52,6 +58,7 @@ struct ValueView {
   std::string_view text;
   int64_t integer = 0;
   std::span<const uint8_t> bytes;
+  double real = 0;
 };
 
 struct RecordView {

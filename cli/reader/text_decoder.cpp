@@ -49,7 +49,9 @@ bool TextDecoder::BuildTable() {
     Character &c = table_[static_cast<std::size_t>(b)];
     if (result == static_cast<std::size_t>(-1)) {
       if (errno != EILSEQ) return false;
-      c.length = 0;
+      std::memcpy(c.bytes, kReplacement, 3);
+      c.length = 3;
+      c.unconvertible = 1;
       continue;
     }
     std::size_t length = static_cast<std::size_t>(to - out);
@@ -61,31 +63,21 @@ bool TextDecoder::BuildTable() {
       return false;
     for (std::size_t i = 0; i < length; ++i) c.bytes[i] = out[i];
     c.length = static_cast<uint8_t>(length);
+    c.unconvertible = 0;
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   return true;
 }
 
 void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
-  if (raw_) {
-    out.append(stored);
-    return;
-  }
-  if (!byTable_) {
+  if (!byTable_ && !raw_) {
     AppendByIconv(stored, out);
     return;
   }
-  for (char byte : stored) {
-    const Character &c = table_[static_cast<unsigned char>(byte)];
-    if (c.length == 1) {
-      out.push_back(c.bytes[0]);
-    } else if (c.length == 0) {
-      out.append(kReplacement, 3);
-      ++unconvertible_;
-    } else {
-      out.append(c.bytes, c.length);
-    }
-  }
+  std::size_t size = out.size();
+  out.resize(size + kMaxBytesPerByte * stored.size() + 4);
+  char *end = WriteByTable(stored, out.data() + size);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,28 @@ class TextDecoder {
     return out;
   }
 
+  // The fast path of single-byte code pages and raw: writes the UTF-8 of
+  // `stored` at `out`, which has room for kMaxBytesPerByte * stored.size()
+  // + 4 bytes, and returns the end.  Only when byTable() or raw().
+  static constexpr std::size_t kMaxBytesPerByte = 4;
+  char *WriteByTable(std::string_view stored, char *out) {
+    if (raw_) {
+      std::memcpy(out, stored.data(), stored.size());
+      return out + stored.size();
+    }
+    std::size_t bad = 0;
+    for (char byte : stored) {
+      const Character &c = table_[static_cast<unsigned char>(byte)];
+      // Four bytes always: the buffer has the room, and a fixed copy is
+      // cheaper than one of the character's own length.
+      std::memcpy(out, c.bytes, 4);
+      out += c.length;
+      bad += c.unconvertible;
+    }
+    unconvertible_ += bad;
+    return out;
+  }
+
   const std::string &encoding() const { return encoding_; }
   bool raw() const { return raw_; }
   // True when texts go through the byte table rather than iconv.
@@ -41,11 +64,12 @@ class TextDecoder {
   std::size_t unconvertibleBytes() const { return unconvertible_; }
 
  private:
-  // UTF-8 of one stored byte: up to 4 bytes; `length` 0 marks a byte that
-  // has no character.
+  // UTF-8 of one stored byte, up to 4 bytes; a byte that has no
+  // character has U+FFFD and is marked unconvertible.
   struct Character {
     char bytes[4];
     uint8_t length;
+    uint8_t unconvertible;
   };
   bool BuildTable();
   void AppendByIconv(std::string_view stored, std::string &out);

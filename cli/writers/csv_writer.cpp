@@ -4,32 +4,51 @@ namespace de4writers {
 
 using de4reader::ValueKind;
 
+CsvWriter::CsvWriter(Output &out, CsvOptions options)
+    : out_(out), options_(std::move(options)) {
+  special_.fill(false);
+  for (char c : {options_.delimiter, '"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+}
+
 // Quoted when it holds the delimiter, a quote or a line break, when it is
 // empty, and when it reads like the text given for a missing value.
 void CsvWriter::Text(std::string_view text) {
   bool quote = text.empty() || (!options_.nullText.empty() && text == options_.nullText);
-  if (!quote) {
+  if (2 * text.size() + 2 > Output::kSize) {
+    // Longer than any value the filter hands over: the plain way.
+    for (char c : text) quote = quote || special_[static_cast<unsigned char>(c)];
+    if (quote) out_.Put('"');
     for (char c : text) {
-      if (c == options_.delimiter || c == '"' || c == '\r' || c == '\n') {
+      if (quote && c == '"') out_.Put('"');
+      out_.Put(c);
+    }
+    if (quote) out_.Put('"');
+    return;
+  }
+  if (!quote) {
+    // Copied as it is while looking for a character that needs quotes.
+    char *start = out_.Reserve(text.size());
+    char *at = start;
+    for (char c : text) {
+      if (special_[static_cast<unsigned char>(c)]) {
         quote = true;
         break;
       }
+      *at++ = c;
+    }
+    if (!quote) {
+      out_.Commit(at);
+      return;
     }
   }
-  if (!quote) {
-    out_.Put(text);
-    return;
+  char *at = out_.Reserve(2 * text.size() + 2);
+  *at++ = '"';
+  for (char c : text) {
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out_.Put('"');
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '"') continue;
-    out_.Put(text.substr(start, i + 1 - start));
-    out_.Put('"');
-    start = i + 1;
-  }
-  out_.Put(text.substr(start));
-  out_.Put('"');
+  *at++ = '"';
+  out_.Commit(at);
 }
 
 void CsvWriter::Begin(const de4reader::DocumentInfo &info) {

@@ -4,6 +4,7 @@
 #ifndef DE4_WRITERS_CSV_WRITER_H
 #define DE4_WRITERS_CSV_WRITER_H
 
+#include <array>
 #include <string>
 
 #include "output.h"
@@ -19,7 +20,7 @@ struct CsvOptions {
 
 class CsvWriter : public de4reader::RecordSink {
  public:
-  CsvWriter(Output &out, CsvOptions options) : out_(out), options_(std::move(options)) {}
+  CsvWriter(Output &out, CsvOptions options);
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
   void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
@@ -28,6 +29,7 @@ class CsvWriter : public de4reader::RecordSink {
   void Text(std::string_view text);
   Output &out_;
   CsvOptions options_;
+  std::array<bool, 256> special_;  // characters that make a text quoted
 };
 
 }  // namespace de4writers

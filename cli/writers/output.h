@@ -50,7 +50,8 @@ class Output {
   void PutSpaces(std::size_t n) {
     for (; n > 0; --n) Put(' ');
   }
-  // Room for `n` bytes, written by the caller and then committed.
+  // Room for `n` bytes (at most kSize), written by the caller and then
+  // committed.
   char *Reserve(std::size_t n) {
     if (kSize - used_ < n) Drain();
     return buffer_.get() + used_;

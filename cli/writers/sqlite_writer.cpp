@@ -19,6 +19,11 @@ const char *ColumnType(de4reader::ValueType type) {
     case de4reader::ValueType::Integer: return "INTEGER";
     case de4reader::ValueType::Bytes4:
     case de4reader::ValueType::Bytes8: return "BLOB";
+    // SQLite has no date type: ISO texts sort and compare as dates.
+    case de4reader::ValueType::Date:
+    case de4reader::ValueType::Time: return "TEXT";
+    case de4reader::ValueType::Float64:
+    case de4reader::ValueType::Float32: return "REAL";
   }
   return "BLOB";
 }
@@ -127,6 +132,7 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
         rc = sqlite3_bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(),
                                  SQLITE_STATIC);
         break;
+      case ValueKind::Real: rc = sqlite3_bind_double(insert_, index, value.real); break;
       case ValueKind::Text:
       default:
         rc = sqlite3_bind_text64(insert_, index, value.text.data(), value.text.size(),

@@ -1,0 +1,59 @@
+// `sql`: a dump that loads the documents into PostgreSQL (psql) or SQLite
+// (the sqlite3 shell) in one transaction: one table per document, created
+// with typed columns, then its rows (COPY ... FROM stdin in PostgreSQL's
+// text format, or INSERT statements).  Names come from the files and the
+// fields, always as quoted identifiers; values only as escaped literals.
+#ifndef DE4_WRITERS_SQL_WRITER_H
+#define DE4_WRITERS_SQL_WRITER_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "reader/records.h"
+
+namespace de4writers {
+
+enum class SqlDialect { Postgresql, Sqlite };
+
+struct SqlOptions {
+  SqlDialect dialect = SqlDialect::Postgresql;
+  bool schema = true;  // CREATE TABLE
+  bool data = true;    // the rows
+};
+
+// Before the first table and after the last: the one transaction.
+void PutSqlPrologue(Output &out, const SqlOptions &options);
+void PutSqlEpilogue(Output &out, const SqlOptions &options);
+
+// The table of each document: `table` when given (one document), else the
+// file's stem, made unique among the documents and short enough that
+// PostgreSQL keeps it whole.
+std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
+                                       const std::optional<std::string> &table,
+                                       SqlDialect dialect);
+
+class SqlTableWriter : public de4reader::RecordSink {
+ public:
+  SqlTableWriter(Output &out, const SqlOptions &options, std::string table);
+
+  void Begin(const de4reader::DocumentInfo &info) override;
+  bool Record(const de4reader::RecordView &record) override;
+  void End(const de4reader::ReadOutcome &outcome) override;
+
+ private:
+  void PutCopyRow(const de4reader::RecordView &record);
+  void PutInsert(const de4reader::RecordView &record);
+
+  Output &out_;
+  SqlOptions options_;
+  std::string table_;
+  std::string insertPrefix_;  // INSERT INTO "t" ("a", "b") VALUES (
+  std::string row_;           // reused from row to row
+  std::size_t columns_ = 0;
+};
+
+}  // namespace de4writers
+
+#endif

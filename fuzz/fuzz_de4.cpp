@@ -7,7 +7,8 @@
 //     delivered values under the column names;
 //   - the CSV or TSV does not parse back into the delivered values;
 //   - the SQLite table does not hold one row per delivered record, value
-//     for value;
+//     for value, whether de4 wrote it or its SQL dump for SQLite made it;
+//   - the SQL dump for PostgreSQL does not read back as COPY text;
 //   - a text is not valid UTF-8 where the format asks for it (everywhere
 //     but CSV, TSV and the table with encoding raw).
 //
@@ -23,6 +24,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -38,6 +40,7 @@
 #include "writers/field_list_writer.h"
 #include "writers/json_writer.h"
 #include "writers/output.h"
+#include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 #include "writers/table_writer.h"
 #include "writers/tsv_writer.h"
@@ -394,18 +397,19 @@ void CheckJson(const std::string &text, const FanOut &read, bool lines) {
   }
 }
 
-void CheckSqlite(de4writers::SqliteDatabase &db, const FanOut &read) {
+void CheckSqlite(sqlite3 *db, const FanOut &read, const char *what) {
   sqlite3_stmt *select = nullptr;
-  if (sqlite3_prepare_v2(db.get(), "SELECT * FROM \"F\" ORDER BY rowid", -1, &select,
+  if (sqlite3_prepare_v2(db, "SELECT * FROM \"F\" ORDER BY rowid", -1, &select,
                          nullptr) != SQLITE_OK)
-    Broken("SQLite: no table F: %s", sqlite3_errmsg(db.get()));
+    Broken("%s: no table F: %s", what, sqlite3_errmsg(db));
   std::size_t r = 0;
   for (int rc; (rc = sqlite3_step(select)) != SQLITE_DONE;) {
-    if (rc != SQLITE_ROW) Broken("SQLite: reading back failed: %s", sqlite3_errmsg(db.get()));
-    if (r >= read.records.size()) Broken("SQLite: more rows than records");
+    if (rc != SQLITE_ROW) Broken("%s: reading back failed: %s", what, sqlite3_errmsg(db));
+    if (r >= read.records.size()) Broken("%s: more rows than records", what);
     const KeptRecord &record = read.records[r];
     if (static_cast<std::size_t>(sqlite3_column_count(select)) != record.size())
-      Broken("SQLite: %d columns for %zu values", sqlite3_column_count(select), record.size());
+      Broken("%s: %d columns for %zu values", what, sqlite3_column_count(select),
+             record.size());
     for (std::size_t v = 0; v < record.size(); ++v) {
       const int c = static_cast<int>(v);
       const Value &value = record[v];
@@ -430,13 +434,94 @@ void CheckSqlite(de4writers::SqliteDatabase &db, const FanOut &read) {
                  std::string_view(chars != nullptr ? chars : "", size) == value.text;
         }
       }
-      if (!same) Broken("SQLite: record %zu value %zu does not read back", r, v);
+      if (!same) Broken("%s: record %zu value %zu does not read back", what, r, v);
     }
     ++r;
   }
   sqlite3_finalize(select);
   if (r != read.records.size())
-    Broken("SQLite: %zu rows for %zu records", r, read.records.size());
+    Broken("%s: %zu rows for %zu records", what, r, read.records.size());
+}
+
+// The dump for SQLite, run in a database of its own.
+void CheckSqliteDump(const std::string &dump, const FanOut &read) {
+  static sqlite3 *db = [] {
+    sqlite3 *opened = nullptr;
+    if (sqlite3_open(":memory:", &opened) != SQLITE_OK) Broken("cannot open SQLite");
+    return opened;
+  }();
+  char *error = nullptr;
+  if (sqlite3_exec(db, dump.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error != nullptr ? error : "?";
+    sqlite3_free(error);
+    Broken("SQL dump for SQLite: %s", why.c_str());
+  }
+  CheckSqlite(db, read, "SQL dump for SQLite");
+  sqlite3_exec(db, "DROP TABLE \"F\"", nullptr, nullptr, nullptr);
+}
+
+// One field of PostgreSQL's COPY text format; false for \N.
+bool CopyField(std::string_view field, std::string &out) {
+  out.clear();
+  if (field == "\\N") return false;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      out += field[i];
+      continue;
+    }
+    if (++i >= field.size()) Broken("COPY: a backslash ends a field");
+    switch (field[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: Broken("COPY: an escape de4 does not write: \\%c", field[i]);
+    }
+  }
+  return true;
+}
+
+// The dump for PostgreSQL: its COPY rows, read back as a server would.
+void CheckPostgresDump(const std::string &dump, const FanOut &read) {
+  const std::size_t copy = dump.find("\nCOPY \"F\" (");
+  if (copy == std::string::npos) Broken("SQL dump for PostgreSQL: no COPY");
+  std::size_t at = dump.find(" FROM stdin;\n", copy);
+  if (at == std::string::npos) Broken("SQL dump for PostgreSQL: COPY without FROM stdin");
+  at += std::strlen(" FROM stdin;\n");
+  std::string text;
+  std::string scratch;
+  for (std::size_t r = 0;; ++r) {
+    const std::size_t end = dump.find('\n', at);
+    if (end == std::string::npos) Broken("COPY: the data does not end");
+    std::string_view line(dump.data() + at, end - at);
+    at = end + 1;
+    if (line == "\\.") {
+      if (r != read.records.size())
+        Broken("COPY: %zu rows for %zu records", r, read.records.size());
+      break;
+    }
+    if (r >= read.records.size()) Broken("COPY: more rows than records");
+    const KeptRecord &record = read.records[r];
+    std::size_t v = 0;
+    for (;; ++v) {
+      const std::size_t tab = line.find('\t');
+      std::string_view field = line.substr(0, tab);
+      if (v >= record.size()) Broken("COPY: row %zu has more fields than values", r);
+      const Value &value = record[v];
+      const bool present = CopyField(field, text);
+      bool same = present != (value.kind == ValueKind::Null);
+      if (same && present) {
+        same = value.kind == ValueKind::Bytes ? text == "\\x" + value.text
+                                              : text == Written(value, scratch);
+      }
+      if (!same) Broken("COPY: record %zu value %zu does not read back", r, v);
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
+    if (v + 1 != record.size()) Broken("COPY: row %zu has %zu fields", r, v + 1);
+  }
+  if (dump.compare(at, std::string::npos, "COMMIT;\n") != 0)
+    Broken("SQL dump for PostgreSQL: does not end with COMMIT");
 }
 
 constexpr const char *kEncodings[4] = {"cp437", "raw", "cp932", "UTF-8"};
@@ -467,7 +552,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   }
 
   static MemoryOutput csvFile("csv"), tsvFile("tsv"), jsonFile("json"), linesFile("jsonl"),
-      tableFile("table"), fieldsFile("fields"), fieldsJsonFile("fields.json");
+      tableFile("table"), fieldsFile("fields"), fieldsJsonFile("fields.json"),
+      sqliteDumpFile("sqlite.sql"), postgresDumpFile("postgresql.sql");
   static de4writers::SqliteDatabase db(":memory:");
   de4writers::CsvWriter csv(csvFile.Fresh(), {});
   de4writers::TsvWriter tsv(tsvFile.Fresh(), true);
@@ -476,12 +562,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::TableWriter table(tableFile.Fresh());
   db.Execute("DROP TABLE IF EXISTS \"F\"");
   de4writers::SqliteTableWriter sqlite(db, "F", false);
+  const de4writers::SqlOptions sqliteDump{.dialect = de4writers::SqlDialect::Sqlite};
+  const de4writers::SqlOptions postgresDump{.dialect = de4writers::SqlDialect::Postgresql};
+  const std::string dumpTable =
+      de4writers::SqlTableNames({"F.DBS"}, std::nullopt, de4writers::SqlDialect::Sqlite)[0];
+  de4writers::Output &sqliteDumpOut = sqliteDumpFile.Fresh();
+  de4writers::Output &postgresDumpOut = postgresDumpFile.Fresh();
+  de4writers::SqlTableWriter sqliteSql(sqliteDumpOut, sqliteDump, dumpTable);
+  de4writers::SqlTableWriter postgresSql(postgresDumpOut, postgresDump, dumpTable);
+  de4writers::PutSqlPrologue(sqliteDumpOut, sqliteDump);
+  de4writers::PutSqlPrologue(postgresDumpOut, postgresDump);
 
   FanOut read;
   read.writers = {{"csv", &csv}, {"tsv", &tsv}, {"table", &table}};
   // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
-  if (!raw) read.writers.insert(read.writers.end(), {{"json", &json}, {"json lines", &lines},
-                                                     {"sqlite", &sqlite}});
+  if (!raw)
+    read.writers.insert(read.writers.end(),
+                        {{"json", &json}, {"json lines", &lines}, {"sqlite", &sqlite},
+                         {"sql for SQLite", &sqliteSql}, {"sql for PostgreSQL", &postgresSql}});
   de4reader::ReadOptions options;
   options.skipDamaged = (flags & 0x20) != 0;
   if (limitByte != 0) options.limit = limitByte - 1u;
@@ -494,8 +592,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::WriteFieldListJson(read.info, fieldsJsonFile.Fresh());
 
   for (const FanOut::Writer &writer : read.writers) {
-    // Only SQLite may refuse a document, and only one without fields.
-    if (writer.refused && !(writer.sink == &sqlite && read.info.fields.empty()))
+    // Only the tables may refuse a document, and only one without fields.
+    const bool makesTable = writer.sink == &sqlite || writer.sink == &sqliteSql ||
+                       writer.sink == &postgresSql;
+    if (writer.refused && !(makesTable && read.info.fields.empty()))
       Broken("%s refused the document: %s", writer.name, writer.why.c_str());
   }
   if (!raw) {
@@ -507,7 +607,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
           Broken("a text is not UTF-8 with encoding %s", decoder.encoding().c_str());
     CheckJson(jsonFile.Contents(), read, false);
     CheckJson(linesFile.Contents(), read, true);
-    if (!read.info.fields.empty()) CheckSqlite(db, read);
+    if (!read.info.fields.empty()) {
+      CheckSqlite(db.get(), read, "SQLite");
+      de4writers::PutSqlEpilogue(sqliteDumpOut, sqliteDump);
+      de4writers::PutSqlEpilogue(postgresDumpOut, postgresDump);
+      if (dumpTable != "F") Broken("the dump's table is %s, not F", dumpTable.c_str());
+      CheckSqliteDump(sqliteDumpFile.Contents(), read);
+      CheckPostgresDump(postgresDumpFile.Contents(), read);
+    }
     try {
       nlohmann::json list = nlohmann::json::parse(fieldsJsonFile.Contents());
       if (list.at("fields").size() != read.info.fields.size())

@@ -527,16 +527,20 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(sql.Rows("SELECT count(*) FROM \"Other name\""), (std::vector<std::string>{"2"}));
 }
 
-// Outputs to -o appear whole or not at all: the old file stays until the new
-// one is complete, and nothing is left beside it.
-TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
-  // Enough records that the run is still writing when it is stopped.
+// Enough records that a run is still writing when it is stopped.
+DatabaseBuilder BigDatabase() {
   DatabaseBuilder big;
   big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
   const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
   for (int i = 0; i < 400000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
   big.AddRaw({0x1A});
-  const std::string dbs = Install(big, "BIG");
+  return big;
+}
+
+// Outputs to -o appear whole or not at all: the old file stays until the new
+// one is complete, and nothing is left beside it.
+TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
+  const std::string dbs = Install(BigDatabase(), "BIG");
   const fs::path out = dir_ / "out" / "BIG.csv";
   fs::create_directory(dir_ / "out");
   auto leftovers = [&] {
@@ -579,6 +583,43 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(fs::file_size(out), 6 + 400000 * 39u);  // 37 characters and CRLF
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
+}
+
+TEST_F(CliTest, ADatabaseStaysWholeWhenTheSqliteExportIsKilled) {
+  const std::string dbs = Install(BigDatabase(), "BIG");
+  const fs::path db = dir_ / "kept.db";
+  {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "CREATE TABLE keep (x); INSERT INTO keep VALUES ('mine');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  pid_t child = Start({"sqlite", dbs, "-o", db.string()});
+  // Killed while its transaction is open: the journal is there.
+  int status = 0;
+  bool ended = false;
+  while (!fs::exists(dir_ / "kept.db-journal") && !ended) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    usleep(200);
+  }
+  ASSERT_FALSE(ended) << "de4 ended before it could be killed";
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+
+  // Read once for writing, so that SQLite rolls the journal back.
+  {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  Sql sql(db);
+  EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), (std::vector<std::string>{"keep"}));
+  EXPECT_EQ(sql.Rows("SELECT x FROM keep"), (std::vector<std::string>{"mine"}));
 }
 
 // A choice field whose list is empty abandons every record that selects an

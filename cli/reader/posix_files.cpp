@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace de4reader {
@@ -13,32 +14,37 @@ namespace {
 
 class PosixFile : public FileSource {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  PosixFile(int fd, PosixFiles &owner, std::string path)
+      : fd_(fd), owner_(owner), path_(std::move(path)) {}
+  ~PosixFile() override { owner_.Keep(fd_, path_); }
   PosixFile(const PosixFile &) = delete;
   PosixFile &operator=(const PosixFile &) = delete;
 
+  // The position is kept here and every read says where it reads: a
+  // seek costs no system call, and a reused descriptor starts at 0.
   bool Read(void *buffer, std::size_t size, std::size_t &count) override {
     auto *out = static_cast<unsigned char *>(buffer);
     count = 0;
     // A regular file gives what it has in one read; keep going anyway, so
     // a short read never looks like the end of the file.
     while (count < size) {
-      ssize_t n = ::read(fd_, out + count, size - count);
+      ssize_t n = ::pread(fd_, out + count, size - count,
+                          static_cast<off_t>(position_ + count));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
       if (n == 0) break;
       count += static_cast<std::size_t>(n);
     }
+    position_ += count;
     return true;
   }
   bool Seek(uint64_t offset) override {
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
   }
   bool Tell(uint64_t &position) override {
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return false;
-    position = static_cast<uint64_t>(at);
+    position = position_;
     return true;
   }
   int64_t Size() override {
@@ -49,12 +55,30 @@ class PosixFile : public FileSource {
 
  private:
   int fd_;
+  uint64_t position_ = 0;
+  PosixFiles &owner_;
+  std::string path_;
 };
 
 }  // namespace
 
+PosixFiles::~PosixFiles() {
+  if (keptFd_ >= 0) ::close(keptFd_);
+}
+
+void PosixFiles::Keep(int fd, const std::string &path) {
+  if (keptFd_ >= 0) ::close(keptFd_);
+  keptFd_ = fd;
+  keptPath_ = path;
+}
+
 std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
                                              std::string &why) {
+  if (keptFd_ >= 0 && path == keptPath_) {
+    int fd = keptFd_;
+    keptFd_ = -1;
+    return std::make_unique<PosixFile>(fd, *this, path);
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,7 +93,7 @@ std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixFile>(fd);
+  return std::make_unique<PosixFile>(fd, *this, path);
 }
 
 }  // namespace de4reader

@@ -2,15 +2,33 @@
 #ifndef DE4_READER_POSIX_FILES_H
 #define DE4_READER_POSIX_FILES_H
 
+#include <string>
+
 #include "host_files.h"
 
 namespace de4reader {
 
+// The filter opens its data file afresh for every 2048 bytes it reads and
+// closes it again; the descriptor of the last file closed is kept, so that
+// opening the same name again costs no system call.  Files must be closed
+// before the provider goes.
 class PosixFiles : public FileProvider {
  public:
+  PosixFiles() = default;
+  ~PosixFiles() override;
+  PosixFiles(const PosixFiles &) = delete;
+  PosixFiles &operator=(const PosixFiles &) = delete;
+
   // Directories open but cannot be read, so they are refused.
   std::unique_ptr<FileSource> Open(const std::string &path,
                                    std::string &why) override;
+
+  // A file being closed hands its descriptor back.
+  void Keep(int fd, const std::string &path);
+
+ private:
+  int keptFd_ = -1;
+  std::string keptPath_;
 };
 
 }  // namespace de4reader

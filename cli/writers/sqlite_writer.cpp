@@ -45,7 +45,7 @@ std::string DefaultTableName(const std::string &documentPath) {
 }
 
 SqliteDatabase::SqliteDatabase(const std::string &path) : path_(path) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) Fail("cannot open");
   // A bounded page cache keeps memory flat; the journal and full syncs

@@ -207,6 +207,11 @@ const std::vector<Command> &Commands() {
       {"json lines to a file", {"json", "DBS", "--lines", "-o", "OUT"}},
       {"sqlite", {"sqlite", "DBS", "-o", "OUT"}},
       {"sqlite, past damaged records", {"sqlite", "DBS", "-o", "OUT", "--skip-damaged"}},
+      {"sql", {"sql", "DBS"}},
+      {"sql for SQLite to a file, typed",
+       {"sql", "DBS", "--dialect", "sqlite", "--dates", "iso", "--numbers", "ieee", "-o", "OUT"}},
+      {"json lines, typed and strict",
+       {"json", "DBS", "--lines", "--dates", "iso", "--numbers", "ieee", "--strict"}},
   };
   return commands;
 }

@@ -106,6 +106,10 @@ class Collect : public RecordSink {
         case ValueKind::Text: line += " '" + std::string(v.text) + "'"; break;
         case ValueKind::Integer: line += " " + std::to_string(v.integer); break;
         case ValueKind::Bytes: line += " bytes" + std::to_string(v.bytes.size()); break;
+        // Only a typed sink makes these.
+        case ValueKind::Date:
+        case ValueKind::Time:
+        case ValueKind::Real: line += " typed " + std::string(v.text); break;
       }
     }
     records.push_back(line);

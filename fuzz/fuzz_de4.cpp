@@ -483,11 +483,29 @@ bool CopyField(std::string_view field, std::string &out) {
 
 // The dump for PostgreSQL: its COPY rows, read back as a server would.
 void CheckPostgresDump(const std::string &dump, const FanOut &read) {
-  const std::size_t copy = dump.find("\nCOPY \"F\" (");
-  if (copy == std::string::npos) Broken("SQL dump for PostgreSQL: no COPY");
-  std::size_t at = dump.find(" FROM stdin;\n", copy);
-  if (at == std::string::npos) Broken("SQL dump for PostgreSQL: COPY without FROM stdin");
-  at += std::strlen(" FROM stdin;\n");
+  // The COPY statement, found as psql finds it: outside quoted names and
+  // literals, which may hold anything, line feeds and "FROM stdin;" too.
+  std::size_t at = std::string::npos;
+  bool inCopy = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < dump.size(); ++i) {
+    const char c = dump[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;  // a doubled quote closes and opens again
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (!inCopy && (i == 0 || dump[i - 1] == '\n') &&
+               dump.compare(i, 9, "COPY \"F\" ") == 0) {
+      inCopy = true;
+      i += 8;
+    } else if (inCopy && dump.compare(i, 13, " FROM stdin;\n") == 0) {
+      at = i + 13;
+      break;
+    }
+  }
+  if (at == std::string::npos) Broken("SQL dump for PostgreSQL: no COPY ... FROM stdin");
   std::string text;
   std::string scratch;
   for (std::size_t r = 0;; ++r) {

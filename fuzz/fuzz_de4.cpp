@@ -16,15 +16,20 @@
 //   flags bits 0-1  encoding: cp437, raw, cp932 (through iconv), UTF-8
 //   flags bit 5     --skip-damaged
 //   flags bit 6     the data file is F.DBM
+//   flags bit 7     --dates iso --numbers ieee, each output with its own
+//                   typed values in front of it
 //   fault byte      0: no limit, else --limit (byte - 1)
+//   limits bits 4-5 --date-order: mdy, dmy, ymd, mdy
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -36,6 +41,7 @@
 #include "reader/memory_files.h"
 #include "reader/reader_error.h"
 #include "support/document_driver.h"
+#include "typed/typed_records.h"
 #include "writers/csv_writer.h"
 #include "writers/field_list_writer.h"
 #include "writers/json_writer.h"
@@ -64,6 +70,7 @@ struct Value {
   ValueKind kind = ValueKind::Null;
   std::string text;  // texts; the hex digits of stored bytes
   int64_t integer = 0;
+  double real = 0;
   std::vector<uint8_t> bytes;
 };
 using KeptRecord = std::vector<Value>;
@@ -145,55 +152,111 @@ class MemoryOutput {
   std::optional<de4writers::Output> output_;
 };
 
-// Takes every record as it comes, keeps a copy and hands it to each writer.
-// A writer that refuses the document in Begin gets nothing more.
+KeptRecord Keep(const de4reader::RecordView &view) {
+  KeptRecord kept;
+  kept.reserve(view.values.size());
+  for (const de4reader::ValueView &value : view.values) {
+    Value v;
+    v.kind = value.kind;
+    v.integer = value.integer;
+    v.real = value.real;
+    if (value.kind == ValueKind::Bytes) {
+      v.bytes.assign(value.bytes.begin(), value.bytes.end());
+      v.text = Hex(v.bytes);
+    } else if (value.kind != ValueKind::Null) {
+      v.text.assign(value.text);
+    }
+    kept.push_back(std::move(v));
+  }
+  return kept;
+}
+
+// What reaches one writer, kept past the sink's calls, on its way to the
+// writer.  A writer that refuses the document in Begin gets nothing more.
+class Capture : public de4reader::RecordSink {
+ public:
+  Capture(const char *captureName, de4reader::RecordSink &writer)
+      : name(captureName), writer_(writer) {}
+  void Begin(const de4reader::DocumentInfo &document) override {
+    info = document;
+    try {
+      writer_.Begin(document);
+    } catch (const de4reader::Error &error) {
+      refused = true;
+      why = error.what();
+    }
+  }
+  bool Record(const de4reader::RecordView &view) override {
+    records.push_back(Keep(view));
+    if (!refused) writer_.Record(view);
+    return true;
+  }
+  void End(const de4reader::ReadOutcome &outcome) override {
+    if (!refused) writer_.End(outcome);
+  }
+  bool writes(const de4reader::RecordSink &writer) const { return &writer == &writer_; }
+
+  const char *name;
+  bool refused = false;
+  std::string why;
+  de4reader::DocumentInfo info;
+  std::vector<KeptRecord> records;
+
+ private:
+  de4reader::RecordSink &writer_;
+};
+
+class IgnoreMisfits : public de4typed::MisfitObserver {
+ public:
+  void DoesNotFit(const de4typed::Misfit &) override {}
+};
+
+// The typed values every lane gets, when they are asked for.
+struct Typing {
+  std::optional<de4typed::TypedOptions> options;
+  std::vector<de4typed::Shape> shapes;
+  IgnoreMisfits misfits;
+};
+
+// One writer's way in: its typed values first, when asked for, then what
+// it is handed is kept.
+struct Lane {
+  Lane(const char *name, de4reader::RecordSink &writer, Typing &typing,
+       de4typed::Target target)
+      : capture(name, writer) {
+    if (typing.options)
+      typed.emplace(capture, *typing.options, target, typing.shapes, typing.misfits);
+  }
+  de4reader::RecordSink &head() {
+    return typed ? static_cast<de4reader::RecordSink &>(*typed) : capture;
+  }
+  Capture capture;
+  std::optional<de4typed::TypedValues> typed;
+};
+
+// Hands every record as it comes to each lane, and keeps it as delivered.
 class FanOut : public de4reader::RecordSink {
  public:
-  struct Writer {
-    Writer(const char *writerName, de4reader::RecordSink *writerSink)
-        : name(writerName), sink(writerSink) {}
-    const char *name;
-    de4reader::RecordSink *sink;
-    bool refused = false;
-    std::string why;
-  };
-  std::vector<Writer> writers;
+  std::deque<Lane> lanes;
   de4reader::DocumentInfo info;
   std::vector<KeptRecord> records;
 
   void Begin(const de4reader::DocumentInfo &document) override {
     info = document;
-    for (Writer &writer : writers) {
-      try {
-        writer.sink->Begin(document);
-      } catch (const de4reader::Error &error) {
-        writer.refused = true;
-        writer.why = error.what();
-      }
-    }
+    for (Lane &lane : lanes) lane.head().Begin(document);
   }
   bool Record(const de4reader::RecordView &view) override {
-    KeptRecord kept;
-    kept.reserve(view.values.size());
-    for (const de4reader::ValueView &value : view.values) {
-      Value v;
-      v.kind = value.kind;
-      if (value.kind == ValueKind::Text) v.text.assign(value.text);
-      if (value.kind == ValueKind::Integer) v.integer = value.integer;
-      if (value.kind == ValueKind::Bytes) {
-        v.bytes.assign(value.bytes.begin(), value.bytes.end());
-        v.text = Hex(v.bytes);
-      }
-      kept.push_back(std::move(v));
-    }
-    records.push_back(std::move(kept));
-    for (Writer &writer : writers)
-      if (!writer.refused) writer.sink->Record(view);
+    records.push_back(Keep(view));
+    for (Lane &lane : lanes) lane.head().Record(view);
     return true;
   }
   void End(const de4reader::ReadOutcome &outcome) override {
-    for (Writer &writer : writers)
-      if (!writer.refused) writer.sink->End(outcome);
+    for (Lane &lane : lanes) lane.head().End(outcome);
+  }
+  const Capture &Of(const de4reader::RecordSink &writer) const {
+    for (const Lane &lane : lanes)
+      if (lane.capture.writes(writer)) return lane.capture;
+    Broken("no lane for a writer");
   }
 };
 
@@ -255,7 +318,7 @@ std::vector<std::vector<CsvField>> ParseCsv(const std::string &csv) {
   return rows;
 }
 
-void CheckCsv(const std::string &csv, const FanOut &read) {
+void CheckCsv(const std::string &csv, const Capture &read) {
   std::vector<std::vector<CsvField>> rows = ParseCsv(csv);
   if (rows.size() != read.records.size() + 1)
     Broken("CSV: %zu rows for %zu records and a header", rows.size(), read.records.size());
@@ -308,7 +371,7 @@ std::string TsvUnescape(std::string_view text, bool &null) {
   return out;
 }
 
-void CheckTsv(const std::string &tsv, const FanOut &read) {
+void CheckTsv(const std::string &tsv, const Capture &read) {
   std::vector<std::vector<std::string_view>> rows;
   std::string_view rest(tsv);
   while (!rest.empty()) {
@@ -362,6 +425,9 @@ void CheckJsonObject(const nlohmann::json &object, const KeptRecord &record,
       case ValueKind::Integer:
         same = member->is_number_integer() && member->get<int64_t>() == value.integer;
         break;
+      case ValueKind::Real:
+        same = member->is_number() && member->get<double>() == value.real;
+        break;
       default:
         same = member->is_string() && member->get<std::string>() == value.text;
     }
@@ -369,7 +435,7 @@ void CheckJsonObject(const nlohmann::json &object, const KeptRecord &record,
   }
 }
 
-void CheckJson(const std::string &text, const FanOut &read, bool lines) {
+void CheckJson(const std::string &text, const Capture &read, bool lines) {
   const std::vector<std::string> keys = de4reader::ColumnNames(read.info.fields);
   try {
     if (!lines) {
@@ -397,7 +463,16 @@ void CheckJson(const std::string &text, const FanOut &read, bool lines) {
   }
 }
 
-void CheckSqlite(sqlite3 *db, const FanOut &read, const char *what) {
+// SQLite before 3.43 does not always round a decimal literal to the nearest
+// double: a dump's shortest text of a number loads up to one step away from
+// it.  Only the dump is let off that step; de4 sqlite binds the number.
+bool SameReal(double stored, double wanted, bool fromLiteral) {
+  if (stored == wanted) return true;
+  return fromLiteral && (stored == std::nextafter(wanted, HUGE_VAL) ||
+                         stored == std::nextafter(wanted, -HUGE_VAL));
+}
+
+void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLiterals) {
   sqlite3_stmt *select = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT * FROM \"F\" ORDER BY rowid", -1, &select,
                          nullptr) != SQLITE_OK)
@@ -419,6 +494,10 @@ void CheckSqlite(sqlite3 *db, const FanOut &read, const char *what) {
         case ValueKind::Null: same = type == SQLITE_NULL; break;
         case ValueKind::Integer:
           same = type == SQLITE_INTEGER && sqlite3_column_int64(select, c) == value.integer;
+          break;
+        case ValueKind::Real:
+          same = type == SQLITE_FLOAT &&
+                 SameReal(sqlite3_column_double(select, c), value.real, fromLiterals);
           break;
         case ValueKind::Bytes: {
           const auto *blob = static_cast<const uint8_t *>(sqlite3_column_blob(select, c));
@@ -444,7 +523,7 @@ void CheckSqlite(sqlite3 *db, const FanOut &read, const char *what) {
 }
 
 // The dump for SQLite, run in a database of its own.
-void CheckSqliteDump(const std::string &dump, const FanOut &read) {
+void CheckSqliteDump(const std::string &dump, const Capture &read) {
   static sqlite3 *db = [] {
     sqlite3 *opened = nullptr;
     if (sqlite3_open(":memory:", &opened) != SQLITE_OK) Broken("cannot open SQLite");
@@ -456,7 +535,7 @@ void CheckSqliteDump(const std::string &dump, const FanOut &read) {
     sqlite3_free(error);
     Broken("SQL dump for SQLite: %s", why.c_str());
   }
-  CheckSqlite(db, read, "SQL dump for SQLite");
+  CheckSqlite(db, read, "SQL dump for SQLite", true);
   sqlite3_exec(db, "DROP TABLE \"F\"", nullptr, nullptr, nullptr);
 }
 
@@ -482,7 +561,7 @@ bool CopyField(std::string_view field, std::string &out) {
 }
 
 // The dump for PostgreSQL: its COPY rows, read back as a server would.
-void CheckPostgresDump(const std::string &dump, const FanOut &read) {
+void CheckPostgresDump(const std::string &dump, const Capture &read) {
   // The COPY statement, found as psql finds it: outside quoted names and
   // literals, which may hold anything, line feeds and "FROM stdin;" too.
   std::size_t at = std::string::npos;
@@ -549,6 +628,7 @@ constexpr const char *kEncodings[4] = {"cp437", "raw", "cp932", "UTF-8"};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   const uint8_t flags = size > 0 ? input[0] : 0;
   const uint8_t limitByte = size > 1 ? input[1] : 0;
+  const uint8_t limitsByte = size > 2 ? input[2] : 0;
   de4test::PackedDocument document = de4test::UnpackDocument(input, size);
 
   de4reader::MemoryFiles files;
@@ -591,16 +671,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::PutSqlPrologue(sqliteDumpOut, sqliteDump);
   de4writers::PutSqlPrologue(postgresDumpOut, postgresDump);
 
-  FanOut read;
-  read.writers = {{"csv", &csv}, {"tsv", &tsv}, {"table", &table}};
-  // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
-  if (!raw)
-    read.writers.insert(read.writers.end(),
-                        {{"json", &json}, {"json lines", &lines}, {"sqlite", &sqlite},
-                         {"sql for SQLite", &sqliteSql}, {"sql for PostgreSQL", &postgresSql}});
   de4reader::ReadOptions options;
   options.skipDamaged = (flags & 0x20) != 0;
   if (limitByte != 0) options.limit = limitByte - 1u;
+
+  Typing typing;
+  if ((flags & 0x80) != 0) {
+    de4typed::TypedOptions typed;
+    typed.isoDates = true;
+    typed.ieeeNumbers = true;
+    constexpr de4typed::DateOrder kOrders[4] = {
+        de4typed::DateOrder::Mdy, de4typed::DateOrder::Dmy, de4typed::DateOrder::Ymd,
+        de4typed::DateOrder::Mdy};
+    typed.dates.order = kOrders[(limitsByte >> 4) & 3];
+    typing.options = typed;
+    // de4 looks at the values once before it writes them, to find the date
+    // columns: a second reader over the same files.
+    if (de4typed::NeedsSurvey(typed, reader->info())) {
+      try {
+        de4reader::DocumentReader surveyReader(entries, files, "F.DBS", decoder);
+        de4typed::ShapeSurvey survey;
+        surveyReader.Read(survey, options);
+        typing.shapes = survey.shapes();
+      } catch (const de4reader::Error &error) {
+        Broken("the survey read failed: %s", error.what());
+      }
+    }
+  }
+
+  FanOut read;
+  read.lanes.emplace_back("csv", csv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
+  read.lanes.emplace_back("tsv", tsv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
+  read.lanes.emplace_back("table", table, typing,
+                          de4typed::Target{de4typed::kTextTarget, "text"});
+  // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
+  if (!raw) {
+    const de4typed::Target toJson{de4typed::kJsonTarget, "JSON"};
+    const de4typed::Target toSqlite{de4typed::kSqliteTarget, "SQLite"};
+    read.lanes.emplace_back("json", json, typing, toJson);
+    read.lanes.emplace_back("json lines", lines, typing, toJson);
+    read.lanes.emplace_back("sqlite", sqlite, typing, toSqlite);
+    read.lanes.emplace_back("sql for SQLite", sqliteSql, typing, toSqlite);
+    read.lanes.emplace_back("sql for PostgreSQL", postgresSql, typing,
+                            de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"});
+  }
   try {
     reader->Read(read, options);
   } catch (const de4reader::Error &error) {
@@ -609,12 +723,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::WriteFieldList(read.info, fieldsFile.Fresh());
   de4writers::WriteFieldListJson(read.info, fieldsJsonFile.Fresh());
 
-  for (const FanOut::Writer &writer : read.writers) {
+  for (const Lane &lane : read.lanes) {
     // Only the tables may refuse a document, and only one without fields.
-    const bool makesTable = writer.sink == &sqlite || writer.sink == &sqliteSql ||
-                       writer.sink == &postgresSql;
-    if (writer.refused && !(makesTable && read.info.fields.empty()))
-      Broken("%s refused the document: %s", writer.name, writer.why.c_str());
+    const bool makesTable = lane.capture.writes(sqlite) || lane.capture.writes(sqliteSql) ||
+                            lane.capture.writes(postgresSql);
+    if (lane.capture.refused && !(makesTable && read.info.fields.empty()))
+      Broken("%s refused the document: %s", lane.capture.name, lane.capture.why.c_str());
   }
   if (!raw) {
     for (const de4reader::Field &field : read.info.fields)
@@ -623,15 +737,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
       for (const Value &value : record)
         if (value.kind == ValueKind::Text && !ValidUtf8(value.text))
           Broken("a text is not UTF-8 with encoding %s", decoder.encoding().c_str());
-    CheckJson(jsonFile.Contents(), read, false);
-    CheckJson(linesFile.Contents(), read, true);
+    CheckJson(jsonFile.Contents(), read.Of(json), false);
+    CheckJson(linesFile.Contents(), read.Of(lines), true);
     if (!read.info.fields.empty()) {
-      CheckSqlite(db.get(), read, "SQLite");
+      CheckSqlite(db.get(), read.Of(sqlite), "SQLite", false);
       de4writers::PutSqlEpilogue(sqliteDumpOut, sqliteDump);
       de4writers::PutSqlEpilogue(postgresDumpOut, postgresDump);
       if (dumpTable != "F") Broken("the dump's table is %s, not F", dumpTable.c_str());
-      CheckSqliteDump(sqliteDumpFile.Contents(), read);
-      CheckPostgresDump(postgresDumpFile.Contents(), read);
+      CheckSqliteDump(sqliteDumpFile.Contents(), read.Of(sqliteSql));
+      CheckPostgresDump(postgresDumpFile.Contents(), read.Of(postgresSql));
     }
     try {
       nlohmann::json list = nlohmann::json::parse(fieldsJsonFile.Contents());
@@ -642,7 +756,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
       Broken("fields --json: %s", error.what());
     }
   }
-  CheckCsv(csvFile.Contents(), read);
-  CheckTsv(tsvFile.Contents(), read);
+  CheckCsv(csvFile.Contents(), read.Of(csv));
+  CheckTsv(tsvFile.Contents(), read.Of(tsv));
   return 0;
 }

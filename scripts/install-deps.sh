@@ -9,7 +9,7 @@ set -euo pipefail
 
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev libcli11-dev; do
+for pkg in cmake ninja-build g++ libgtest-dev libbenchmark-dev libsqlite3-dev libcli11-dev nlohmann-json3-dev; do
   have "$pkg" || need+=("$pkg")
 done
 

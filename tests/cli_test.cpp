@@ -200,7 +200,14 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        false,
        "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
        "--limit); texts converted from cp437 to UTF-8\n"},
+      {"show of chosen columns, the first records",
+       {"show", S, "--columns", "NAME,REGION,POINTS,notes", "--limit", "3"},
+       "CUSTOMER.columns.show.txt", false,
+       "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
+       "--limit); texts converted from cp437 to UTF-8\n"},
       {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
+      {"tsv of chosen columns, no header", {"tsv", S, "--no-header", "--columns", "14,1"},
+       "CUSTOMER.columns.tsv", false, delivered},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
       {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
        delivered},
@@ -227,11 +234,24 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.out, "TEXT,PLAIN\r\n\"\",\r\nx,abc\r\n");
 
+  // A text that reads like the text given for NULL is quoted.
+  Outcome csvNull = De4({"csv", dbs, "--null", "x"});
+  ASSERT_EQ(csvNull.exitCode, 0) << csvNull.err;
+  EXPECT_EQ(csvNull.out, "TEXT,PLAIN\r\n\"\",x\r\n\"x\",abc\r\n");
+
+  Outcome tsv = De4({"tsv", dbs});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
+  EXPECT_EQ(tsv.out, "TEXT\tPLAIN\n\t\\N\nx\tabc\n");
+
   Outcome json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n  {\"TEXT\": \"\", \"PLAIN\": null},\n"
             "  {\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n]\n");
+
+  Outcome lines = De4({"json", "--lines", dbs});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  EXPECT_EQ(lines.out, "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
 
   Outcome show = De4({"show", dbs});
   ASSERT_EQ(show.exitCode, 0) << show.err;
@@ -244,6 +264,22 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   EXPECT_EQ(sql.Rows("SELECT typeof(TEXT), length(TEXT), typeof(PLAIN) "
                      "FROM BLANKS ORDER BY rowid"),
             (std::vector<std::string>{"text|0|null", "text|1|text"}));
+}
+
+// Columns are as wide as the header and the first 256 records need; a later
+// value that is wider is written whole rather than cut.
+TEST_F(CliTest, ShowSizesItsColumnsFromTheFirstRecordsAndNeverCutsALaterValue) {
+  DatabaseBuilder db;
+  db.Field({.name = "T", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  for (int i = 0; i < 256; ++i) db.AddRecord(0, {Text("ab"), Le16(7)});
+  db.AddRecord(0, {Text("abcdefgh"), Le16(7)}).AddRaw({0x1A});
+  Outcome run = De4({"show", Install(db, "WIDE")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::string expected = "T   N\n--  -\n";
+  for (int i = 0; i < 256; ++i) expected += "ab  7\n";
+  expected += "abcdefgh  7\n";
+  EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {

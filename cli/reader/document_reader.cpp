@@ -368,7 +368,6 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     position = start.recordOffset;
   }
   uint64_t sinceProgress = 0;
-  bool sinkStopped = false;
   for (;;) {
     if (options.limit && outcome.recordsDelivered >= *options.limit) {
       outcome.limitReached = true;
@@ -385,6 +384,13 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     PositionData now{};
     s.vw.getData(&now, s.block);
     const int64_t reached = now.recordOffset;
+    // The position only grows, and a delivered record moves it: anything
+    // else would read the same records for ever.
+    if (reached < position || (reached == position && s.breakCode == DE4_BREAK_RECORD))
+      throw Error(Cause::Failure,
+                  s.info.path + ": the filter's reading position went from " +
+                      std::to_string(position) + " to " + std::to_string(reached),
+                  s.info.path);
 
     if (s.breakCode == DE4_BREAK_RECORD) {
       if (s.valueCount != s.slots.size())
@@ -393,17 +399,13 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
                         std::to_string(s.valueCount) + " values for " +
                         std::to_string(s.slots.size()) + " fields",
                     s.info.path);
-      if (length == 0 && reached > position && IsLive(s.ByteAt(position))) {
+      if (length == 0 && IsLive(s.ByteAt(position))) {
         length = reached - position;
         deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
-        movedBeforeLength = 0;
-        countDeleted(position, reached, true);
       } else if (length == 0) {
-        countDeleted(position, reached, true);
         ++recordsBeforeLength;
-      } else {
-        countDeleted(position, reached, true);
       }
+      countDeleted(position, reached, true);
       for (std::size_t i = 0; i < s.slots.size(); ++i) {
         const Slot &slot = s.slots[i];
         ValueView &view = s.views[i];
@@ -427,10 +429,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         sinceProgress = 0;
         options.observer->Progress(position, outcome.recordsDelivered);
       }
-      if (!sink.Record(record)) {
-        sinkStopped = true;
-        break;
-      }
+      // A sink that has had enough ends the read as a limit does.
+      if (!sink.Record(record)) break;
       continue;
     }
 
@@ -461,11 +461,9 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     }
     position = reached + length;
   }
-  (void)sinkStopped;
   outcome.stoppedAt = position;
   outcome.recordLength = length;
-  outcome.deletedRecords = length > 0 ? deleted
-                           : (position == 0 ? 0 : -1);
+  outcome.deletedRecords = length > 0 ? deleted : (position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
   if (options.observer != nullptr)
     options.observer->Progress(position, outcome.recordsDelivered);

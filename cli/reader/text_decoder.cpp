@@ -122,6 +122,11 @@ bool TextDecoder::BuildTable() {
     c.unconvertible = 0;
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  asciiAsIs_ = true;
+  for (int b = 1; b < 128; ++b) {
+    const Character &c = table_[static_cast<std::size_t>(b)];
+    asciiAsIs_ = asciiAsIs_ && c.length == 1 && c.bytes[0] == static_cast<char>(b);
+  }
   return true;
 }
 

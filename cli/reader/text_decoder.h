@@ -45,8 +45,21 @@ class TextDecoder {
       return out + stored.size();
     }
     std::size_t bad = 0;
-    for (char byte : stored) {
-      const Character &c = table_[static_cast<unsigned char>(byte)];
+    const char *in = stored.data();
+    const char *end = in + stored.size();
+    if (asciiAsIs_) {
+      // Eight characters of ASCII at a time, which map to themselves.
+      while (end - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+        std::memcpy(out, in, 8);
+        in += 8;
+        out += 8;
+      }
+    }
+    for (; in < end; ++in) {
+      const Character &c = table_[static_cast<unsigned char>(*in)];
       // Four bytes always: the buffer has the room, and a fixed copy is
       // cheaper than one of the character's own length.
       std::memcpy(out, c.bytes, 4);
@@ -77,6 +90,7 @@ class TextDecoder {
   std::string encoding_;
   bool raw_ = false;
   bool byTable_ = false;
+  bool asciiAsIs_ = false;  // the table maps bytes 1 to 127 to themselves
   void *handle_ = nullptr;  // iconv_t
   std::array<Character, 256> table_{};
   std::size_t unconvertible_ = 0;

@@ -1,5 +1,7 @@
 #include "csv_writer.h"
 
+#include <cstring>
+
 namespace de4writers {
 
 using de4reader::ValueKind;
@@ -7,7 +9,24 @@ using de4reader::ValueKind;
 CsvWriter::CsvWriter(Output &out, CsvOptions options)
     : out_(out), options_(std::move(options)) {
   special_.fill(false);
-  for (char c : {options_.delimiter, '"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
+  std::size_t i = 0;
+  for (char c : {options_.delimiter, '"', '\r', '\n'}) {
+    special_[static_cast<unsigned char>(c)] = true;
+    spread_[i++] = 0x0101010101010101u * static_cast<unsigned char>(c);
+  }
+}
+
+// Whether one of the eight bytes of `word` is a special character: a byte
+// equal to c makes (word ^ c...) hold a zero byte.
+bool CsvWriter::HasAny(uint64_t word) const {
+  constexpr uint64_t kLow = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  uint64_t found = 0;
+  for (uint64_t spread : spread_) {
+    uint64_t v = word ^ spread;
+    found |= (v - kLow) & ~v & kHigh;
+  }
+  return found != 0;
 }
 
 // Quoted when it holds the delimiter, a quote or a line break, when it is
@@ -26,15 +45,25 @@ void CsvWriter::Text(std::string_view text) {
     return;
   }
   if (!quote) {
-    // Copied as it is while looking for a character that needs quotes.
-    char *start = out_.Reserve(text.size());
-    char *at = start;
-    for (char c : text) {
-      if (special_[static_cast<unsigned char>(c)]) {
+    // Copied as it is while looking for a character that needs quotes,
+    // eight at a time as long as none is among them.
+    char *at = out_.Reserve(text.size() + 8);
+    const char *in = text.data();
+    const char *end = in + text.size();
+    while (end - in >= 8) {
+      uint64_t word;
+      std::memcpy(&word, in, 8);
+      if (HasAny(word)) break;
+      std::memcpy(at, in, 8);
+      in += 8;
+      at += 8;
+    }
+    for (; in < end; ++in) {
+      if (special_[static_cast<unsigned char>(*in)]) {
         quote = true;
         break;
       }
-      *at++ = c;
+      *at++ = *in;
     }
     if (!quote) {
       out_.Commit(at);

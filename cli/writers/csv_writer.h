@@ -5,6 +5,7 @@
 #define DE4_WRITERS_CSV_WRITER_H
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "output.h"
@@ -27,8 +28,10 @@ class CsvWriter : public de4reader::RecordSink {
 
  private:
   void Text(std::string_view text);
+  bool HasAny(uint64_t word) const;
   Output &out_;
   CsvOptions options_;
+  std::array<uint64_t, 4> spread_;  // each special character in every byte
   std::array<bool, 256> special_;  // characters that make a text quoted
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -268,7 +269,19 @@ int Run(const Options &options, const char *argv0) {
   de4writers::RemoveOutputOnSignals();
   de4reader::TextDecoder decoder(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
-  if (options.command == Command::Sqlite) return RunSqlite(options, module->entries(), decoder);
+  if (options.command == Command::Sqlite) {
+    // A run that fails before its first table leaves no empty database
+    // behind under a name that was free.
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(*options.output, ignored);
+    try {
+      return RunSqlite(options, module->entries(), decoder);
+    } catch (...) {
+      if (!existed && std::filesystem::file_size(*options.output, ignored) == 0)
+        std::filesystem::remove(*options.output, ignored);
+      throw;
+    }
+  }
   if (options.command == Command::Sql) return RunSql(options, module->entries(), decoder);
 
   de4reader::PosixFiles files;

@@ -69,25 +69,8 @@ void ReadReporter::Finish() {
 }
 
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
-  std::string line = "de4: warning: " + misfit.path + ": record at byte " +
-                     std::to_string(misfit.offset) + ", field \"" + misfit.field + "\": ";
-  if (!misfit.value.empty()) {
-    // The value comes from the file: nothing in it reaches the terminal as
-    // a control character.
-    line += '"';
-    for (char c : misfit.value) {
-      auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u == 0x7F) {
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-        line += escaped;
-      } else {
-        line += c;
-      }
-    }
-    line += "\" ";
-  }
-  line.append(misfit.why).append("; written as missing\n");
+  const std::string line =
+      "de4: warning: " + de4typed::DescribeMisfit(misfit) + "; written as missing\n";
   std::fputs(line.c_str(), stderr);
 }
 

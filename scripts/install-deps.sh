@@ -15,7 +15,7 @@ done
 
 # The SQL dumps are tested by loading them into a real PostgreSQL server
 # and through the sqlite3 program.
-for pkg in postgresql postgresql-client sqlite3 nlohmann-json3-dev; do
+for pkg in postgresql postgresql-client sqlite3; do
   have "$pkg" || need+=("$pkg")
 done
 

@@ -129,10 +129,8 @@ class Collect : public RecordSink {
         case ValueKind::Text: line += " '" + std::string(v.text) + "'"; break;
         case ValueKind::Integer: line += " " + std::to_string(v.integer); break;
         case ValueKind::Bytes: line += " bytes" + std::to_string(v.bytes.size()); break;
-        // Only a typed sink makes these.
-        case ValueKind::Date:
-        case ValueKind::Time:
-        case ValueKind::Real: line += " typed " + std::string(v.text); break;
+        // Typed kinds come only from a typed sink, never from the reader.
+        default: line += " typed '" + std::string(v.text) + "'"; break;
       }
     }
     records.push_back(line);

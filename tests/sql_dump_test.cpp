@@ -251,6 +251,8 @@ DatabaseBuilder MisfitDatabase() {
                      Double(std::numeric_limits<double>::quiet_NaN())})
       .AddRecord(0, {Text("ab0224"), Text("  :  "),
                      Double(std::numeric_limits<double>::infinity())})
+      // A terminal's escape sequence in place of a date.
+      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), Double(2)})
       .AddRaw({0x1A});
   return db;
 }
@@ -273,10 +275,11 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   EXPECT_EQ(json.out,
             "{\"WHEN\": \"2024-01-02\", \"AT\": \"12:00:00\", \"X\": 1.5}\n"
             "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
-            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n");
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": 2}\n");
   // Each case once, with the record's offset and the field's name; a time
   // of blanks is no case.
-  EXPECT_EQ(Count(json.err, "; written as missing"), 5u) << json.err;
+  EXPECT_EQ(Count(json.err, "; written as missing"), 6u) << json.err;
   EXPECT_NE(json.err.find(second + ", field \"WHEN\": \"13/01/24\" is not a date (mdy)"),
             std::string::npos) << json.err;
   EXPECT_NE(json.err.find(second + ", field \"AT\": \"25:00:00\" is not a time of day"),
@@ -286,13 +289,16 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   EXPECT_NE(json.err.find(third + ", field \"WHEN\": \"ab/02/24\""), std::string::npos);
   EXPECT_NE(json.err.find(third + ", field \"X\": Infinity has no place in JSON"),
             std::string::npos) << json.err;
-  EXPECT_NE(json.err.find("5 value(s) did not fit"), std::string::npos) << json.err;
+  EXPECT_NE(json.err.find("field \"WHEN\": \"\\x1b[/2J/12\" is not a date"),
+            std::string::npos) << json.err;
+  EXPECT_EQ(json.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(json.err.find("6 value(s) did not fit"), std::string::npos) << json.err;
 
   // PostgreSQL holds NaN and the infinities: only the dates and the time
   // are missing there.
   ProgramRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
   EXPECT_EQ(sql.exitCode, 6) << sql.err;
-  EXPECT_NE(sql.err.find("3 value(s) did not fit"), std::string::npos) << sql.err;
+  EXPECT_NE(sql.err.find("4 value(s) did not fit"), std::string::npos) << sql.err;
   EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
             std::string::npos) << sql.out;
 }
@@ -316,14 +322,7 @@ TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
     EXPECT_EQ(run.exitCode, 1) << c.output << ": " << run.err;
     EXPECT_NE(run.err.find("record at byte"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--strict"), std::string::npos) << run.err;
-    if (c.output != "out.db") {
-      EXPECT_FALSE(fs::exists(out)) << c.output;
-    } else {
-      // SQLite writes in place: the table's transaction is rolled back.
-      ProgramRun tables = RunProgram(
-          {"sqlite3", out.string(), "SELECT count(*) FROM sqlite_master"}, dir_.path());
-      EXPECT_EQ(tables.out, "0\n");
-    }
+    EXPECT_FALSE(fs::exists(out)) << c.output;
   }
 }
 
@@ -338,6 +337,9 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
                    Text("122599")})
       .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"),
                      {0}})
+      // Blank, a text field gives the empty text, which a date column reads
+      // as missing.
+      .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
       .AddRaw({0x1A});
   const std::string file = Install(db, "SHAPES");
   ProgramRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
@@ -355,7 +357,8 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
   // The column order and choice follow --columns.
   ProgramRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
-  EXPECT_EQ(csv.out, "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n");
+  EXPECT_EQ(csv.out,
+            "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
 }
 
 TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
@@ -414,6 +417,17 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   EXPECT_NE(again.exitCode, 0);
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
   EXPECT_EQ(db.Query(counts).out, "4|4\n");
+
+  // The same for the sqlite3 shell, told to stop at the first error.
+  const std::string lite = (dir_ / "both.db").string();
+  const std::string liteDump = (dir_ / "both-sqlite.sql").string();
+  ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
+  const std::vector<std::string> load = {"sqlite3", "-bail", lite};
+  ASSERT_EQ(RunProgram(load, dir_.path(), liteDump).exitCode, 0);
+  ProgramRun liteAgain = RunProgram(load, dir_.path(), liteDump);
+  EXPECT_NE(liteAgain.exitCode, 0);
+  EXPECT_NE(liteAgain.err.find("already exists"), std::string::npos) << liteAgain.err;
+  EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_.path()).out, "4|4\n");
 
   // The schema alone, then the data alone, give the same table.
   ProgramRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",

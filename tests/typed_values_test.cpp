@@ -97,6 +97,8 @@ TEST(ColumnShape, TypesAColumnOnlyWhenEveryValueHasTheShape) {
     return column.shape();
   };
   EXPECT_EQ(shapeOf({}), Shape::Unseen);
+  EXPECT_EQ(shapeOf({""}), Shape::Unseen);
+  EXPECT_EQ(shapeOf({"", "12/25/99", ""}), Shape::Date);
   EXPECT_EQ(shapeOf({"12/25/99", "  /  /  ", "ab/cd/ef"}), Shape::Date);
   EXPECT_EQ(shapeOf({"12:25:59", "  :  :  "}), Shape::Time);
   EXPECT_EQ(shapeOf({"12/25/99", "12:25:59"}), Shape::Text);

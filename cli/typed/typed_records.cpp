@@ -21,6 +21,37 @@ bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &inf
   return false;
 }
 
+namespace {
+
+// `text` with its control characters as \xNN: names and values come from
+// the file and go to a terminal.
+void AppendPrintable(std::string &out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      out.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
+    else
+      out += c;
+  }
+}
+
+}  // namespace
+
+std::string DescribeMisfit(const Misfit &misfit) {
+  std::string line = misfit.path + ": record at byte " + std::to_string(misfit.offset) +
+                     ", field \"";
+  AppendPrintable(line, misfit.field);
+  line += "\": ";
+  if (!misfit.value.empty()) {
+    line += '"';
+    AppendPrintable(line, misfit.value);
+    line += "\" ";
+  }
+  line += misfit.why;
+  return line;
+}
+
 void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
   candidate_.assign(info.fields.size(), false);
   columns_.assign(info.fields.size(), ColumnShape());
@@ -30,6 +61,7 @@ void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
 }
 
 bool ShapeSurvey::Record(const de4reader::RecordView &record) {
+  bool open = false;  // a column that may still turn out dates or times
   for (std::size_t i = 0; i < record.values.size() && i < candidate_.size(); ++i) {
     if (!candidate_[i]) continue;
     const de4reader::ValueView &value = record.values[i];
@@ -37,8 +69,10 @@ bool ShapeSurvey::Record(const de4reader::RecordView &record) {
       columns_[i].Observe(value.text);
       shapes_[i] = columns_[i].shape();
     }
+    open = open || shapes_[i] != Shape::Text;
   }
-  return true;
+  // Once every column is plain text, the rest of the records cannot change it.
+  return open;
 }
 
 TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options,
@@ -83,13 +117,9 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
                              std::string_view value, std::string_view why) {
   ++misfits_;
   const Misfit misfit{path_, record.offset, names_[column], value, why};
-  if (options_.strict) {
-    std::string message = path_ + ": record at byte " + std::to_string(record.offset) +
-                          ": field \"" + names_[column] + "\": ";
-    if (!value.empty()) message.append("\"").append(value).append("\" ");
-    message.append(why).append(" (--strict)");
-    throw de4reader::Error(de4reader::Cause::Failure, message, path_);
-  }
+  if (options_.strict)
+    throw de4reader::Error(de4reader::Cause::Failure, DescribeMisfit(misfit) + " (--strict)",
+                           path_);
   observer_.DoesNotFit(misfit);
 }
 
@@ -141,10 +171,10 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
           out.real = number.value;
           out.bytes = {};
         } else {
+          // NaN or an infinity the output cannot hold.
           out = de4reader::ValueView{};
-          std::string why = number.length > 0 ? std::string(number.view()) : "the bytes";
-          why += number.length > 0 ? std::string(" has no place in ") + target_.name
-                                   : std::string(" are no IEEE number");
+          std::string why(number.view());
+          why.append(" has no place in ").append(target_.name);
           NotFitting(record, i, {}, why);
         }
         break;

@@ -68,6 +68,10 @@ struct Misfit {
   std::string_view why;      // "is not a date (mdy)", ...
 };
 
+// "PATH: record at byte N, field "NAME": "VALUE" WHY", with the control
+// characters of the name and the value written as \xNN.
+std::string DescribeMisfit(const Misfit &misfit);
+
 class MisfitObserver {
  public:
   virtual ~MisfitObserver() = default;

@@ -122,7 +122,9 @@ Fit CheckTime(std::string_view text) {
 }
 
 void ColumnShape::Observe(std::string_view text) {
-  if (shape_ == Shape::Text) return;
+  // A text field hands over a blank value as the empty text: it tells
+  // nothing about the column, and a date column reads it as missing.
+  if (shape_ == Shape::Text || text.empty()) return;
   Shape seen = HasShape(text, kDateSeparator)   ? Shape::Date
                : HasShape(text, kTimeSeparator) ? Shape::Time
                                                 : Shape::Text;

@@ -57,7 +57,8 @@ enum class Shape : uint8_t { Unseen, Date, Time, Text };
 
 class ColumnShape {
  public:
-  // Null values say nothing about the column and are not observed.
+  // Null values say nothing about the column and are not observed; empty
+  // texts are passed over.
   void Observe(std::string_view text);
   // Unseen when no value was observed.
   Shape shape() const { return shape_; }

@@ -187,7 +187,7 @@ class Capture : public de4reader::RecordSink {
     }
   }
   bool Record(const de4reader::RecordView &view) override {
-    records.push_back(Keep(view));
+    if (shared == nullptr) records.push_back(Keep(view));
     if (!refused) writer_.Record(view);
     return true;
   }
@@ -195,6 +195,11 @@ class Capture : public de4reader::RecordSink {
     if (!refused) writer_.End(outcome);
   }
   bool writes(const de4reader::RecordSink &writer) const { return &writer == &writer_; }
+  // What the writer was handed.
+  const std::vector<KeptRecord> &kept() const { return shared != nullptr ? *shared : records; }
+  // Without typed values every writer is handed the records as delivered:
+  // one copy of them serves all.
+  const std::vector<KeptRecord> *shared = nullptr;
 
   const char *name;
   bool refused = false;
@@ -320,8 +325,8 @@ std::vector<std::vector<CsvField>> ParseCsv(const std::string &csv) {
 
 void CheckCsv(const std::string &csv, const Capture &read) {
   std::vector<std::vector<CsvField>> rows = ParseCsv(csv);
-  if (rows.size() != read.records.size() + 1)
-    Broken("CSV: %zu rows for %zu records and a header", rows.size(), read.records.size());
+  if (rows.size() != read.kept().size() + 1)
+    Broken("CSV: %zu rows for %zu records and a header", rows.size(), read.kept().size());
   const std::vector<de4reader::Field> &fields = read.info.fields;
   // No fields at all makes an empty header line: one empty field.
   const std::size_t columns = fields.empty() ? 1 : fields.size();
@@ -329,8 +334,8 @@ void CheckCsv(const std::string &csv, const Capture &read) {
   for (std::size_t f = 0; f < fields.size(); ++f)
     if (rows[0][f].text != fields[f].name) Broken("CSV: header field %zu is not the name", f);
   std::string scratch;
-  for (std::size_t r = 0; r < read.records.size(); ++r) {
-    const KeptRecord &record = read.records[r];
+  for (std::size_t r = 0; r < read.kept().size(); ++r) {
+    const KeptRecord &record = read.kept()[r];
     const std::vector<CsvField> &row = rows[r + 1];
     if (row.size() != std::max<std::size_t>(record.size(), 1))
       Broken("CSV: row %zu has %zu fields for %zu values", r, row.size(), record.size());
@@ -389,16 +394,16 @@ void CheckTsv(const std::string &tsv, const Capture &read) {
     rows.push_back(std::move(cells));
     rest.remove_prefix(end + 1);
   }
-  if (rows.size() != read.records.size() + 1)
-    Broken("TSV: %zu lines for %zu records and a header", rows.size(), read.records.size());
+  if (rows.size() != read.kept().size() + 1)
+    Broken("TSV: %zu lines for %zu records and a header", rows.size(), read.kept().size());
   const std::vector<de4reader::Field> &fields = read.info.fields;
   bool null = false;
   for (std::size_t f = 0; f < fields.size(); ++f)
     if (f >= rows[0].size() || TsvUnescape(rows[0][f], null) != fields[f].name)
       Broken("TSV: header field %zu is not the name", f);
   std::string scratch;
-  for (std::size_t r = 0; r < read.records.size(); ++r) {
-    const KeptRecord &record = read.records[r];
+  for (std::size_t r = 0; r < read.kept().size(); ++r) {
+    const KeptRecord &record = read.kept()[r];
     const std::vector<std::string_view> &row = rows[r + 1];
     if (row.size() != std::max<std::size_t>(record.size(), 1))
       Broken("TSV: line %zu has %zu fields for %zu values", r, row.size(), record.size());
@@ -440,10 +445,10 @@ void CheckJson(const std::string &text, const Capture &read, bool lines) {
   try {
     if (!lines) {
       nlohmann::json array = nlohmann::json::parse(text);
-      if (!array.is_array() || array.size() != read.records.size())
-        Broken("JSON: not an array of %zu records", read.records.size());
-      for (std::size_t r = 0; r < read.records.size(); ++r)
-        CheckJsonObject(array[r], read.records[r], keys, r);
+      if (!array.is_array() || array.size() != read.kept().size())
+        Broken("JSON: not an array of %zu records", read.kept().size());
+      for (std::size_t r = 0; r < read.kept().size(); ++r)
+        CheckJsonObject(array[r], read.kept()[r], keys, r);
       return;
     }
     std::size_t r = 0;
@@ -451,13 +456,13 @@ void CheckJson(const std::string &text, const Capture &read, bool lines) {
     while (!rest.empty()) {
       std::size_t end = rest.find('\n');
       if (end == std::string_view::npos) Broken("JSON Lines: the last line has no line feed");
-      if (r >= read.records.size()) Broken("JSON Lines: more lines than records");
-      CheckJsonObject(nlohmann::json::parse(rest.substr(0, end)), read.records[r], keys, r);
+      if (r >= read.kept().size()) Broken("JSON Lines: more lines than records");
+      CheckJsonObject(nlohmann::json::parse(rest.substr(0, end)), read.kept()[r], keys, r);
       ++r;
       rest.remove_prefix(end + 1);
     }
-    if (r != read.records.size())
-      Broken("JSON Lines: %zu lines for %zu records", r, read.records.size());
+    if (r != read.kept().size())
+      Broken("JSON Lines: %zu lines for %zu records", r, read.kept().size());
   } catch (const nlohmann::json::exception &error) {
     Broken("%s: %s", lines ? "JSON Lines" : "JSON", error.what());
   }
@@ -480,8 +485,8 @@ void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLi
   std::size_t r = 0;
   for (int rc; (rc = sqlite3_step(select)) != SQLITE_DONE;) {
     if (rc != SQLITE_ROW) Broken("%s: reading back failed: %s", what, sqlite3_errmsg(db));
-    if (r >= read.records.size()) Broken("%s: more rows than records", what);
-    const KeptRecord &record = read.records[r];
+    if (r >= read.kept().size()) Broken("%s: more rows than records", what);
+    const KeptRecord &record = read.kept()[r];
     if (static_cast<std::size_t>(sqlite3_column_count(select)) != record.size())
       Broken("%s: %d columns for %zu values", what, sqlite3_column_count(select),
              record.size());
@@ -518,8 +523,8 @@ void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLi
     ++r;
   }
   sqlite3_finalize(select);
-  if (r != read.records.size())
-    Broken("%s: %zu rows for %zu records", what, r, read.records.size());
+  if (r != read.kept().size())
+    Broken("%s: %zu rows for %zu records", what, r, read.kept().size());
 }
 
 // The dump for SQLite, run in a database of its own.
@@ -593,12 +598,12 @@ void CheckPostgresDump(const std::string &dump, const Capture &read) {
     std::string_view line(dump.data() + at, end - at);
     at = end + 1;
     if (line == "\\.") {
-      if (r != read.records.size())
-        Broken("COPY: %zu rows for %zu records", r, read.records.size());
+      if (r != read.kept().size())
+        Broken("COPY: %zu rows for %zu records", r, read.kept().size());
       break;
     }
-    if (r >= read.records.size()) Broken("COPY: more rows than records");
-    const KeptRecord &record = read.records[r];
+    if (r >= read.kept().size()) Broken("COPY: more rows than records");
+    const KeptRecord &record = read.kept()[r];
     std::size_t v = 0;
     for (;; ++v) {
       const std::size_t tab = line.find('\t');
@@ -699,64 +704,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     }
   }
 
-  FanOut read;
-  read.lanes.emplace_back("csv", csv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
-  read.lanes.emplace_back("tsv", tsv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
-  read.lanes.emplace_back("table", table, typing,
+  FanOut fan;
+  fan.lanes.emplace_back("csv", csv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
+  fan.lanes.emplace_back("tsv", tsv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
+  fan.lanes.emplace_back("table", table, typing,
                           de4typed::Target{de4typed::kTextTarget, "text"});
   // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
   if (!raw) {
     const de4typed::Target toJson{de4typed::kJsonTarget, "JSON"};
     const de4typed::Target toSqlite{de4typed::kSqliteTarget, "SQLite"};
-    read.lanes.emplace_back("json", json, typing, toJson);
-    read.lanes.emplace_back("json lines", lines, typing, toJson);
-    read.lanes.emplace_back("sqlite", sqlite, typing, toSqlite);
-    read.lanes.emplace_back("sql for SQLite", sqliteSql, typing, toSqlite);
-    read.lanes.emplace_back("sql for PostgreSQL", postgresSql, typing,
+    fan.lanes.emplace_back("json", json, typing, toJson);
+    fan.lanes.emplace_back("json lines", lines, typing, toJson);
+    fan.lanes.emplace_back("sqlite", sqlite, typing, toSqlite);
+    fan.lanes.emplace_back("sql for SQLite", sqliteSql, typing, toSqlite);
+    fan.lanes.emplace_back("sql for PostgreSQL", postgresSql, typing,
                             de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"});
   }
+  if (!typing.options)
+    for (Lane &lane : fan.lanes) lane.capture.shared = &fan.records;
   try {
-    reader->Read(read, options);
+    reader->Read(fan, options);
   } catch (const de4reader::Error &error) {
     Broken("the read failed: %s", error.what());
   }
-  de4writers::WriteFieldList(read.info, fieldsFile.Fresh());
-  de4writers::WriteFieldListJson(read.info, fieldsJsonFile.Fresh());
+  de4writers::WriteFieldList(fan.info, fieldsFile.Fresh());
+  de4writers::WriteFieldListJson(fan.info, fieldsJsonFile.Fresh());
 
-  for (const Lane &lane : read.lanes) {
+  for (const Lane &lane : fan.lanes) {
     // Only the tables may refuse a document, and only one without fields.
     const bool makesTable = lane.capture.writes(sqlite) || lane.capture.writes(sqliteSql) ||
                             lane.capture.writes(postgresSql);
-    if (lane.capture.refused && !(makesTable && read.info.fields.empty()))
+    if (lane.capture.refused && !(makesTable && fan.info.fields.empty()))
       Broken("%s refused the document: %s", lane.capture.name, lane.capture.why.c_str());
   }
   if (!raw) {
-    for (const de4reader::Field &field : read.info.fields)
+    for (const de4reader::Field &field : fan.info.fields)
       if (!ValidUtf8(field.name)) Broken("a field name is not UTF-8");
-    for (const KeptRecord &record : read.records)
+    for (const KeptRecord &record : fan.records)
       for (const Value &value : record)
         if (value.kind == ValueKind::Text && !ValidUtf8(value.text))
           Broken("a text is not UTF-8 with encoding %s", decoder.encoding().c_str());
-    CheckJson(jsonFile.Contents(), read.Of(json), false);
-    CheckJson(linesFile.Contents(), read.Of(lines), true);
-    if (!read.info.fields.empty()) {
-      CheckSqlite(db.get(), read.Of(sqlite), "SQLite", false);
+    CheckJson(jsonFile.Contents(), fan.Of(json), false);
+    CheckJson(linesFile.Contents(), fan.Of(lines), true);
+    if (!fan.info.fields.empty()) {
+      CheckSqlite(db.get(), fan.Of(sqlite), "SQLite", false);
       de4writers::PutSqlEpilogue(sqliteDumpOut, sqliteDump);
       de4writers::PutSqlEpilogue(postgresDumpOut, postgresDump);
       if (dumpTable != "F") Broken("the dump's table is %s, not F", dumpTable.c_str());
-      CheckSqliteDump(sqliteDumpFile.Contents(), read.Of(sqliteSql));
-      CheckPostgresDump(postgresDumpFile.Contents(), read.Of(postgresSql));
+      CheckSqliteDump(sqliteDumpFile.Contents(), fan.Of(sqliteSql));
+      CheckPostgresDump(postgresDumpFile.Contents(), fan.Of(postgresSql));
     }
     try {
       nlohmann::json list = nlohmann::json::parse(fieldsJsonFile.Contents());
-      if (list.at("fields").size() != read.info.fields.size())
+      if (list.at("fields").size() != fan.info.fields.size())
         Broken("fields --json: %zu fields for %zu", list.at("fields").size(),
-               read.info.fields.size());
+               fan.info.fields.size());
     } catch (const nlohmann::json::exception &error) {
       Broken("fields --json: %s", error.what());
     }
   }
-  CheckCsv(csvFile.Contents(), read.Of(csv));
-  CheckTsv(tsvFile.Contents(), read.Of(tsv));
+  CheckCsv(csvFile.Contents(), fan.Of(csv));
+  CheckTsv(tsvFile.Contents(), fan.Of(tsv));
   return 0;
 }

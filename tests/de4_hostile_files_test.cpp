@@ -326,8 +326,11 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     for (;;) {
       int waiting = 0;
       if (ioctl(pipeEnds[0], FIONREAD, &waiting) != 0 || waiting >= capacity) break;
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG | WNOWAIT) == child) break;
+      // Ended already (left to be reaped below)?
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid == child)
+        break;
       if (std::chrono::steady_clock::now() > giveUp) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

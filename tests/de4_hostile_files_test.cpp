@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSourceDir = DE4_SOURCE_ROOT;
-constexpr std::chrono::seconds kRunLimit{60};
+constexpr std::chrono::seconds kRunLimit{20};
 
 void WriteBytes(const fs::path &path, const Bytes &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -169,6 +169,23 @@ std::vector<HostileCase> AllCases() {
   cases.push_back({"data_file_is_a_directory", [definition](const fs::path &dir) {
                      WriteBytes(dir / "F.DBS", definition);
                      fs::create_directory(dir / "F.dbm");
+                     return dir / "F.DBS";
+                   }});
+  // Neither may hold de4 up: a named pipe nobody writes to, a device that
+  // never ends.
+  cases.push_back({"data_file_is_a_named_pipe", [definition](const fs::path &dir) {
+                     WriteBytes(dir / "F.DBS", definition);
+                     mkfifo((dir / "F.dbm").c_str(), 0600);
+                     return dir / "F.DBS";
+                   }});
+  cases.push_back({"definition_file_is_a_named_pipe", [data = db.data](const fs::path &dir) {
+                     mkfifo((dir / "F.DBS").c_str(), 0600);
+                     WriteBytes(dir / "F.dbm", data);
+                     return dir / "F.DBS";
+                   }});
+  cases.push_back({"data_file_is_dev_zero", [definition](const fs::path &dir) {
+                     WriteBytes(dir / "F.DBS", definition);
+                     fs::create_symlink("/dev/zero", dir / "F.dbm");
                      return dir / "F.DBS";
                    }});
   cases.push_back({"definition_file_unreadable",

@@ -93,6 +93,29 @@ TEST(TextDecoder, EncodingsOfMoreThanOneByteACharacterGoThroughIconvWhole) {
   EXPECT_THROW(TextDecoder("no-such-code-page"), Error);
 }
 
+TEST(TextDecoder, AUtf8SourceNeverHandsOnWhatNoUtf8ReaderTakes) {
+  // iconv from UTF-8 passes sequences past U+10FFFF through unchanged.
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    const char *name;
+    std::string stored;
+    std::string utf8;
+    std::size_t replaced;
+  } cases[] = {
+      {"past U+10FFFF", "a\xF4\xB5\xB5\xB5z", "a" + r + r + r + r + "z", 4},
+      {"lead byte F5", "\xF5\x80\x80\x80", r + r + r + r, 4},
+      {"surrogate", "\xED\xA0\x80.", r + r + r + ".", 3},
+      {"overlong", "\xC0\xAF", r + r, 2},
+      {"the largest there is", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TextDecoder decoder("UTF-8");
+    EXPECT_EQ(decoder.ToUtf8(c.stored), c.utf8);
+    EXPECT_EQ(decoder.unconvertibleBytes(), c.replaced);
+  }
+}
+
 
 // Keeps everything, as text.
 class Collect : public RecordSink {

@@ -79,17 +79,26 @@ std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
     keptFd_ = -1;
     return std::make_unique<PosixFile>(fd, *this, path);
   }
+  // Without O_NONBLOCK a named pipe with no writer would hold the open
+  // forever; the filter needs a file it can read at any offset anyway.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     why = std::strerror(errno);
     return nullptr;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : errno);
+  if (::fstat(fd, &info) != 0) {
+    why = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  // Only a regular file: a device such as /dev/zero never ends, and a pipe
+  // cannot be read at an offset.
+  if (!S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     ::close(fd);
     return nullptr;
   }

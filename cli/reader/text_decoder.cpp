@@ -3,6 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "reader_error.h"
 
@@ -12,6 +15,59 @@ namespace {
 iconv_t AsIconv(void *handle) { return static_cast<iconv_t>(handle); }
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is
+// none: no overlong form, no surrogate, nothing past U+10FFFF.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  uint32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+// iconv's UTF-8 lets through what no UTF-8 reader takes (F4 90 80 80 and
+// above, when the source is UTF-8 itself): every byte of such a sequence
+// from `from` on gets a stand-in, counted in `unconvertible`.
+void ReplaceIllFormed(std::string &out, std::size_t from, std::size_t &unconvertible) {
+  std::size_t at = from;
+  while (at < out.size() && Utf8SequenceAt(out, at) > 0) at += Utf8SequenceAt(out, at);
+  if (at == out.size()) return;  // the usual case: nothing to mend
+  std::string mended(out, 0, at);
+  while (at < out.size()) {
+    const std::size_t length = Utf8SequenceAt(out, at);
+    if (length == 0) {
+      mended.append(kReplacement, 3);
+      ++unconvertible;
+      ++at;
+      continue;
+    }
+    mended.append(out, at, length);
+    at += length;
+  }
+  out.swap(mended);
+}
 }  // namespace
 
 TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
@@ -86,6 +142,7 @@ void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
 }
 
 void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
+  const std::size_t start = out.size();
   iconv_t cd = AsIconv(handle_);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
   // Converted a chunk at a time: E2BIG only means the chunk is full.
@@ -110,6 +167,7 @@ void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
   std::size_t toLeft = sizeof chunk;
   iconv(cd, nullptr, nullptr, &to, &toLeft);
   out.append(chunk, static_cast<std::size_t>(to - chunk));
+  ReplaceIllFormed(out, start, unconvertible_);
 }
 
 }  // namespace de4reader

@@ -51,7 +51,7 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
 
 class SqlLoad : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  ScratchDir dir_{"de4-sql"};
 };
 
 TEST_F(SqlLoad, PostgresCopyTextKeepsEveryTextAndByteAsItWas) {
@@ -77,9 +77,9 @@ TEST_F(SqlLoad, PostgresCopyTextKeepsEveryTextAndByteAsItWas) {
   script += std::string(sql::kCopyEnd) + "\nCOMMIT;\n";
   WriteFile(dir_ / "load.sql", script);
 
-  ProgramRun load = db.Load(dir_ / "load.sql");
+  ChildRun load = db.Load(dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
-  ProgramRun rows = db.RowsAsJson(quoted);
+  ChildRun rows = db.RowsAsJson(quoted);
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
   const std::vector<std::string> lines = Lines(rows.out);
   ASSERT_EQ(lines.size(), kAwkwardTexts.size() + 1);
@@ -135,10 +135,10 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
   }
   script += "\\.\nCOMMIT;\n";
   WriteFile(dir_ / "load.sql", script);
-  ProgramRun load = db.Load(dir_ / "load.sql");
+  ChildRun load = db.Load(dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
-  ProgramRun back = db.Query(
+  ChildRun back = db.Query(
       "SELECT d::text, t::text, x::text, f::text FROM t ORDER BY ctid");
   ASSERT_EQ(back.exitCode, 0) << back.err;
   EXPECT_EQ(back.out,
@@ -170,10 +170,10 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   WriteFile(dir_ / "load.sql", script);
 
   const std::string db = (dir_ / "t.db").string();
-  ProgramRun load = RunProgram({"sqlite3", "-bail", db}, dir_.path(), dir_ / "load.sql");
+  ChildRun load = RunProgram({"sqlite3", "-bail", db}, dir_.path(), dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
   ASSERT_EQ(load.out, "");
-  ProgramRun back = RunProgram({"sqlite3", "-json", db,
+  ChildRun back = RunProgram({"sqlite3", "-json", db,
                          "SELECT \"a b\" AS a, lower(hex(c)) AS c, typeof(c) AS tc, "
                          "printf('%!.17g', x) AS x, typeof(x) AS tx "
                          "FROM \"we\"\"ird\" ORDER BY rowid"},

@@ -21,6 +21,8 @@ TEST(De4KilledRuns, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this b
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -33,13 +35,6 @@ constexpr std::size_t kKills = 20;
 // A whole export takes about this long, whatever the build's speed.
 constexpr double kWantedSeconds = 0.25;
 constexpr int kMaxRecords = 2000000;
-
-void WriteBytes(const fs::path &path, const Bytes &bytes) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  ASSERT_EQ(std::fclose(file), 0);
-}
 
 void LayDatabase(const fs::path &dir, int records) {
   DatabaseBuilder db;
@@ -55,8 +50,8 @@ void LayDatabase(const fs::path &dir, int records) {
                  {Le32(static_cast<uint32_t>(i)), Text("name of " + std::to_string(i)),
                   Text("311299"), Le32(static_cast<uint32_t>(i) * 7u)});
   db.AddRaw({0x1A});
-  WriteBytes(dir / "BIG.DBS", db.Definition());
-  WriteBytes(dir / "BIG.dbm", db.data);
+  ASSERT_TRUE(WriteFile(dir / "BIG.DBS", db.Definition()));
+  ASSERT_TRUE(WriteFile(dir / "BIG.dbm", db.data));
 }
 
 struct Timed {
@@ -105,13 +100,8 @@ bool KillAfter(const std::vector<std::string> &argv, std::chrono::microseconds m
 class KilledRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "de4-killed-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
   }
 
   // Lays out a database large enough that `whole` (de4 on it) takes a few
@@ -133,6 +123,7 @@ class KilledRuns : public ::testing::Test {
   }
   fs::path Dbs() const { return dir_ / "BIG.DBS"; }
 
+  ScratchDir scratch_{"de4-killed"};
   fs::path dir_;
 };
 
@@ -147,7 +138,7 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   fs::remove(out);
   Timed whole = TimedRun(argv, dir_);
   ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
-  const std::string complete = ReadWholeFile(out);
+  const std::string complete = ReadText(out);
   ASSERT_FALSE(complete.empty());
   const std::string previous = "an earlier export\r\n";
 
@@ -159,7 +150,9 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
     // Every other run finds an earlier file under the output name.
     const bool hadFile = i % 2 == 0;
     fs::remove(out);
-    if (hadFile) WriteBytes(out, Bytes(previous.begin(), previous.end()));
+    if (hadFile) {
+      EXPECT_TRUE(WriteFile(out, previous));
+    }
     if (KillAfter(argv, moments[i])) ++interrupted;
 
     if (!fs::exists(out)) {
@@ -167,7 +160,7 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
       ++left[0];
       continue;
     }
-    const std::string now = ReadWholeFile(out);
+    const std::string now = ReadText(out);
     if (hadFile && now == previous) {
       ++left[1];
     } else {

@@ -26,22 +26,6 @@ namespace {
 
 const std::string kSample = std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS";
 
-Bytes Double(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  Bytes bytes;
-  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  return bytes;
-}
-
-Bytes Float(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  Bytes bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  return bytes;
-}
-
 // Every kind of field, names SQL must quote, a repeated name, an empty one,
 // and texts that end a column, a row, a literal or the COPY data unless
 // they are escaped.  Texts are code page 437: 0x84 is a, 0x94 o with umlaut.
@@ -66,16 +50,16 @@ DatabaseBuilder EveryKindDatabase() {
       .Field({.name = "", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "GONE", .kind = 6, .displayLength = 4, .width = 4});
   db.AddRecord(0, {Le16(1), Text("it's \"q\""), Text("back\\slash\ttab\nline\rcr"),
-                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), Double(1875.5), Float(0.1f),
-                   Double(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
+                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), LeDouble(1875.5), LeFloat(0.1f),
+                   LeDouble(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
                    Text("x"), Text("gone")})
       .AddRecord(1, {Le16(9), Text("deleted")})
       .AddRecord(0, {Le16(-32767), Text("J\x84rgen M\x94ller"), Text("\\N"),
                      Text("'); DROP TABLE t; --"), {0xFF}, Le32(0x80000001),
-                     Double(1.0 / 3), Float(-2.5f), Double(0), Text("123199"),
+                     LeDouble(1.0 / 3), LeFloat(-2.5f), LeDouble(0), Text("123199"),
                      Text("000000"), {1}, Text("12345"), Text(""), Text("")})
       .AddRecord(0, {Le16(-32768), Text(""), Text(""), Text(""), {0x80}, Le32(0x80000000),
-                     Double(-0.0), Float(3e38f), Double(5e-324), Text("      "),
+                     LeDouble(-0.0), LeFloat(3e38f), LeDouble(5e-324), Text("      "),
                      {0, 0, 0, 0, 0, 0}, {0}, {0, 0, 0, 0, 0}, Text("    "),
                      Text("")})
       .AddRaw({0x1A});
@@ -245,13 +229,13 @@ DatabaseBuilder MisfitDatabase() {
   db.Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
       .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
       .Field({.name = "X", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
-  db.AddRecord(0, {Text("010224"), Text("120000"), Double(1.5)})
+  db.AddRecord(0, {Text("010224"), Text("120000"), LeDouble(1.5)})
       .AddRecord(0, {Text("130124"), Text("250000"),
-                     Double(std::numeric_limits<double>::quiet_NaN())})
+                     LeDouble(std::numeric_limits<double>::quiet_NaN())})
       .AddRecord(0, {Text("ab0224"), Text("  :  "),
-                     Double(std::numeric_limits<double>::infinity())})
+                     LeDouble(std::numeric_limits<double>::infinity())})
       // A terminal's escape sequence in place of a date.
-      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), Double(2)})
+      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), LeDouble(2)})
       .AddRaw({0x1A});
   return db;
 }

@@ -26,6 +26,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include "support/database_builder.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "support/sqlite_rows.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -98,35 +99,16 @@ DatabaseBuilder NullAndEmptyDatabase() {
 }
 
 // SQLite, for checking what de4 wrote.
-class Sql {
+class Sql : public SqliteRows {
  public:
-  explicit Sql(const fs::path &path) {
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+  explicit Sql(const fs::path &path) : SqliteRows(path, Access::kReadOnly) {
+    EXPECT_TRUE(opened()) << error();
   }
-  ~Sql() { sqlite3_close(db_); }
-  // Every row of `query`, its columns joined by '|'; NULL as "<null>".
   std::vector<std::string> Rows(const std::string &query) {
-    std::vector<std::string> rows;
-    sqlite3_stmt *statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db_);
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        if (c > 0) row += '|';
-        const unsigned char *text = sqlite3_column_text(statement, c);
-        row += text != nullptr ? reinterpret_cast<const char *>(text) : "<null>";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
+    std::vector<std::string> rows = SqliteRows::Rows(query);
+    EXPECT_EQ(error(), "") << query;
     return rows;
   }
-
- private:
-  sqlite3 *db_ = nullptr;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ TEST(De4KilledRuns, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this b
 #include "support/database_builder.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "support/sqlite_rows.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -175,47 +176,11 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 
-// SQLite, for reading what a killed run left.
-class Sql {
+// SQLite, for reading what a killed run left: read-write, so that a
+// journal left by the killed run is rolled back on open.
+class Sql : public SqliteRows {
  public:
-  explicit Sql(const fs::path &path) {
-    // Read-write: a journal left by the killed run is rolled back on open.
-    opened_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) ==
-              SQLITE_OK;
-  }
-  ~Sql() { sqlite3_close(db_); }
-  Sql(const Sql &) = delete;
-  Sql &operator=(const Sql &) = delete;
-  bool opened() const { return opened_; }
-  // Every row of `query`, its columns joined by '|', NULL as "<null>";
-  // a failed query gives one row that says why.
-  std::vector<std::string> Rows(const std::string &query) {
-    std::vector<std::string> rows;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      return {std::string("error: ") + sqlite3_errmsg(db_)};
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        if (c > 0) row += '|';
-        const unsigned char *text = sqlite3_column_text(statement, c);
-        row += text != nullptr ? reinterpret_cast<const char *>(text) : "<null>";
-      }
-      rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) rows.push_back(std::string("error: ") + sqlite3_errmsg(db_));
-    sqlite3_finalize(statement);
-    return rows;
-  }
-  void Execute(const std::string &sql) {
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db_);
-  }
-
- private:
-  sqlite3 *db_ = nullptr;
-  bool opened_ = false;
+  explicit Sql(const fs::path &path) : SqliteRows(path, Access::kReadWrite) {}
 };
 
 // The table every run finds in the database before de4 adds its own.

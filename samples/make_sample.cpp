@@ -5,11 +5,10 @@
 // 437, values that are missing (NULL) next to texts that are empty, two
 // deleted records and the end marker after the last record.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "support/database_builder.h"
+#include "support/files.h"
 
 using namespace de4test;
 
@@ -20,27 +19,6 @@ Bytes Padded(const std::string &text, std::size_t width) {
   std::string padded = text;
   padded.resize(width, ' ');
   return Text(padded);
-}
-
-// BALANCE and DISCOUNT are handed over as stored bytes, undecoded; the
-// sample puts IEEE numbers in them only so that they hold something.
-Bytes Double(double value) {
-  Bytes out(8);
-  std::memcpy(out.data(), &value, 8);
-  return out;
-}
-Bytes Float(float value) {
-  Bytes out(4);
-  std::memcpy(out.data(), &value, 4);
-  return out;
-}
-
-bool WriteFile(const std::string &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -78,31 +56,33 @@ int main(int argc, char **argv) {
 
   const Bytes none = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   // CUST NO, NAME, PHONE, TAX ID, POSTCODE, REGION, VISITS, POINTS,
-  // BALANCE, DISCOUNT, SINCE, CALL AT, STATUS, NOTES
+  // BALANCE, DISCOUNT, SINCE, CALL AT, STATUS, NOTES.  BALANCE and DISCOUNT
+  // are handed over as stored bytes, undecoded; the sample puts IEEE numbers
+  // in them only so that they hold something.
   db.AddRecord(0, {Le16(1001), Padded("  Ann Smith", 20), Text("5551234567"),
                    Text("123456789"), Text("021341234"), Text("NE "), {12},
-                   Le32(1500), Double(1875.5), Float(2.5f), Text("031589"),
+                   Le32(1500), LeDouble(1875.5), LeFloat(2.5f), Text("031589"),
                    Text("093000"), {1}, Padded("Pays \"on time\", mostly", 30)});
   db.AddRecord(1, {Le16(1002), Padded("Deleted Customer", 20), Text("5550000000"),
                    Text("000000000"), Text("000000000"), Text("XX "), {1},
-                   Le32(1), Double(0), Float(0), Text("010190"), Text("000000"),
+                   Le32(1), LeDouble(0), LeFloat(0), Text("010190"), Text("000000"),
                    {2}, Padded("removed", 30)});
   // "J\x81rgen M\x81ller": the u-umlaut is 0x81 in code page 437.  A short
   // phone number and postcode, no tax id, no region, visits or start date,
   // and notes that are all spaces: an empty text, not a missing one.
   db.AddRecord(0, {Le16(1003), Padded("J\x81rgen M\x81ller", 20), Text("5559"),
                    none, Text("80331"), none, {0x80}, Le32(static_cast<uint32_t>(-250)),
-                   Double(-42.25), Float(0), none, Text("171500"), {3},
+                   LeDouble(-42.25), LeFloat(0), none, Text("171500"), {3},
                    Padded("", 30)});
   db.AddRecord(2, {Le16(1004), Padded("O'Brien, Pat", 20), Text("5557654321"),
                    Text("987654321"), Text("100011000"), Text("W  "), {0xFF},
-                   Le32(0x80000000u), Double(0), Float(10), Text("120199"),
+                   Le32(0x80000000u), LeDouble(0), LeFloat(10), Text("120199"),
                    Text("080000"), {0}, Padded("Prefers e-mail; tab\tinside", 30)});
   db.AddRecord(3, {Le16(1005), Padded("Also Deleted", 20)});
   // "Chlo\x82 Dubois": e-acute is 0x82 in code page 437.
   db.AddRecord(0, {Le16(static_cast<uint16_t>(-32767)), Padded("Chlo\x82 Dubois", 20),
                    Text("5550001111"), Text("111223333"), Text("750080000"),
-                   Text("EU "), {127}, Le32(2147483647), Double(1e6), Float(0.5f),
+                   Text("EU "), {127}, Le32(2147483647), LeDouble(1e6), LeFloat(0.5f),
                    Text("022900"), Text("235959"), {2}, Padded("", 30)});
   // The end of the data: a status byte of 16 or more.
   db.AddRaw({0x1A});

@@ -7,122 +7,82 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/sqlite_rows.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::vector<std::string> Argv(const std::string &program,
+                              const std::vector<std::string> &arguments) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
 }
 
-void WriteAll(const fs::path &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+// Long enough for the largest export in an ASan build on a busy machine.
+constexpr std::chrono::minutes kRunLimit{5};
 
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "de4-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // de4 with `arguments`, started in `workingDir` (default: the source
   // tree, so that samples/CUSTOMER.DBS names the bundled sample).  With
   // `fileSizeLimit`, writing past that many bytes fails (EFBIG).
-  Outcome De4(const std::vector<std::string> &arguments,
-              const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
+  ChildRun De4(const std::vector<std::string> &arguments,
+               const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
     return De4Program(DE4_CLI, arguments, workingDir, fileSizeLimit);
   }
 
-  Outcome De4Program(const std::string &program, const std::vector<std::string> &arguments,
-                     const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
-    pid_t child = Start(arguments, workingDir, fileSizeLimit, program);
-    Outcome run;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-      run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(dir_ / "stdout");
-    run.err = ReadAll(dir_ / "stderr");
-    return run;
+  ChildRun De4Program(const std::string &program, const std::vector<std::string> &arguments,
+                      const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0) {
+    return RunChild(Argv(program, arguments), dir_, kRunLimit,
+                    {.workingDir = workingDir, .fileSizeLimit = fileSizeLimit});
   }
 
   // Starts de4; its stdout and stderr go to files in the test's directory.
-  pid_t Start(const std::vector<std::string> &arguments,
-              const fs::path &workingDir = DE4_SOURCE_ROOT, rlim_t fileSizeLimit = 0,
-              const std::string &program = DE4_CLI) {
-    const fs::path outFile = dir_ / "stdout";
-    const fs::path errFile = dir_ / "stderr";
-    pid_t child = fork();
-    if (child == 0) {
-      int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-          chdir(workingDir.c_str()) != 0)
-        _exit(127);
-      if (fileSizeLimit > 0) {
-        // The write then fails instead of ending the program.
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {fileSizeLimit, fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      std::vector<char *> argv;
-      std::string name = program;
-      argv.push_back(name.data());
-      std::vector<std::string> copies = arguments;
-      for (std::string &a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(name.c_str(), argv.data());
-      _exit(127);
-    }
-    return child;
+  pid_t Start(const std::vector<std::string> &arguments) {
+    return StartChild(Argv(DE4_CLI, arguments), dir_, {.workingDir = DE4_SOURCE_ROOT});
   }
 
   // Writes NAME.DBS and NAME.dbm into the test's directory; the path of
   // the definition file.
   std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    WriteAll(dir_ / (name + ".DBS"), db.Definition());
-    WriteAll(dir_ / (name + ".dbm"), db.data);
+    WriteFile(dir_ / (name + ".DBS"), db.Definition());
+    WriteFile(dir_ / (name + ".dbm"), db.data);
     return (dir_ / (name + ".DBS")).string();
   }
 
+  ScratchDir scratch_{"de4-cli"};
   fs::path dir_;
 };
 
 std::string Golden(const std::string &name) {
-  return ReadAll(fs::path(DE4_GOLDEN_DIR) / name);
+  return ReadText(fs::path(DE4_GOLDEN_DIR) / name);
 }
 
 // A small database with a text field and a plain formatted text field:
@@ -139,35 +99,16 @@ DatabaseBuilder NullAndEmptyDatabase() {
 }
 
 // SQLite, for checking what de4 wrote.
-class Sql {
+class Sql : public SqliteRows {
  public:
-  explicit Sql(const fs::path &path) {
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
+  explicit Sql(const fs::path &path) : SqliteRows(path, Access::kReadOnly) {
+    EXPECT_TRUE(opened()) << error();
   }
-  ~Sql() { sqlite3_close(db_); }
-  // Every row of `query`, its columns joined by '|'; NULL as "<null>".
   std::vector<std::string> Rows(const std::string &query) {
-    std::vector<std::string> rows;
-    sqlite3_stmt *statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db_);
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        if (c > 0) row += '|';
-        const unsigned char *text = sqlite3_column_text(statement, c);
-        row += text != nullptr ? reinterpret_cast<const char *>(text) : "<null>";
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
+    std::vector<std::string> rows = SqliteRows::Rows(query);
+    EXPECT_EQ(error(), "") << query;
     return rows;
   }
-
- private:
-  sqlite3 *db_ = nullptr;
 };
 
 }  // namespace
@@ -217,9 +158,9 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(out);
-    Outcome run = De4(c.arguments);
+    ChildRun run = De4(c.arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(c.toFile ? ReadAll(out) : run.out, Golden(c.golden));
+    EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(c.golden));
     if (c.toFile) {
       EXPECT_EQ(run.out, "");
     }
@@ -230,35 +171,35 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
 TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   const std::string dbs = Install(NullAndEmptyDatabase(), "BLANKS");
 
-  Outcome csv = De4({"csv", dbs});
+  ChildRun csv = De4({"csv", dbs});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.out, "TEXT,PLAIN\r\n\"\",\r\nx,abc\r\n");
 
   // A text that reads like the text given for NULL is quoted.
-  Outcome csvNull = De4({"csv", dbs, "--null", "x"});
+  ChildRun csvNull = De4({"csv", dbs, "--null", "x"});
   ASSERT_EQ(csvNull.exitCode, 0) << csvNull.err;
   EXPECT_EQ(csvNull.out, "TEXT,PLAIN\r\n\"\",x\r\n\"x\",abc\r\n");
 
-  Outcome tsv = De4({"tsv", dbs});
+  ChildRun tsv = De4({"tsv", dbs});
   ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
   EXPECT_EQ(tsv.out, "TEXT\tPLAIN\n\t\\N\nx\tabc\n");
 
-  Outcome json = De4({"json", dbs});
+  ChildRun json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n  {\"TEXT\": \"\", \"PLAIN\": null},\n"
             "  {\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n]\n");
 
-  Outcome lines = De4({"json", "--lines", dbs});
+  ChildRun lines = De4({"json", "--lines", dbs});
   ASSERT_EQ(lines.exitCode, 0) << lines.err;
   EXPECT_EQ(lines.out, "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
 
-  Outcome show = De4({"show", dbs});
+  ChildRun show = De4({"show", dbs});
   ASSERT_EQ(show.exitCode, 0) << show.err;
   EXPECT_EQ(show.out, "TEXT  PLAIN\n----  -----\n\"\"    NULL\nx     abc\n");
 
   const fs::path db = dir_ / "blanks.db";
-  Outcome sqlite = De4({"sqlite", dbs, "-o", db.string()});
+  ChildRun sqlite = De4({"sqlite", dbs, "-o", db.string()});
   ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
   Sql sql(db);
   EXPECT_EQ(sql.Rows("SELECT typeof(TEXT), length(TEXT), typeof(PLAIN) "
@@ -274,7 +215,7 @@ TEST_F(CliTest, ShowSizesItsColumnsFromTheFirstRecordsAndNeverCutsALaterValue) {
       .Field({.name = "N", .kind = 3, .width = 2});
   for (int i = 0; i < 256; ++i) db.AddRecord(0, {Text("ab"), Le16(7)});
   db.AddRecord(0, {Text("abcdefgh"), Le16(7)}).AddRaw({0x1A});
-  Outcome run = De4({"show", Install(db, "WIDE")});
+  ChildRun run = De4({"show", Install(db, "WIDE")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::string expected = "T   N\n--  -\n";
   for (int i = 0; i < 256; ++i) expected += "ab  7\n";
@@ -288,7 +229,7 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
     SCOPED_TRACE(pass);
     std::vector<std::string> arguments = {"sqlite", "samples/CUSTOMER.DBS", "-o", db.string()};
     if (pass == 2) arguments.push_back("--replace");
-    Outcome run = De4(arguments);
+    ChildRun run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
   }
@@ -327,7 +268,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   const std::string dbs = Install(db, "Q'T\"]X");
 
   const fs::path out = dir_ / "odd.db";
-  Outcome run = De4({"sqlite", dbs, "-o", out.string()});
+  ChildRun run = De4({"sqlite", dbs, "-o", out.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   Sql sql(out);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"),
@@ -340,7 +281,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
             (std::vector<std::string>{"it's|\"q\"|'); --|7|dup|anon"}));
 
   // The same names key the JSON objects.
-  Outcome json = De4({"json", dbs});
+  ChildRun json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
             "[\n  {\"A\\\"B\": \"it's\", \"C]D\": \"\\\"q\\\"\", "
@@ -351,15 +292,11 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
 TEST_F(CliTest, DocumentsThatCannotBeOpenedGiveAClearMessageAndExitCode) {
   const fs::path sample = fs::path(DE4_SOURCE_ROOT) / "samples";
   fs::copy_file(sample / "CUSTOMER.DBS", dir_ / "NODATA.DBS");
-  WriteAll(dir_ / "EMPTY.DBS", {});
-  WriteAll(dir_ / "EMPTY.dbm", {});
-  Bytes definition;
-  {
-    std::ifstream in(sample / "CUSTOMER.DBS", std::ios::binary);
-    definition.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  WriteFile(dir_ / "EMPTY.DBS", Bytes{});
+  WriteFile(dir_ / "EMPTY.dbm", Bytes{});
+  Bytes definition = ReadBytes(sample / "CUSTOMER.DBS");
   definition.resize(60);  // ends inside the descriptor table
-  WriteAll(dir_ / "CUT.DBS", definition);
+  WriteFile(dir_ / "CUT.DBS", definition);
   fs::copy_file(sample / "CUSTOMER.dbm", dir_ / "CUT.dbm");
 
   const std::string d = dir_.string();
@@ -389,7 +326,7 @@ TEST_F(CliTest, DocumentsThatCannotBeOpenedGiveAClearMessageAndExitCode) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome run = De4(c.arguments);
+    ChildRun run = De4(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
     EXPECT_EQ(run.out, "");
@@ -435,7 +372,7 @@ TEST_F(CliTest, AReadThatStopsBeforeTheEndOfTheDataSaysWhereAndExitsNonzero) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dbs = Install(*c.db, "CUT");
-    Outcome run = De4({"csv", dbs});
+    ChildRun run = De4({"csv", dbs});
     EXPECT_EQ(run.exitCode, 6);
     EXPECT_EQ(run.out, c.csv);
     std::string err = c.err;
@@ -446,13 +383,13 @@ TEST_F(CliTest, AReadThatStopsBeforeTheEndOfTheDataSaysWhereAndExitsNonzero) {
 }
 
 TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
-  Outcome run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
+  ChildRun run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\r\n1003,J\x81rgen M\x81ller,"), std::string::npos);
   EXPECT_NE(run.err.find("texts passed through as stored (encoding raw)"),
             std::string::npos);
 
-  Outcome latin1 = De4({"--encoding", "latin1", "fields", "samples/CUSTOMER.DBS"});
+  ChildRun latin1 = De4({"--encoding", "latin1", "fields", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(latin1.exitCode, 0) << latin1.err;
   EXPECT_EQ(latin1.out.substr(0, latin1.out.find('\n')),
             "samples/CUSTOMER.DBS: 14 fields, encoding latin1 (names converted to UTF-8)");
@@ -463,14 +400,14 @@ TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
 TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
   const std::string blanks = Install(NullAndEmptyDatabase(), "BLANKS");
   const fs::path db = dir_ / "both.db";
-  Outcome run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   for (const auto &[dbs, table] : {std::pair<std::string, std::string>{"samples/CUSTOMER.DBS",
                                                                       "CUSTOMER"},
                                    {blanks, "BLANKS"}}) {
     SCOPED_TRACE(table);
-    Outcome json = De4({"json", "--lines", dbs});
+    ChildRun json = De4({"json", "--lines", dbs});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     std::vector<nlohmann::json> records;
     std::istringstream lines(json.out);
@@ -536,7 +473,7 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   }
   // BLANKS clashes with blanks (SQL names ignore case): nothing is written,
   // not even the table that would not clash.
-  Outcome refused = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  ChildRun refused = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "de4: the table BLANKS already exists in " + db.string() +
                              " (left as it was; --replace replaces it)\n");
@@ -547,7 +484,7 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
     EXPECT_EQ(sql.Rows("SELECT y FROM blanks"), (std::vector<std::string>{"old"}));
   }
 
-  Outcome replaced =
+  ChildRun replaced =
       De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(), "--replace"});
   ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
   Sql sql(db);
@@ -558,7 +495,7 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
 
   // --table names the one table of one file.
-  Outcome named = De4({"sqlite", blanks, "--table", "Other name", "-o", db.string()});
+  ChildRun named = De4({"sqlite", blanks, "--table", "Other name", "-o", db.string()});
   ASSERT_EQ(named.exitCode, 0) << named.err;
   EXPECT_EQ(sql.Rows("SELECT count(*) FROM \"Other name\""), (std::vector<std::string>{"2"}));
 }
@@ -588,11 +525,11 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
 
   {
     SCOPED_TRACE("the file system refuses more bytes");
-    WriteAll(out, Text("old"));
-    Outcome run = De4({"csv", dbs, "-o", out.string()}, DE4_SOURCE_ROOT, 1 << 20);
+    WriteFile(out, Text("old"));
+    ChildRun run = De4({"csv", dbs, "-o", out.string()}, DE4_SOURCE_ROOT, 1 << 20);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot write to " + out.string()), std::string::npos) << run.err;
-    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
   for (int signal : {SIGTERM, SIGINT}) {
@@ -609,12 +546,12 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     kill(child, signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
   {
     SCOPED_TRACE("a complete run");
-    Outcome run = De4({"csv", dbs, "-o", out.string(), "-q"});
+    ChildRun run = De4({"csv", dbs, "-o", out.string(), "-q"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(fs::file_size(out), 6 + 400000 * 39u);  // 37 characters and CRLF
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
@@ -680,17 +617,17 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
   const std::string dbs = Install(DamagedInTheMiddle(false), "HURT");
   const std::string data = dir_.string() + "/HURT.dbm";
 
-  Outcome stops = De4({"csv", dbs});
+  ChildRun stops = De4({"csv", dbs});
   EXPECT_EQ(stops.exitCode, 6);
   EXPECT_EQ(stops.out, "NAME,PICK\r\none,\r\n");
   EXPECT_NE(stops.err.find("reading stopped at byte 16 of " + data), std::string::npos)
       << stops.err;
 
   const fs::path out = dir_ / "rescued.csv";
-  Outcome rescued = De4({"csv", dbs, "--skip-damaged", "-o", out.string()});
+  ChildRun rescued = De4({"csv", dbs, "--skip-damaged", "-o", out.string()});
   EXPECT_EQ(rescued.exitCode, 6);
   // What was delivered is written, also with exit 6.
-  EXPECT_EQ(ReadAll(out), "NAME,PICK\r\none,\r\ntwo,\r\ntri,\r\n");
+  EXPECT_EQ(ReadText(out), "NAME,PICK\r\none,\r\ntwo,\r\ntri,\r\n");
   EXPECT_EQ(rescued.err,
             "de4: warning: " + dbs + ": passed over a damaged record at byte 16 of " + data +
                 " (8 bytes)\n"
@@ -700,7 +637,7 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
                 "; texts converted from cp437 to UTF-8\n"
                 "de4: warning: " + dbs + ": 2 damaged record(s) passed over\n");
 
-  Outcome info = De4({"info", dbs, "--skip-damaged"});
+  ChildRun info = De4({"info", dbs, "--skip-damaged"});
   EXPECT_EQ(info.exitCode, 6);
   EXPECT_NE(info.out.find("deleted:        1 passed over\ndamaged:        2 passed over\n"),
             std::string::npos)
@@ -708,7 +645,7 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
 
   // Before any record was read its length is not known: nothing to skip by.
   const std::string first = Install(DamagedInTheMiddle(true), "FIRST");
-  Outcome unknown = De4({"json", "--lines", first, "--skip-damaged"});
+  ChildRun unknown = De4({"json", "--lines", first, "--skip-damaged"});
   EXPECT_EQ(unknown.exitCode, 6);
   EXPECT_EQ(unknown.out, "");
   EXPECT_NE(unknown.err.find("reading stopped at byte 8 of " + dir_.string() +
@@ -726,7 +663,7 @@ TEST_F(CliTest, OptionsMayComeBeforeOrAfterTheCommandAndItsFile) {
       {"tsv", S, "--columns=name", "--limit=1", "--quiet"},
   };
   for (const auto &arguments : orders) {
-    Outcome run = De4(arguments);
+    ChildRun run = De4(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "NAME\nAnn Smith\n");
     EXPECT_EQ(run.err, "");
@@ -756,7 +693,7 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
-    Outcome run = De4(c.arguments);
+    ChildRun run = De4(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.substr(0, 5 + c.message.size()), "de4: " + c.message) << run.err;
     EXPECT_EQ(run.out, "");
@@ -765,15 +702,15 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
 
 TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
   for (const char *command : {"info", "fields", "show", "csv", "tsv", "json", "sqlite"}) {
-    Outcome help = De4({command, "--help"});
+    ChildRun help = De4({command, "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind(std::string("usage: de4 ") + command + " ", 0), 0u) << help.out;
   }
-  Outcome help = De4({"--help"});
+  ChildRun help = De4({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("exit codes:"), std::string::npos);
 
-  Outcome version = De4({"--version"});
+  ChildRun version = De4({"--version"});
   EXPECT_EQ(version.exitCode, 0) << version.err;
   const std::string module = fs::path(DE4_CLI).parent_path() / "libde4filter.so";
   EXPECT_EQ(version.out.substr(0, version.out.find(", built ")),
@@ -785,7 +722,7 @@ TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
 
   // A de4 with no module next to it says where it looked.
   fs::copy_file(DE4_CLI, dir_ / "de4");
-  Outcome alone = De4Program((dir_ / "de4").string(), {"csv", "samples/CUSTOMER.DBS"});
+  ChildRun alone = De4Program((dir_ / "de4").string(), {"csv", "samples/CUSTOMER.DBS"});
   EXPECT_EQ(alone.exitCode, 1);
   EXPECT_EQ(alone.err.rfind("de4: no filter module could be loaded (cannot load the filter " +
                                 (dir_ / "libde4filter.so").string() + ": ",

@@ -4,29 +4,17 @@
 // stderr.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size);
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<fs::path> InputsIn(const fs::path &directory) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator(directory, error))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-}  // namespace
+using de4test::InputsIn;
 
 TEST(De4FuzzReplay, EverySeedAndKeptInputPassesTheChecksOfEveryOutput) {
   std::vector<fs::path> inputs = InputsIn(fs::path(DE4_SOURCE_ROOT) / "fuzz" / "corpus");
@@ -35,8 +23,7 @@ TEST(De4FuzzReplay, EverySeedAndKeptInputPassesTheChecksOfEveryOutput) {
     inputs.push_back(kept);
   for (const fs::path &input : inputs) {
     SCOPED_TRACE(input.filename().string());
-    std::ifstream in(input, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    de4test::Bytes bytes = de4test::ReadBytes(input);
     if (bytes.empty()) bytes.push_back(0);
     for (bool typed : {false, true}) {
       if (typed) bytes[0] = static_cast<uint8_t>(bytes[0] | 0x80u);

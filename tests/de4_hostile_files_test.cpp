@@ -14,18 +14,17 @@ TEST(De4HostileFiles, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
 #include "support/document_driver.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -34,17 +33,6 @@ namespace {
 
 const fs::path kSourceDir = DE4_SOURCE_ROOT;
 constexpr std::chrono::seconds kRunLimit{20};
-
-void WriteBytes(const fs::path &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadBytes(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A database that needs several data windows, with a choice list, a mask,
 // every kind of number and deleted records.
@@ -91,8 +79,8 @@ void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
 
 fs::path LayPair(const fs::path &dir, const Bytes &definition, const Bytes &data,
                  const char *dataExtension = "dbm") {
-  WriteBytes(dir / "F.DBS", definition);
-  WriteBytes(dir / (std::string("F.") + dataExtension), data);
+  WriteFile(dir / "F.DBS", definition);
+  WriteFile(dir / (std::string("F.") + dataExtension), data);
   return dir / "F.DBS";
 }
 
@@ -107,12 +95,7 @@ std::string TestName(std::string name) {
 // real files, except the upper-case name of the data file.
 void AddPackedInputs(std::vector<HostileCase> &cases, const fs::path &folder,
                      const std::string &prefix) {
-  std::vector<fs::path> inputs;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator(kSourceDir / folder, error))
-    if (entry.is_regular_file()) inputs.push_back(entry.path());
-  std::sort(inputs.begin(), inputs.end());
-  for (const fs::path &input : inputs) {
+  for (const fs::path &input : InputsIn(kSourceDir / folder)) {
     cases.push_back({prefix + input.filename().string(), [input](const fs::path &dir) {
                        Bytes packed = ReadBytes(input);
                        PackedDocument document =
@@ -163,28 +146,28 @@ std::vector<HostileCase> AllCases() {
 
   cases.push_back({"definition_file_is_a_directory", [data = db.data](const fs::path &dir) {
                      fs::create_directory(dir / "F.DBS");
-                     WriteBytes(dir / "F.dbm", data);
+                     WriteFile(dir / "F.dbm", data);
                      return dir / "F.DBS";
                    }});
   cases.push_back({"data_file_is_a_directory", [definition](const fs::path &dir) {
-                     WriteBytes(dir / "F.DBS", definition);
+                     WriteFile(dir / "F.DBS", definition);
                      fs::create_directory(dir / "F.dbm");
                      return dir / "F.DBS";
                    }});
   // Neither may hold de4 up: a named pipe nobody writes to, a device that
   // never ends.
   cases.push_back({"data_file_is_a_named_pipe", [definition](const fs::path &dir) {
-                     WriteBytes(dir / "F.DBS", definition);
+                     WriteFile(dir / "F.DBS", definition);
                      mkfifo((dir / "F.dbm").c_str(), 0600);
                      return dir / "F.DBS";
                    }});
   cases.push_back({"definition_file_is_a_named_pipe", [data = db.data](const fs::path &dir) {
                      mkfifo((dir / "F.DBS").c_str(), 0600);
-                     WriteBytes(dir / "F.dbm", data);
+                     WriteFile(dir / "F.dbm", data);
                      return dir / "F.DBS";
                    }});
   cases.push_back({"data_file_is_dev_zero", [definition](const fs::path &dir) {
-                     WriteBytes(dir / "F.DBS", definition);
+                     WriteFile(dir / "F.DBS", definition);
                      fs::create_symlink("/dev/zero", dir / "F.dbm");
                      return dir / "F.DBS";
                    }});
@@ -243,28 +226,6 @@ std::vector<std::string> ArgumentsFor(const Command &command, const fs::path &db
   return argv;
 }
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "de4-hostile-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    // Give back what the case took away, so that the files can go.
-    for (const auto &entry : fs::recursive_directory_iterator(dir_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add,
-                      ignored);
-    fs::remove_all(dir_, ignored);
-  }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  const fs::path &dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
 // What every run of de4 must hold, whatever its input.
 void ExpectAnHonestEnd(const ChildRun &run, const fs::path &dbs) {
   ASSERT_TRUE(run.end.exited) << run.end.Describe() << "\n" << run.err;
@@ -289,13 +250,13 @@ TEST_P(De4HostileFiles, EveryCommandEndsWithADocumentedCodeAndNamesTheFile) {
   if (std::string why = GetParam().unavailable(); !why.empty()) GTEST_SKIP() << why;
   for (const Command &command : Commands()) {
     SCOPED_TRACE(command.name);
-    Scratch scratch;
-    ASSERT_FALSE(scratch.dir().empty());
-    const fs::path files = scratch.dir() / "files";
+    ScratchDir scratch("de4-hostile");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path files = scratch.path() / "files";
     fs::create_directory(files);
     const fs::path dbs = GetParam().lay(files);
-    ChildRun run = RunChild(ArgumentsFor(command, dbs, scratch.dir() / "out"),
-                            scratch.dir(), kRunLimit);
+    ChildRun run = RunChild(ArgumentsFor(command, dbs, scratch.path() / "out"),
+                            scratch.path(), kRunLimit);
     ExpectAnHonestEnd(run, dbs);
   }
 }
@@ -318,11 +279,11 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
 
   for (const char *format : {"csv", "json", "show"}) {
     SCOPED_TRACE(format);
-    Scratch scratch;
-    ASSERT_FALSE(scratch.dir().empty());
-    const fs::path dbs = LayPair(scratch.dir(), db.Definition(), db.data);
+    ScratchDir scratch("de4-hostile");
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path dbs = LayPair(scratch.path(), db.Definition(), db.data);
     const std::vector<std::string> argv = {DE4_CLI, format, dbs.string()};
-    ChildRun whole = RunChild(argv, scratch.dir(), kRunLimit);
+    ChildRun whole = RunChild(argv, scratch.path(), kRunLimit);
     ASSERT_TRUE(whole.end.exited && whole.end.exitCode == 0)
         << whole.end.Describe() << "\n" << whole.err;
 
@@ -330,7 +291,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     fcntl(pipeEnds[0], F_SETPIPE_SZ, 4096);
     const int capacity = fcntl(pipeEnds[0], F_GETPIPE_SZ);
-    const fs::path errFile = scratch.dir() / "shrink.stderr";
+    const fs::path errFile = scratch.path() / "shrink.stderr";
     int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(err, 0);
     pid_t child = SpawnChild(argv, pipeEnds[1], err);
@@ -351,7 +312,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
       if (std::chrono::steady_clock::now() > giveUp) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(truncate((scratch.dir() / "F.dbm").c_str(), static_cast<off_t>(cutAt)), 0);
+    ASSERT_EQ(truncate((scratch.path() / "F.dbm").c_str(), static_cast<off_t>(cutAt)), 0);
 
     std::string out;
     char buffer[65536];
@@ -363,7 +324,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     close(pipeEnds[0]);
     ChildRun run;
     run.end = WaitForChild(child, kRunLimit);
-    run.err = ReadWholeFile(errFile);
+    run.err = ReadText(errFile);
     ExpectAnHonestEnd(run, dbs);
     // de4 had written far less than the records before the cut when the
     // pipe stopped it, so it must have met the cut.

@@ -21,6 +21,9 @@ TEST(De4KilledRuns, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this b
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/sqlite_rows.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -33,13 +36,6 @@ constexpr std::size_t kKills = 20;
 // A whole export takes about this long, whatever the build's speed.
 constexpr double kWantedSeconds = 0.25;
 constexpr int kMaxRecords = 2000000;
-
-void WriteBytes(const fs::path &path, const Bytes &bytes) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-  ASSERT_EQ(std::fclose(file), 0);
-}
 
 void LayDatabase(const fs::path &dir, int records) {
   DatabaseBuilder db;
@@ -55,8 +51,8 @@ void LayDatabase(const fs::path &dir, int records) {
                  {Le32(static_cast<uint32_t>(i)), Text("name of " + std::to_string(i)),
                   Text("311299"), Le32(static_cast<uint32_t>(i) * 7u)});
   db.AddRaw({0x1A});
-  WriteBytes(dir / "BIG.DBS", db.Definition());
-  WriteBytes(dir / "BIG.dbm", db.data);
+  ASSERT_TRUE(WriteFile(dir / "BIG.DBS", db.Definition()));
+  ASSERT_TRUE(WriteFile(dir / "BIG.dbm", db.data));
 }
 
 struct Timed {
@@ -105,13 +101,8 @@ bool KillAfter(const std::vector<std::string> &argv, std::chrono::microseconds m
 class KilledRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "de4-killed-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    ASSERT_FALSE(scratch_.path().empty());
+    dir_ = scratch_.path();
   }
 
   // Lays out a database large enough that `whole` (de4 on it) takes a few
@@ -133,6 +124,7 @@ class KilledRuns : public ::testing::Test {
   }
   fs::path Dbs() const { return dir_ / "BIG.DBS"; }
 
+  ScratchDir scratch_{"de4-killed"};
   fs::path dir_;
 };
 
@@ -147,7 +139,7 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   fs::remove(out);
   Timed whole = TimedRun(argv, dir_);
   ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
-  const std::string complete = ReadWholeFile(out);
+  const std::string complete = ReadText(out);
   ASSERT_FALSE(complete.empty());
   const std::string previous = "an earlier export\r\n";
 
@@ -159,7 +151,9 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
     // Every other run finds an earlier file under the output name.
     const bool hadFile = i % 2 == 0;
     fs::remove(out);
-    if (hadFile) WriteBytes(out, Bytes(previous.begin(), previous.end()));
+    if (hadFile) {
+      EXPECT_TRUE(WriteFile(out, previous));
+    }
     if (KillAfter(argv, moments[i])) ++interrupted;
 
     if (!fs::exists(out)) {
@@ -167,7 +161,7 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
       ++left[0];
       continue;
     }
-    const std::string now = ReadWholeFile(out);
+    const std::string now = ReadText(out);
     if (hadFile && now == previous) {
       ++left[1];
     } else {
@@ -182,47 +176,11 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 
-// SQLite, for reading what a killed run left.
-class Sql {
+// SQLite, for reading what a killed run left: read-write, so that a
+// journal left by the killed run is rolled back on open.
+class Sql : public SqliteRows {
  public:
-  explicit Sql(const fs::path &path) {
-    // Read-write: a journal left by the killed run is rolled back on open.
-    opened_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) ==
-              SQLITE_OK;
-  }
-  ~Sql() { sqlite3_close(db_); }
-  Sql(const Sql &) = delete;
-  Sql &operator=(const Sql &) = delete;
-  bool opened() const { return opened_; }
-  // Every row of `query`, its columns joined by '|', NULL as "<null>";
-  // a failed query gives one row that says why.
-  std::vector<std::string> Rows(const std::string &query) {
-    std::vector<std::string> rows;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db_, query.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-      return {std::string("error: ") + sqlite3_errmsg(db_)};
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        if (c > 0) row += '|';
-        const unsigned char *text = sqlite3_column_text(statement, c);
-        row += text != nullptr ? reinterpret_cast<const char *>(text) : "<null>";
-      }
-      rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) rows.push_back(std::string("error: ") + sqlite3_errmsg(db_));
-    sqlite3_finalize(statement);
-    return rows;
-  }
-  void Execute(const std::string &sql) {
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db_);
-  }
-
- private:
-  sqlite3 *db_ = nullptr;
-  bool opened_ = false;
+  explicit Sql(const fs::path &path) : SqliteRows(path, Access::kReadWrite) {}
 };
 
 // The table every run finds in the database before de4 adds its own.

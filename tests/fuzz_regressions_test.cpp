@@ -6,32 +6,16 @@
 // support/document_driver.h), named after what it broke.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/database_builder.h"
 #include "support/document_driver.h"
+#include "support/files.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<fs::path> InputsIn(const fs::path &directory) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator(directory, error))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-Bytes ReadInput(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Problems(const DriveReport &report) {
   std::string out;
@@ -48,7 +32,7 @@ TEST(FuzzCorpus, EverySeedOpensAndDeliversItsRecords) {
   ASSERT_FALSE(seeds.empty()) << "no seeds in fuzz/corpus";
   for (const fs::path &seed : seeds) {
     SCOPED_TRACE(seed.filename().string());
-    Bytes input = ReadInput(seed);
+    Bytes input = ReadBytes(seed);
     DriveReport report = DriveDocument(input.data(), input.size());
     EXPECT_TRUE(report.problems.empty()) << Problems(report);
     EXPECT_EQ(report.openResult, DE4_OPEN_OK);
@@ -65,7 +49,7 @@ TEST(FuzzRegressions, EveryInputThatOnceBrokeTheFilterIsHandled) {
   // The folder is absent until the first fault is kept.
   for (const fs::path &input : InputsIn(kSourceDir / "tests" / "regressions")) {
     SCOPED_TRACE(input.filename().string());
-    Bytes bytes = ReadInput(input);
+    Bytes bytes = ReadBytes(input);
     DriveReport report = DriveDocument(bytes.data(), bytes.size());
     EXPECT_TRUE(report.problems.empty()) << Problems(report);
   }

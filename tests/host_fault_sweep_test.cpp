@@ -11,12 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "support/database_builder.h"
 #include "support/document_driver.h"
+#include "support/files.h"
 
 using namespace de4test;
 
@@ -30,15 +29,10 @@ struct SweepCase {
 
 void PrintTo(const SweepCase &c, std::ostream *out) { *out << c.name; }
 
-Bytes ReadFile(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 PackedDocument Sample() {
   std::filesystem::path dir = std::filesystem::path(DE4_SOURCE_DIR) / "samples";
-  return {.definition = ReadFile(dir / "CUSTOMER.DBS"),
-          .data = ReadFile(dir / "CUSTOMER.dbm")};
+  return {.definition = ReadBytes(dir / "CUSTOMER.DBS"),
+          .data = ReadBytes(dir / "CUSTOMER.dbm")};
 }
 
 // A data file of four windows, with records that straddle the windows'

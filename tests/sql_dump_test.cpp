@@ -26,22 +26,6 @@ namespace {
 
 const std::string kSample = std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS";
 
-Bytes Double(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  Bytes bytes;
-  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  return bytes;
-}
-
-Bytes Float(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  Bytes bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  return bytes;
-}
-
 // Every kind of field, names SQL must quote, a repeated name, an empty one,
 // and texts that end a column, a row, a literal or the COPY data unless
 // they are escaped.  Texts are code page 437: 0x84 is a, 0x94 o with umlaut.
@@ -66,16 +50,16 @@ DatabaseBuilder EveryKindDatabase() {
       .Field({.name = "", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "GONE", .kind = 6, .displayLength = 4, .width = 4});
   db.AddRecord(0, {Le16(1), Text("it's \"q\""), Text("back\\slash\ttab\nline\rcr"),
-                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), Double(1875.5), Float(0.1f),
-                   Double(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
+                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), LeDouble(1875.5), LeFloat(0.1f),
+                   LeDouble(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
                    Text("x"), Text("gone")})
       .AddRecord(1, {Le16(9), Text("deleted")})
       .AddRecord(0, {Le16(-32767), Text("J\x84rgen M\x94ller"), Text("\\N"),
                      Text("'); DROP TABLE t; --"), {0xFF}, Le32(0x80000001),
-                     Double(1.0 / 3), Float(-2.5f), Double(0), Text("123199"),
+                     LeDouble(1.0 / 3), LeFloat(-2.5f), LeDouble(0), Text("123199"),
                      Text("000000"), {1}, Text("12345"), Text(""), Text("")})
       .AddRecord(0, {Le16(-32768), Text(""), Text(""), Text(""), {0x80}, Le32(0x80000000),
-                     Double(-0.0), Float(3e38f), Double(5e-324), Text("      "),
+                     LeDouble(-0.0), LeFloat(3e38f), LeDouble(5e-324), Text("      "),
                      {0, 0, 0, 0, 0, 0}, {0}, {0, 0, 0, 0, 0}, Text("    "),
                      Text("")})
       .AddRaw({0x1A});
@@ -84,16 +68,15 @@ DatabaseBuilder EveryKindDatabase() {
 
 class SqlDumpTest : public ::testing::Test {
  protected:
-  ProgramRun De4(std::vector<std::string> arguments) {
+  ChildRun De4(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), DE4_CLI);
     return RunProgram(arguments, dir_.path());
   }
 
   std::string Install(const DatabaseBuilder &db, const std::string &name) {
     const fs::path definition = dir_ / (name + ".DBS");
-    const Bytes bytes = db.Definition();
-    WriteFile(definition, std::string(bytes.begin(), bytes.end()));
-    WriteFile(dir_ / (name + ".dbm"), std::string(db.data.begin(), db.data.end()));
+    WriteFile(definition, db.Definition());
+    WriteFile(dir_ / (name + ".dbm"), db.data);
     return definition.string();
   }
 
@@ -101,14 +84,14 @@ class SqlDumpTest : public ::testing::Test {
   std::vector<Json> JsonLines(const std::string &file, const std::vector<std::string> &flags) {
     std::vector<std::string> arguments = {"json", "--lines", file};
     arguments.insert(arguments.end(), flags.begin(), flags.end());
-    ProgramRun run = De4(arguments);
+    ChildRun run = De4(arguments);
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 6) << run.err;
     std::vector<Json> rows;
     for (const std::string &line : Lines(run.out)) rows.push_back(Json::parse(line));
     return rows;
   }
 
-  ScratchDir dir_;
+  ScratchDir dir_{"de4-sql"};
 };
 
 // A value as both sides can agree on: numbers by their value, stored bytes
@@ -171,15 +154,15 @@ TEST_P(SqlDumpLoads, IntoPostgresWithTheValuesOfTheJsonOutput) {
   const std::string file = File();
   std::vector<std::string> arguments = {"sql", file, "-o", (dir_ / "dump.sql").string()};
   arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
-  ProgramRun dump = De4(arguments);
+  ChildRun dump = De4(arguments);
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
-  ProgramRun load = db.Load(dir_ / "dump.sql");
+  ChildRun load = db.Load(dir_ / "dump.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
   std::string quoted = "\"" + Table() + "\"";
-  ProgramRun rows = db.RowsAsJson(quoted);
+  ChildRun rows = db.RowsAsJson(quoted);
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
-  ProgramRun types = db.Query(
+  ChildRun types = db.Query(
       "SELECT data_type FROM information_schema.columns WHERE table_name = '" + Table() +
       "' ORDER BY ordinal_position");
   ASSERT_EQ(types.exitCode, 0) << types.err;
@@ -193,14 +176,14 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
   std::vector<std::string> arguments = {"sql", "--dialect", "sqlite", file, "-o",
                                         (dir_ / "dump.sql").string()};
   arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
-  ProgramRun dump = De4(arguments);
+  ChildRun dump = De4(arguments);
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   const std::string database = (dir_ / "loaded.db").string();
-  ProgramRun load = RunProgram({"sqlite3", "-bail", database}, dir_.path(), dir_ / "dump.sql");
+  ChildRun load = RunProgram({"sqlite3", "-bail", database}, dir_.path(), dir_ / "dump.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
   std::string literal = "'" + Table() + "'";
-  ProgramRun columns = RunProgram(
+  ChildRun columns = RunProgram(
       {"sqlite3", "-json", database,
        "SELECT name, type FROM pragma_table_info(" + literal + ") ORDER BY cid"},
       dir_.path());
@@ -223,7 +206,7 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
     ++c;
   }
   select += " FROM \"" + Table() + "\" ORDER BY rowid";
-  ProgramRun rows = RunProgram({"sqlite3", "-json", database, select}, dir_.path());
+  ChildRun rows = RunProgram({"sqlite3", "-json", database, select}, dir_.path());
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
   std::vector<Json> loaded;
   for (const Json &row : Json::parse(rows.out)) loaded.push_back(row);
@@ -246,13 +229,13 @@ DatabaseBuilder MisfitDatabase() {
   db.Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
       .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
       .Field({.name = "X", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
-  db.AddRecord(0, {Text("010224"), Text("120000"), Double(1.5)})
+  db.AddRecord(0, {Text("010224"), Text("120000"), LeDouble(1.5)})
       .AddRecord(0, {Text("130124"), Text("250000"),
-                     Double(std::numeric_limits<double>::quiet_NaN())})
+                     LeDouble(std::numeric_limits<double>::quiet_NaN())})
       .AddRecord(0, {Text("ab0224"), Text("  :  "),
-                     Double(std::numeric_limits<double>::infinity())})
+                     LeDouble(std::numeric_limits<double>::infinity())})
       // A terminal's escape sequence in place of a date.
-      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), Double(2)})
+      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), LeDouble(2)})
       .AddRaw({0x1A});
   return db;
 }
@@ -270,7 +253,7 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   const std::string second = "record at byte " + std::to_string(db.RecordLength());
   const std::string third = "record at byte " + std::to_string(2 * db.RecordLength());
 
-  ProgramRun json = De4({"json", "--lines", file, "--dates", "iso", "--numbers", "ieee"});
+  ChildRun json = De4({"json", "--lines", file, "--dates", "iso", "--numbers", "ieee"});
   EXPECT_EQ(json.exitCode, 6) << json.err;
   EXPECT_EQ(json.out,
             "{\"WHEN\": \"2024-01-02\", \"AT\": \"12:00:00\", \"X\": 1.5}\n"
@@ -296,7 +279,7 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
 
   // PostgreSQL holds NaN and the infinities: only the dates and the time
   // are missing there.
-  ProgramRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
+  ChildRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
   EXPECT_EQ(sql.exitCode, 6) << sql.err;
   EXPECT_NE(sql.err.find("4 value(s) did not fit"), std::string::npos) << sql.err;
   EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
@@ -318,7 +301,7 @@ TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
     const fs::path out = dir_ / c.output;
     c.arguments.push_back("-o");
     c.arguments.push_back(out.string());
-    ProgramRun run = De4(c.arguments);
+    ChildRun run = De4(c.arguments);
     EXPECT_EQ(run.exitCode, 1) << c.output << ": " << run.err;
     EXPECT_NE(run.err.find("record at byte"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--strict"), std::string::npos) << run.err;
@@ -342,7 +325,7 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
       .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
       .AddRaw({0x1A});
   const std::string file = Install(db, "SHAPES");
-  ProgramRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
+  ChildRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("CREATE TABLE \"SHAPES\" (\n"
                          "  \"DATES\" date,\n"
@@ -355,7 +338,7 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
   EXPECT_EQ(run.out.find("COPY"), std::string::npos);
 
   // The column order and choice follow --columns.
-  ProgramRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
+  ChildRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
@@ -366,7 +349,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
                                           "1"};
   auto run = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), typed.begin(), typed.end());
-    ProgramRun r = De4(arguments);
+    ChildRun r = De4(arguments);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   };
@@ -379,7 +362,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
 
   const fs::path out = dir_ / "typed.db";
   run({"sqlite", kSample, "-o", out.string()});
-  ProgramRun back = RunProgram(
+  ChildRun back = RunProgram(
       {"sqlite3", out.string(),
        "SELECT typeof(BALANCE), BALANCE, typeof(DISCOUNT), DISCOUNT, SINCE, \"CALL AT\" "
        "FROM CUSTOMER; SELECT type FROM pragma_table_info('CUSTOMER') "
@@ -388,7 +371,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
   EXPECT_EQ(back.out, "real|1875.5|real|2.5|1989-03-15|09:30:00\nREAL\nTEXT\n") << back.err;
 
   // Day first, the sample's dates do not fit: reported, and exit 6.
-  ProgramRun dmy = De4({"csv", kSample, "--dates", "iso", "--date-order", "dmy"});
+  ChildRun dmy = De4({"csv", kSample, "--dates", "iso", "--date-order", "dmy"});
   EXPECT_EQ(dmy.exitCode, 6);
   EXPECT_NE(dmy.err.find("\"03/15/89\" is not a date (dmy)"), std::string::npos) << dmy.err;
   EXPECT_NE(dmy.out.find(",1999-01-12,"), std::string::npos) << dmy.out;
@@ -405,7 +388,7 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
                 dir_ / "other" / "CUSTOMER.dbm");
 
   const std::string dump = (dir_ / "both.sql").string();
-  ProgramRun run = De4({"sql", kSample, other, "-o", dump});
+  ChildRun run = De4({"sql", kSample, other, "-o", dump});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(db.Load(dump).exitCode, 0);
   const std::string counts =
@@ -413,7 +396,7 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   EXPECT_EQ(db.Query(counts).out, "4|4\n");
 
   // A second load meets the tables and changes nothing.
-  ProgramRun again = db.Load(dump);
+  ChildRun again = db.Load(dump);
   EXPECT_NE(again.exitCode, 0);
   EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
   EXPECT_EQ(db.Query(counts).out, "4|4\n");
@@ -424,21 +407,21 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
   const std::vector<std::string> load = {"sqlite3", "-bail", lite};
   ASSERT_EQ(RunProgram(load, dir_.path(), liteDump).exitCode, 0);
-  ProgramRun liteAgain = RunProgram(load, dir_.path(), liteDump);
+  ChildRun liteAgain = RunProgram(load, dir_.path(), liteDump);
   EXPECT_NE(liteAgain.exitCode, 0);
   EXPECT_NE(liteAgain.err.find("already exists"), std::string::npos) << liteAgain.err;
   EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_.path()).out, "4|4\n");
 
   // The schema alone, then the data alone, give the same table.
-  ProgramRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
+  ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
                            "iso", "-o", (dir_ / "schema.sql").string()});
-  ProgramRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso",
+  ChildRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso",
                          "-o", (dir_ / "data.sql").string()});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   ASSERT_EQ(data.exitCode, 0) << data.err;
   ASSERT_EQ(db.Load(dir_ / "schema.sql").exitCode, 0);
   EXPECT_EQ(db.Query("SELECT count(*) FROM split").out, "0\n");
-  ProgramRun loaded = db.Load(dir_ / "data.sql");
+  ChildRun loaded = db.Load(dir_ / "data.sql");
   ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
   EXPECT_EQ(db.Query("SELECT count(*), min(\"SINCE\") FROM split").out, "4|1989-03-15\n");
 }
@@ -461,7 +444,7 @@ TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {
       {{"csv", kSample, "--dialect", "sqlite"}, "--dialect is not an option of csv"},
   };
   for (const auto &c : cases) {
-    ProgramRun run = De4(c.arguments);
+    ChildRun run = De4(c.arguments);
     EXPECT_EQ(run.exitCode, 2) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");

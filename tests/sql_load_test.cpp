@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sql_programs.h"
+#include "support/database_builder.h"
 #include "typed/sql_text.h"
 #include "typed/typed_values.h"
 
@@ -35,14 +36,6 @@ const std::vector<std::string> kAwkwardTexts = {
     "'); DROP TABLE t; --",
 };
 
-std::vector<uint8_t> BytesOf(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  std::vector<uint8_t> bytes(8);
-  for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-  return bytes;
-}
-
 std::string Hex(const std::vector<uint8_t> &bytes) {
   std::string hex;
   sql::AppendHex(hex, bytes.data(), bytes.size());
@@ -51,7 +44,7 @@ std::string Hex(const std::vector<uint8_t> &bytes) {
 
 class SqlLoad : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  ScratchDir dir_{"de4-sql"};
 };
 
 TEST_F(SqlLoad, PostgresCopyTextKeepsEveryTextAndByteAsItWas) {
@@ -77,9 +70,9 @@ TEST_F(SqlLoad, PostgresCopyTextKeepsEveryTextAndByteAsItWas) {
   script += std::string(sql::kCopyEnd) + "\nCOMMIT;\n";
   WriteFile(dir_ / "load.sql", script);
 
-  ProgramRun load = db.Load(dir_ / "load.sql");
+  ChildRun load = db.Load(dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
-  ProgramRun rows = db.RowsAsJson(quoted);
+  ChildRun rows = db.RowsAsJson(quoted);
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
   const std::vector<std::string> lines = Lines(rows.out);
   ASSERT_EQ(lines.size(), kAwkwardTexts.size() + 1);
@@ -121,7 +114,7 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
     ASSERT_EQ(de4typed::DateToIso(row.date, {}, iso), de4typed::Fit::Ok);
     ASSERT_EQ(de4typed::CheckTime(row.time), de4typed::Fit::Ok);
     de4typed::IeeeNumber number, single;
-    const std::vector<uint8_t> bytes = BytesOf(row.number);
+    const std::vector<uint8_t> bytes = de4test::LeDouble(row.number);
     ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kPostgresTarget, &number),
               de4typed::Fit::Ok);
     uint32_t bits;
@@ -135,10 +128,10 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
   }
   script += "\\.\nCOMMIT;\n";
   WriteFile(dir_ / "load.sql", script);
-  ProgramRun load = db.Load(dir_ / "load.sql");
+  ChildRun load = db.Load(dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
-  ProgramRun back = db.Query(
+  ChildRun back = db.Query(
       "SELECT d::text, t::text, x::text, f::text FROM t ORDER BY ctid");
   ASSERT_EQ(back.exitCode, 0) << back.err;
   EXPECT_EQ(back.out,
@@ -154,7 +147,7 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   std::string script = "BEGIN;\nCREATE TABLE \"we\"\"ird\" (\"a b\" TEXT, \"c\" BLOB, \"x\" REAL);\n";
   const double numbers[] = {5.0, 0.1, -std::numeric_limits<double>::infinity(), 1.0 / 3};
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
-    const std::vector<uint8_t> bytes = BytesOf(numbers[i % 4]);
+    const std::vector<uint8_t> bytes = de4test::LeDouble(numbers[i % 4]);
     de4typed::IeeeNumber number;
     ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kSqliteTarget, &number),
               de4typed::Fit::Ok);
@@ -170,10 +163,10 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   WriteFile(dir_ / "load.sql", script);
 
   const std::string db = (dir_ / "t.db").string();
-  ProgramRun load = RunProgram({"sqlite3", "-bail", db}, dir_.path(), dir_ / "load.sql");
+  ChildRun load = RunProgram({"sqlite3", "-bail", db}, dir_.path(), dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
   ASSERT_EQ(load.out, "");
-  ProgramRun back = RunProgram({"sqlite3", "-json", db,
+  ChildRun back = RunProgram({"sqlite3", "-json", db,
                          "SELECT \"a b\" AS a, lower(hex(c)) AS c, typeof(c) AS tc, "
                          "printf('%!.17g', x) AS x, typeof(x) AS tx "
                          "FROM \"we\"\"ird\" ORDER BY rowid"},
@@ -183,7 +176,7 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   ASSERT_EQ(rows.size(), kAwkwardTexts.size() + 1);
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
     EXPECT_EQ(rows[i]["a"], kAwkwardTexts[i]) << "row " << i;
-    EXPECT_EQ(rows[i]["c"], Hex(BytesOf(numbers[i % 4]))) << "row " << i;
+    EXPECT_EQ(rows[i]["c"], Hex(de4test::LeDouble(numbers[i % 4]))) << "row " << i;
     EXPECT_EQ(rows[i]["tc"], "blob");
     EXPECT_EQ(rows[i]["tx"], "real");
     const std::string x = rows[i]["x"];

@@ -33,6 +33,7 @@
 
 #include "bench/scan_database.h"
 #include "support/document_driver.h"
+#include "support/files.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -47,20 +48,10 @@ struct Input {
   PackedDocument document;
 };
 
-Bytes ReadFile(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void AddPackedInputs(const fs::path &directory, const std::string &prefix,
                      std::vector<Input> &inputs) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator(directory, error))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path &file : files) {
-    Bytes bytes = ReadFile(file);
+  for (const fs::path &file : InputsIn(directory)) {
+    Bytes bytes = ReadBytes(file);
     inputs.push_back({prefix + file.filename().string(),
                       UnpackDocument(bytes.data(), bytes.size())});
   }
@@ -71,8 +62,8 @@ std::vector<Input> KeptInputs() {
   AddPackedInputs(kSourceDir / "fuzz" / "corpus", "corpus/", inputs);
   AddPackedInputs(kSourceDir / "tests" / "regressions", "regressions/", inputs);
   PackedDocument sample;
-  sample.definition = ReadFile(kSourceDir / "samples" / "CUSTOMER.DBS");
-  sample.data = ReadFile(kSourceDir / "samples" / "CUSTOMER.dbm");
+  sample.definition = ReadBytes(kSourceDir / "samples" / "CUSTOMER.DBS");
+  sample.data = ReadBytes(kSourceDir / "samples" / "CUSTOMER.dbm");
   inputs.push_back({"sample/CUSTOMER", sample});
   for (auto [name, db] :
        {std::pair{"bench/mixed_300", de4bench::MixedDatabase(300)},

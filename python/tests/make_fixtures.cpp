@@ -2,22 +2,14 @@
 // NAME.DBS and NAME.dbm each.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "support/database_builder.h"
+#include "support/files.h"
 
 using namespace de4test;
 
 namespace {
-
-bool WriteFile(const std::string &path, const Bytes &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
 
 bool Install(const std::string &dir, const std::string &name, const DatabaseBuilder &db) {
   return WriteFile(dir + "/" + name + ".DBS", db.Definition()) &&

@@ -1,5 +1,7 @@
 #include "support/database_builder.h"
 
+#include <cstring>
+
 namespace de4test {
 
 Bytes Le16(int32_t value) {
@@ -10,6 +12,20 @@ Bytes Le16(int32_t value) {
 Bytes Le32(uint32_t value) {
   return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+}
+
+Bytes LeFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return Le32(bits);
+}
+
+Bytes LeDouble(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  Bytes bytes;
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  return bytes;
 }
 
 Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }

@@ -26,6 +26,9 @@ namespace de4test {
 
 Bytes Le16(int32_t value);
 Bytes Le32(uint32_t value);
+// The IEEE 754 bits of the value, little-endian.
+Bytes LeFloat(float value);
+Bytes LeDouble(double value);
 Bytes Text(const std::string &text);  // the characters, no terminator
 Bytes Cat(std::initializer_list<Bytes> parts);
 

@@ -1,8 +1,6 @@
 #include "reader.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,15 +43,13 @@ OpenFailure::Cause CauseOf(de4reader::Cause cause) {
 }
 
 // A definition file that cannot be opened is told the way Python tells it
-// (FileNotFoundError, PermissionError, ...): by its errno.
+// (FileNotFoundError, PermissionError, ...): by its errno.  A pipe or a
+// device opens but is refused by the reader, with its own message.
 void CheckReadable(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    struct stat status{};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-    ::close(fd);
-  }
+  int error = 0;
+  std::string why;
+  int fd = de4reader::OpenRegularFile(path, error, why);
+  if (fd >= 0) ::close(fd);
   if (error == 0) return;
   OpenFailure failure(OpenFailure::Cause::File, "cannot open " + path, path);
   failure.error = error;

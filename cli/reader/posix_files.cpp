@@ -72,13 +72,7 @@ void PosixFiles::Keep(int fd, const std::string &path) {
   keptPath_ = path;
 }
 
-std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
-                                             std::string &why) {
-  if (keptFd_ >= 0 && path == keptPath_) {
-    int fd = keptFd_;
-    keptFd_ = -1;
-    return std::make_unique<PosixFile>(fd, *this, path);
-  }
+int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   // Without O_NONBLOCK a named pipe with no writer would hold the open
   // forever; the filter needs a file it can read at any offset anyway.
   int fd;
@@ -86,22 +80,38 @@ std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    why = std::strerror(errno);
-    return nullptr;
+    error = errno;
+    why = std::strerror(error);
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    why = std::strerror(errno);
+    error = errno;
+    why = std::strerror(error);
     ::close(fd);
-    return nullptr;
+    return -1;
   }
   // Only a regular file: a device such as /dev/zero never ends, and a pipe
   // cannot be read at an offset.
   if (!S_ISREG(info.st_mode)) {
-    why = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    why = error != 0 ? std::strerror(error) : "not a regular file";
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  return fd;
+}
+
+std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
+                                             std::string &why) {
+  if (keptFd_ >= 0 && path == keptPath_) {
+    int fd = keptFd_;
+    keptFd_ = -1;
+    return std::make_unique<PosixFile>(fd, *this, path);
+  }
+  int error = 0;
+  int fd = OpenRegularFile(path, error, why);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, *this, path);
 }
 

@@ -8,6 +8,11 @@
 
 namespace de4reader {
 
+// Opens `path` read-only, for a regular file only; a descriptor, or -1 with
+// `why` said and `error` the errno behind it (0 for a file that is there
+// but not a regular one: a pipe or a device).
+int OpenRegularFile(const std::string &path, int &error, std::string &why);
+
 // The filter opens its data file afresh for every 2048 bytes it reads and
 // closes it again; the descriptor of the last file closed is kept, so that
 // opening the same name again costs no system call.  Files must be closed

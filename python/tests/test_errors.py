@@ -1,4 +1,6 @@
 """Every way a database cannot be read has its own exception."""
+import os
+
 import pytest
 
 import de4filter
@@ -27,6 +29,13 @@ def test_each_cause_of_an_open_failure_has_its_class(broken):
     assert error.value.filename == str(d / "GONE.DBS")
     with pytest.raises(IsADirectoryError):
         de4filter.open(d)
+
+
+def test_a_pipe_in_place_of_the_definition_file_is_refused_not_waited_on(tmp_path):
+    fifo = tmp_path / "PIPE.DBS"
+    os.mkfifo(fifo)
+    with pytest.raises(de4filter.Error, match="not a regular file"):
+        de4filter.open(fifo)
 
 
 @pytest.mark.parametrize("arguments, error, message", [

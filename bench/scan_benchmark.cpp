@@ -20,8 +20,8 @@
 
 #include "bench/memory_host.h"
 #include "bench/scan_database.h"
-#include "platform/fixed_memory.h"
-#include "stream/buffered_stream.h"
+#include "filter/platform/fixed_memory.h"
+#include "filter/stream/buffered_stream.h"
 #include "support/test_host.h"
 
 using namespace de4bench;

@@ -8,7 +8,7 @@
 set(DE4_KIT_NAME de4filter-${PROJECT_VERSION}-win32)
 set(DE4_KIT_DIR ${PROJECT_BINARY_DIR}/kit/${DE4_KIT_NAME})
 set(DE4_KIT_ZIP ${PROJECT_BINARY_DIR}/${DE4_KIT_NAME}.zip)
-configure_file(${PROJECT_SOURCE_DIR}/platform/windows-kit/README.txt.in
+configure_file(${PROJECT_SOURCE_DIR}/filter/platform/windows-kit/README.txt.in
                ${PROJECT_BINARY_DIR}/kit/README.txt @ONLY)
 
 add_custom_command(OUTPUT ${DE4_KIT_ZIP}
@@ -16,7 +16,7 @@ add_custom_command(OUTPUT ${DE4_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DE4_KIT_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy
           $<TARGET_FILE:de4filter> $<TARGET_LINKER_FILE:de4filter>
-          ${PROJECT_SOURCE_DIR}/platform/de4filter.def
+          ${PROJECT_SOURCE_DIR}/filter/platform/de4filter.def
           ${PROJECT_SOURCE_DIR}/include/de4filter.h
           ${PROJECT_BINARY_DIR}/kit/README.txt
           ${DE4_KIT_DIR}
@@ -24,7 +24,7 @@ add_custom_command(OUTPUT ${DE4_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${DE4_KIT_ZIP} --format=zip ${DE4_KIT_NAME}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/kit
   DEPENDS de4filter
-          ${PROJECT_SOURCE_DIR}/platform/de4filter.def
+          ${PROJECT_SOURCE_DIR}/filter/platform/de4filter.def
           ${PROJECT_SOURCE_DIR}/include/de4filter.h
           ${PROJECT_BINARY_DIR}/kit/README.txt
   COMMENT "Packing ${DE4_KIT_NAME}.zip"

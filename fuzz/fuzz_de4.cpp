@@ -41,7 +41,7 @@
 #include "reader/memory_files.h"
 #include "reader/reader_error.h"
 #include "support/document_driver.h"
-#include "typed/typed_records.h"
+#include "reader/typed_records.h"
 #include "writers/csv_writer.h"
 #include "writers/field_list_writer.h"
 #include "writers/json_writer.h"

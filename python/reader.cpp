@@ -17,7 +17,7 @@
 #include "reader/posix_files.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
-#include "typed/typed_records.h"
+#include "reader/typed_records.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {

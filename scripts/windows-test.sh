@@ -40,8 +40,8 @@ windows_kit_check() {
     fail "the kit's de4filter.dll is not the one built"
   cmp -s "$unpacked/$name/de4filter.h" include/de4filter.h ||
     fail "the kit's de4filter.h is not include/de4filter.h"
-  cmp -s "$unpacked/$name/de4filter.def" platform/de4filter.def ||
-    fail "the kit's de4filter.def is not platform/de4filter.def"
+  cmp -s "$unpacked/$name/de4filter.def" filter/platform/de4filter.def ||
+    fail "the kit's de4filter.def is not filter/platform/de4filter.def"
   local imports
   imports=$(i686-w64-mingw32-nm "$unpacked/$name/libde4filter.dll.a" |
               awk '$2 == "I" && $3 ~ /^__imp__Vw/ {sub(/^__imp__/, "", $3); print $3}' | sort -u)

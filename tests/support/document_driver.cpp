@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/fixed_memory.h"
+#include "filter/platform/fixed_memory.h"
 
 namespace de4test {
 

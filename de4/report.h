@@ -1,0 +1,61 @@
+// What de4 tells on stderr while and after reading a document: progress on
+// a terminal, each damaged record passed over, how many records it
+// delivered and every way in which the output may be short of the data.
+#ifndef DE4_CLI_REPORT_H
+#define DE4_CLI_REPORT_H
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "reader/document_reader.h"
+#include "reader/typed_records.h"
+
+namespace de4cli {
+
+class ReadReporter : public de4reader::ReadObserver {
+ public:
+  // Progress is shown only when `progress` is set (stderr is a terminal
+  // and de4 is not quiet), and only once the read has lasted half a second.
+  ReadReporter(const de4reader::DocumentInfo &info, bool progress);
+
+  void Skipped(int64_t offset, int64_t length) override;
+  void Progress(int64_t offset, uint64_t records) override;
+  // Ends the progress line, if one was shown.
+  void Finish();
+
+ private:
+  void Clear();
+  const de4reader::DocumentInfo &info_;
+  bool progress_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastShown_{};
+  bool shown_ = false;
+  std::size_t lineLength_ = 0;
+  int64_t offset_ = 0;
+  uint64_t records_ = 0;
+};
+
+// Writes the closing lines and returns the exit code the run ends with:
+// kExitIncomplete when records were missed, else kExitOk.  `quiet` leaves
+// out the count, but never a warning that records were missed.
+int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
+                  bool quiet, std::FILE *err);
+
+// Each value that did not fit the type asked for, one line on stderr.
+class MisfitReporter : public de4typed::MisfitObserver {
+ public:
+  void DoesNotFit(const de4typed::Misfit &misfit) override;
+};
+
+// The closing line for values written as missing because they did not
+// fit; kExitIncomplete when there were any, else kExitOk.
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err);
+
+// A warning for a field list that broke off, and for stored bytes without
+// a character.
+void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err);
+
+}  // namespace de4cli
+
+#endif

@@ -1,0 +1,47 @@
+// Date and time fields: six stored characters shown as ab/cd/ef or
+// ab:cd:ef.
+#include <cstring>
+
+#include "filter/definition/field_definitions.h"
+#include "filter/entry/output_routines.h"
+#include "filter/records/data_window.h"
+#include "filter/records/value_decoders.h"
+
+namespace de4 {
+
+int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
+                       FilterData *filterData) {
+  if (field.displayLength != kDateTimeTextLength) return 1;
+  int16_t first = FetchFieldBytes(field, filterData);
+  if (first < 0) return 1;
+  char separator = isTime ? ':' : '/';
+  char *text = filterData->textArea;
+  InstanceBlock *block = BlockOf(filterData);
+  // Six characters from the field's first byte, also past a narrower field;
+  // beyond the window's valid bytes they read as 0, and a 0 among them
+  // means no value.
+  uint8_t c[6];
+  const uint8_t *bytes = filterData->windowBytes + first;
+  if (WindowBytesFrom(filterData, first) < 6) {
+    for (int i = 0; i < 6; ++i) c[i] = WindowByte(filterData, first + i);
+    bytes = c;
+  }
+  // A 0 among the six, tested in one word; the two bytes added are not 0.
+  // The test needs no byte order.
+  uint64_t word = ~uint64_t{0};
+  std::memcpy(&word, bytes, 6);
+  if (((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0) {
+    CallFieldValue(block, nullptr);
+    return 0;
+  }
+  std::memcpy(text, bytes, 2);
+  text[2] = separator;
+  std::memcpy(text + 3, bytes + 2, 2);
+  text[5] = separator;
+  std::memcpy(text + 6, bytes + 4, 2);
+  text[kDateTimeTextLength] = '\0';
+  CallFieldValue(block, text);
+  return 0;
+}
+
+}  // namespace de4

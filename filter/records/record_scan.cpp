@@ -1,0 +1,135 @@
+// Walking the data file record by record and handing each live record to
+// the host, field by field.
+//
+// Records lie back to back from offset 0, each recordDataLength +
+// (fieldCount - 1) / 8 + 3 bytes long.  Byte 0 is the status: 0-15 with
+// bit 0 clear is live, with bit 0 set deleted; 16 and above ends the data.
+#include "filter/definition/field_descriptor.h"
+#include "filter/entry/output_routines.h"
+#include "filter/records/data_window.h"
+#include "filter/records/value_decoders.h"
+
+namespace de4 {
+
+namespace {
+constexpr uint8_t kFirstEndStatus = 16;
+
+// The record length, or 0 when no record of this document can be read:
+// the fields' widths wrapped the 16-bit sum, or the record does not fit
+// the window.
+int32_t RecordLength(const FilterData &data) {
+  if (data.recordLengthWrapped) return 0;
+  int32_t length = int32_t{data.recordDataLength} + (data.fieldCount - 1) / 8 + 3;
+  if (length <= 0 || length > kWindowSize) return 0;
+  return length;
+}
+
+// The window index of the record at recordOffset, or -1.
+int16_t FetchRecord(FilterData *data, int32_t length) {
+  return FetchRecordBytes(data->recordOffset, length, data);
+}
+
+int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
+  BufferedStream *stream = data->definitionStream;
+  switch (field.kind) {
+    case kKindText: {
+      int16_t first = FetchFieldBytes(field, data);
+      if (first < 0) return -1;
+      return DecodeText(first, field, data);
+    }
+    case kKindFormattedText: return DecodeFormattedText(stream, field, data);
+    case kKindNumber: return DecodeNumber(field, data);
+    case kKindDate:
+    case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
+    case kKindChoice: return DecodeChoice(stream, field, data);
+    default:
+      // Kinds that carry no decoded value.
+      CallFieldValue(BlockOf(data), nullptr);
+      return 0;
+  }
+}
+
+// Skips deleted records and hands every field of the live one to its
+// decoder.  true when the record was delivered.
+bool ReadRecord(FilterData *data) {
+  int32_t length = RecordLength(*data);
+  if (length == 0) return false;
+  int16_t index = FetchRecord(data, length);
+  if (index < 0) return false;
+  for (;;) {
+    uint8_t status = WindowByte(data, index);
+    if (status >= kFirstEndStatus) return false;
+    if ((status & 1) == 0) break;
+    // recordOffset + length cannot overflow: the fetch just succeeded,
+    // and that needs the whole record below the 32-bit limit.
+    data->recordOffset += length;
+    index = FetchRecord(data, length);
+    if (index < 0) return false;
+  }
+
+  BufferedStream *stream = data->definitionStream;
+  FieldDescriptor descriptor{};
+  int32_t position = data->descriptorTableOffset;
+  if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) return false;
+  position += kDescriptorSize;
+  data->currentDescriptor = &descriptor;
+  // Nothing that a decoder calls changes the field count: the host's
+  // routines may not call back into this block.
+  const int32_t fieldCount = data->fieldCount;
+  bool delivered = true;
+  // A block whose open failed may hold no fields at all.
+  for (int32_t field = 0; fieldCount > 0;) {
+    data->fieldIndex = static_cast<int16_t>(field);
+    int16_t outcome = DecodeField(descriptor, data);
+    bool last = ++field == fieldCount;
+    if (!last) {
+      if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) {
+        delivered = false;
+        break;
+      }
+      position += kDescriptorSize;
+    }
+    if (outcome != 0) {
+      data->fieldIndex = static_cast<int16_t>(field);
+      delivered = false;
+      break;
+    }
+    if (last) break;
+  }
+  data->currentDescriptor = nullptr;
+  if (!delivered) return false;
+  ++data->recordsDelivered;
+  data->recordOffset += length;
+  data->fieldIndex = 0;
+  return true;
+}
+}  // namespace
+
+}  // namespace de4
+
+using namespace de4;
+
+extern "C" DE4_API int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream,
+                                                       int32_t position,
+                                                       InstanceBlock *block) {
+  FilterData *data = &block->filterData;
+  data->definitionStream = stream;
+  if (data->readLoopActive == 0) data->recordOffset = position;
+  int16_t result = ReadRecord(data)
+                       ? CallBreak(block, DE4_BREAK_RECORD, position)
+                       : CallBreak(block, DE4_BREAK_END, 0);
+  data->lastBreakResult = result;
+  return result;
+}
+
+extern "C" DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream,
+                                                 InstanceBlock *block) {
+  FilterData *data = &block->filterData;
+  data->definitionStream = stream;
+  data->readLoopActive = 1;
+  do {
+    VwStreamReadRecord(stream, data->recordOffset, block);
+  } while (data->lastBreakResult == 0);
+  data->readLoopActive = 0;
+  return 0;
+}

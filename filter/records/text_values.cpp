@@ -1,0 +1,200 @@
+// Text and formatted text fields.
+#include <cstring>
+
+#include "filter/entry/output_routines.h"
+#include "filter/records/data_window.h"
+#include "filter/records/value_decoders.h"
+#include "filter/stream/buffered_stream.h"
+
+namespace de4 {
+
+namespace {
+enum : uint8_t {
+  kStylePlain = 0,
+  kStyleDashes = 3,
+  kStyleBrackets = 4,
+  kStyleMask = 127,
+};
+
+// Every style's text stays below 258 characters, well inside textArea.
+
+// The field's data characters, read through the window from its first
+// byte; past the window's valid bytes they read as 0.
+struct FieldData {
+  const uint8_t *bytes;
+  int32_t valid;
+  FieldData(const FilterData *filterData, int32_t first)
+      : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
+  char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
+};
+
+// Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
+// means no value.
+bool BuildPlain(const FieldDescriptor &field, FieldData data,
+                char *text) {
+  int32_t displayLength = field.displayLength;
+  for (int32_t p = 0; p < displayLength; ++p) {
+    char c = data.At(p);
+    if (c == '\0') return false;
+    text[p] = c;
+  }
+  text[displayLength] = '\0';
+  return true;
+}
+
+char DashesFill(int32_t p) { return p == 3 || p == 6 ? '-' : ' '; }
+
+char BracketsFill(int32_t p) {
+  if (p == 4) return ')';
+  return p == 5 || p == 9 ? '-' : ' ';
+}
+
+// Once the data runs out, the rest of the layout up to the display length
+// is filled with its punctuation and spaces.
+void FillRunOut(char *text, int32_t p, int32_t displayLength,
+                char (*fill)(int32_t)) {
+  for (; p < displayLength; ++p) text[p] = fill(p);
+  text[displayLength] = '\0';
+}
+
+// Style 3: "-" at positions 3 and 6.  A dash is put before the data
+// character of the same step without testing the display length again, so
+// a dash on the last position is followed by one more character.
+void BuildDashes(const FieldDescriptor &field, FieldData data, char *text) {
+  int32_t displayLength = field.displayLength;
+  int32_t p = 0;
+  int32_t d = 0;
+  // Data characters at positions p up to `until`; false when the data ran
+  // out first and the rest of the layout was filled.
+  auto copy = [&](int32_t until) {
+    for (; p < until; ++p, ++d) {
+      char c = data.At(d);
+      if (c == '\0') {
+        FillRunOut(text, p, displayLength, DashesFill);
+        return false;
+      }
+      text[p] = c;
+    }
+    return true;
+  };
+  if (!copy(displayLength < 3 ? displayLength : 3)) return;
+  if (p < displayLength) {
+    text[p++] = '-';
+    if (!copy(5)) return;
+    if (p < displayLength) {
+      if (!copy(6)) return;
+      if (p < displayLength) {
+        text[p++] = '-';
+        if (!copy(8)) return;
+        if (p < displayLength && !copy(displayLength)) return;
+      }
+    }
+  }
+  text[p] = '\0';
+}
+
+// Style 4: "(" at 0, ")" at 4, "-" at 5 and 9, with the same overrun as
+// style 3.
+void BuildBrackets(const FieldDescriptor &field, FieldData data,
+                   char *text) {
+  int32_t displayLength = field.displayLength;
+  text[0] = '(';
+  int32_t p = 1;
+  int32_t d = 0;
+  if (displayLength <= 1) {
+    text[1] = '\0';
+    return;
+  }
+  while (p < displayLength) {
+    if (p == 4) text[p++] = ')';
+    if (p == 5 || p == 9) text[p++] = '-';
+    char c = data.At(d);
+    if (c == '\0') return FillRunOut(text, p, displayLength, BracketsFill);
+    text[p++] = c;
+    ++d;
+  }
+  text[p] = '\0';
+}
+
+// Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
+// data character and every other character stands for itself.  false when
+// the mask cannot be read.
+bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
+                 FieldData data, FilterData *filterData, char *text) {
+  if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
+                               field.subtype) != 0)
+    return false;
+  StreamReader mask(stream);
+  int32_t displayLength = field.displayLength;
+  int32_t p = 0;
+  int32_t d = 0;
+  bool runOut = false;
+  while (p < displayLength) {
+    int16_t m = mask.GetByte();
+    if (m < 0) return false;
+    if (m == 0) break;
+    char c = static_cast<char>(m);
+    if (c == '0') {
+      c = runOut ? '\0' : data.At(d);
+      if (c == '\0') {
+        runOut = true;
+        c = ' ';
+      } else {
+        ++d;
+      }
+    }
+    text[p++] = c;
+  }
+  text[p] = '\0';
+  return true;
+}
+}  // namespace
+
+int16_t DecodeText(int32_t first, const FieldDescriptor &field,
+                   FilterData *filterData) {
+  // The fetch vouched for the field's width bytes from `first`.  The text
+  // runs from the first byte that is not a space to the last one, and ends
+  // at a 0 byte or at the field's end.
+  const uint8_t *bytes = filterData->windowBytes + first;
+  int32_t width = field.width;
+  int32_t start = 0;
+  while (start < width && bytes[start] == ' ') ++start;
+  int32_t end = start + NonzeroRun(bytes + start, width - start);
+  while (end > start && bytes[end - 1] == ' ') --end;
+  char *text = filterData->textArea;
+  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  text[end - start] = '\0';
+  CallFieldValue(BlockOf(filterData), text);
+  return 0;
+}
+
+int16_t DecodeFormattedText(BufferedStream *stream,
+                            const FieldDescriptor &field,
+                            FilterData *filterData) {
+  int16_t first = FetchFieldBytes(field, filterData);
+  if (first < 0) return -1;
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  InstanceBlock *block = BlockOf(filterData);
+  switch (field.style) {
+    case kStylePlain:
+      CallFieldValue(block, BuildPlain(field, data, text) ? text : nullptr);
+      return 0;
+    case kStyleDashes:
+      BuildDashes(field, data, text);
+      break;
+    case kStyleBrackets:
+      BuildBrackets(field, data, text);
+      break;
+    case kStyleMask:
+      if (!BuildMasked(stream, field, data, filterData, text)) return 1;
+      break;
+    default:
+      CallFieldValue(block, nullptr);
+      return 0;
+  }
+  CallFieldValue(block, text);
+  return 0;
+}
+
+}  // namespace de4

@@ -1,0 +1,197 @@
+// The definition file's reader: a HostFile behind a 2048-byte buffer.
+#ifndef DE4_STREAM_BUFFERED_STREAM_H
+#define DE4_STREAM_BUFFERED_STREAM_H
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "de4filter.h"
+#include "filter/platform/fixed_memory.h"
+
+namespace de4 {
+constexpr uint32_t kStreamBufferSize = 2048;
+}
+
+// Invariants:
+//  - the stream's position is bufferStart + bufferLength - remaining
+//    (remaining signed), which BufferTell reports;
+//  - while remaining > 0, cursor == buffer + bufferLength - remaining and
+//    *cursor is the file's byte at the stream's position;
+//  - bufferLength <= 2048, so cursor never leaves buffer.
+struct BufferedStream {
+  int16_t remaining;
+  uint32_t bufferLength;
+  uint32_t bufferStart;
+  uint8_t buffer[de4::kStreamBufferSize];
+  uint8_t *cursor;
+  HostFile *hostFile;
+  de4::AllocationHandle allocationHandle;
+};
+
+namespace de4 {
+
+// What OpenSiblingFile gives when the file cannot be opened.
+inline BufferedStream *const kNoStream =
+    reinterpret_cast<BufferedStream *>(static_cast<intptr_t>(-1));
+
+BufferedStream *BufferWrap(HostFile *hostFile);
+HostFile *BufferRelease(BufferedStream *stream);
+
+int16_t BufferRefill(BufferedStream *stream);
+
+// The next byte, 0 to 255, or -1 at the end of the data or on a failure.
+// The common case is a test, a decrement and a byte load; only a read past
+// the buffered bytes leaves the line.
+inline int16_t BufferGetByte(BufferedStream *stream) {
+  if (stream->remaining > 0) {
+    --stream->remaining;
+    return *stream->cursor++;
+  }
+  // remaining never drops below its lowest value, however many failed
+  // reads follow one another: a wrapped count would point cursor outside
+  // the buffer.
+  if (stream->remaining > INT16_MIN) --stream->remaining;
+  return BufferRefill(stream);
+}
+
+// Takes `count` bytes straight from the buffer when that many are
+// buffered from the stream's position on, exactly as `count` calls of
+// BufferGetByte would; null when they are not all there.
+inline const uint8_t *BufferTake(BufferedStream *stream, int16_t count) {
+  if (stream->remaining < count) return nullptr;
+  const uint8_t *bytes = stream->cursor;
+  stream->remaining = static_cast<int16_t>(stream->remaining - count);
+  stream->cursor += count;
+  return bytes;
+}
+
+// The number of bytes from `bytes` on before the first 0 byte, at most
+// `limit`.  Eight bytes at a time are tested for a 0 among them, which
+// needs no byte order.
+inline int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  int32_t n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + n, sizeof word);
+    uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros != 0) {
+      // The lowest flag marks the first 0 exactly; the ones above it may
+      // be false.  Where it lies in memory depends on the byte order.
+      if constexpr (std::endian::native == std::endian::little)
+        return n + __builtin_ctzll(zeros) / 8;
+      break;
+    }
+  }
+  while (n < limit && bytes[n] != 0) ++n;
+  return n;
+}
+
+// Reads a stream byte by byte, exactly as BufferGetByte does, with the
+// cursor held in the reader: a text built byte by byte beside it then
+// does not force the stream's members back to memory at every byte.
+// Nothing else may touch the stream until Sync().
+class StreamReader {
+ public:
+  explicit StreamReader(BufferedStream *stream)
+      : stream_(stream), cursor_(stream->cursor), remaining_(stream->remaining) {}
+  ~StreamReader() { Sync(); }
+  StreamReader(const StreamReader &) = delete;
+  StreamReader &operator=(const StreamReader &) = delete;
+
+  int16_t GetByte() {
+    if (remaining_ > 0) {
+      --remaining_;
+      return *cursor_++;
+    }
+    Sync();
+    int16_t byte = BufferGetByte(stream_);
+    cursor_ = stream_->cursor;
+    remaining_ = stream_->remaining;
+    return byte;
+  }
+  void Sync() {
+    stream_->cursor = cursor_;
+    stream_->remaining = remaining_;
+  }
+
+  // Reads up to and including the next 0 byte, exactly as GetByte would
+  // byte by byte, but a word at a time where the bytes are buffered.  The
+  // first `room` bytes before the 0 go to `text`, the rest are passed over.
+  // Gives the number stored, or -1 when the data ends first.
+  int32_t ReadText(char *text, int32_t room) {
+    int32_t stored = 0;
+    for (;;) {
+      if (remaining_ > 0) {
+        int32_t run = NonzeroRun(cursor_, remaining_);
+        int32_t take = run < room - stored ? run : room - stored;
+        for (int32_t i = 0; i < take; ++i) text[stored + i] = static_cast<char>(cursor_[i]);
+        stored += take;
+        if (run < remaining_) {
+          cursor_ += run + 1;
+          remaining_ = static_cast<int16_t>(remaining_ - run - 1);
+          return stored;
+        }
+        cursor_ += run;
+        remaining_ = 0;
+      }
+      int16_t c = GetByte();
+      if (c < 0) return -1;
+      if (c == 0) return stored;
+      if (stored < room) text[stored++] = static_cast<char>(c);
+    }
+  }
+
+ private:
+  BufferedStream *stream_;
+  uint8_t *cursor_;
+  int16_t remaining_;
+};
+
+// BufferSeek for an offset outside the buffered bytes.
+int16_t BufferSeekMiss(BufferedStream *stream, uint32_t offset);
+
+// origin must be 0: offset counts from the start of the file.  A position
+// inside the buffered bytes only moves the cursor.
+inline int16_t BufferSeek(BufferedStream *stream, uint32_t offset, int16_t origin) {
+  (void)origin;  // always 0: from the start of the file
+  uint32_t intoBuffer = offset - stream->bufferStart;
+  if (offset >= stream->bufferStart && intoBuffer < stream->bufferLength) {
+    stream->remaining = static_cast<int16_t>(stream->bufferLength - intoBuffer);
+    stream->cursor = stream->buffer + intoBuffer;
+    return 0;
+  }
+  return BufferSeekMiss(stream, offset);
+}
+
+uint32_t BufferTell(const BufferedStream *stream);
+
+// Positions the stream at a position computed from file words.  A position
+// that no file can have (negative, or past 32 bits) is a failed positioning
+// and reaches no host.
+inline int16_t BufferSeekTo(BufferedStream *stream, int64_t position) {
+  if (position < 0 || position > int64_t{UINT32_MAX}) return -1;
+  return BufferSeek(stream, static_cast<uint32_t>(position), 0);
+}
+
+// Opens `name` next to the stream's file: by the whole name (specType 1),
+// then by its base name relative to the stream's file (specType 9).
+// Returns a new stream or kNoStream.
+BufferedStream *OpenSiblingFile(BufferedStream *stream, const char *name);
+int16_t CloseSiblingFile(BufferedStream *stream);
+
+// Reads a little-endian 16-bit word; false when either byte is missing.
+inline bool BufferGetWord(BufferedStream *stream, int16_t *word) {
+  int16_t low = BufferGetByte(stream);
+  if (low < 0) return false;
+  int16_t high = BufferGetByte(stream);
+  if (high < 0) return false;
+  *word = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  return true;
+}
+
+}  // namespace de4
+
+#endif

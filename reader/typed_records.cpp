@@ -1,0 +1,189 @@
+#include "reader/typed_records.h"
+
+#include <string_view>
+
+#include "reader/reader_error.h"
+
+namespace de4typed {
+
+using de4reader::ValueKind;
+using de4reader::ValueType;
+
+bool MayHoldDates(const de4reader::Field &field) {
+  return field.type == ValueType::Text && field.displayWidth == kDateTimeTextLength &&
+         field.precision == kDateTimeTextLength;
+}
+
+bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info) {
+  if (!options.isoDates) return false;
+  for (const de4reader::Field &field : info.fields)
+    if (MayHoldDates(field)) return true;
+  return false;
+}
+
+namespace {
+
+// `text` with its control characters as \xNN: names and values come from
+// the file and go to a terminal.
+void AppendPrintable(std::string &out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      out.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
+    else
+      out += c;
+  }
+}
+
+}  // namespace
+
+std::string DescribeMisfit(const Misfit &misfit) {
+  std::string line = misfit.path + ": record at byte " + std::to_string(misfit.offset) +
+                     ", field \"";
+  AppendPrintable(line, misfit.field);
+  line += "\": ";
+  if (!misfit.value.empty()) {
+    line += '"';
+    AppendPrintable(line, misfit.value);
+    line += "\" ";
+  }
+  line += misfit.why;
+  return line;
+}
+
+void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
+  candidate_.assign(info.fields.size(), false);
+  columns_.assign(info.fields.size(), ColumnShape());
+  for (std::size_t i = 0; i < info.fields.size(); ++i)
+    candidate_[i] = MayHoldDates(info.fields[i]);
+  shapes_.assign(info.fields.size(), Shape::Unseen);
+}
+
+bool ShapeSurvey::Record(const de4reader::RecordView &record) {
+  bool open = false;  // a column that may still turn out dates or times
+  for (std::size_t i = 0; i < record.values.size() && i < candidate_.size(); ++i) {
+    if (!candidate_[i]) continue;
+    const de4reader::ValueView &value = record.values[i];
+    if (value.kind == ValueKind::Text) {
+      columns_[i].Observe(value.text);
+      shapes_[i] = columns_[i].shape();
+    }
+    open = open || shapes_[i] != Shape::Text;
+  }
+  // Once every column is plain text, the rest of the records cannot change it.
+  return open;
+}
+
+TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options,
+                         Target target, std::vector<Shape> shapes, MisfitObserver &observer)
+    : next_(next),
+      options_(options),
+      target_(target),
+      shapes_(std::move(shapes)),
+      observer_(observer) {}
+
+void TypedValues::Begin(const de4reader::DocumentInfo &info) {
+  de4reader::DocumentInfo typed = info;
+  const std::size_t n = info.fields.size();
+  path_ = info.path;
+  names_.clear();
+  plans_.assign(n, Plan::Keep);
+  for (std::size_t i = 0; i < n; ++i) {
+    de4reader::Field &field = typed.fields[i];
+    names_.push_back(field.name);
+    const Shape shape = i < shapes_.size() ? shapes_[i] : Shape::Unseen;
+    if (options_.isoDates && MayHoldDates(field) && shape == Shape::Date) {
+      plans_[i] = Plan::Date;
+      field.type = ValueType::Date;
+    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Time) {
+      plans_[i] = Plan::Time;
+      field.type = ValueType::Time;
+    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes8) {
+      plans_[i] = Plan::Number;
+      field.type = ValueType::Float64;
+    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes4) {
+      plans_[i] = Plan::Number;
+      field.type = ValueType::Float32;
+    }
+  }
+  values_.assign(n, de4reader::ValueView{});
+  dates_.assign(n, {});
+  numbers_.assign(n, IeeeNumber{});
+  next_.Begin(typed);
+}
+
+void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t column,
+                             std::string_view value, std::string_view why) {
+  ++misfits_;
+  const Misfit misfit{path_, record.offset, names_[column], value, why};
+  if (options_.strict)
+    throw de4reader::Error(de4reader::Cause::Failure, DescribeMisfit(misfit) + " (--strict)",
+                           path_);
+  observer_.DoesNotFit(misfit);
+}
+
+bool TypedValues::Record(const de4reader::RecordView &record) {
+  const std::size_t n = record.values.size() < plans_.size() ? record.values.size()
+                                                              : plans_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const de4reader::ValueView &value = record.values[i];
+    de4reader::ValueView &out = values_[i];
+    out = value;
+    switch (plans_[i]) {
+      case Plan::Keep: break;
+      case Plan::Date:
+        if (value.kind != ValueKind::Text) break;
+        switch (DateToIso(value.text, options_.dates, dates_[i].text)) {
+          case Fit::Ok:
+            out.kind = ValueKind::Date;
+            out.text = std::string_view(dates_[i].text, kIsoDateLength);
+            break;
+          case Fit::Missing: out = de4reader::ValueView{}; break;
+          case Fit::DoesNotFit:
+            out = de4reader::ValueView{};
+            NotFitting(record, i, value.text,
+                       options_.dates.order == DateOrder::Mdy   ? "is not a date (mdy)"
+                       : options_.dates.order == DateOrder::Dmy ? "is not a date (dmy)"
+                                                                : "is not a date (ymd)");
+            break;
+        }
+        break;
+      case Plan::Time:
+        if (value.kind != ValueKind::Text) break;
+        switch (CheckTime(value.text)) {
+          case Fit::Ok: out.kind = ValueKind::Time; break;
+          case Fit::Missing: out = de4reader::ValueView{}; break;
+          case Fit::DoesNotFit:
+            out = de4reader::ValueView{};
+            NotFitting(record, i, value.text, "is not a time of day");
+            break;
+        }
+        break;
+      case Plan::Number: {
+        if (value.kind != ValueKind::Bytes) break;
+        IeeeNumber &number = numbers_[i];
+        const Fit fit =
+            DecodeIeee(value.bytes.data(), value.bytes.size(), target_.nonFinite, &number);
+        if (fit == Fit::Ok) {
+          out.kind = ValueKind::Real;
+          out.text = number.view();
+          out.real = number.value;
+          out.bytes = {};
+        } else {
+          // NaN or an infinity the output cannot hold.
+          out = de4reader::ValueView{};
+          std::string why(number.view());
+          why.append(" has no place in ").append(target_.name);
+          NotFitting(record, i, {}, why);
+        }
+        break;
+      }
+    }
+  }
+  de4reader::RecordView typed = record;
+  typed.values = std::span<const de4reader::ValueView>(values_.data(), n);
+  return next_.Record(typed);
+}
+
+}  // namespace de4typed

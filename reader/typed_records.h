@@ -1,0 +1,122 @@
+// Typed values for every output: a sink in front of a writer that turns the
+// texts of date and time columns into ISO dates and times, and the stored
+// bytes of numbers into IEEE 754 numbers, when the user asks for them.
+//
+// A date field and a text field of 8 characters look the same in the field
+// list, so the date columns are found by looking at the values first: a
+// column is a date (or time) column when it may hold the filter's date
+// texts (MayHoldDates) and every value in it has their shape.  ShapeSurvey
+// makes that first pass over the records, holding one shape per column;
+// TypedValues then converts in the real pass.
+#ifndef DE4_TYPED_TYPED_RECORDS_H
+#define DE4_TYPED_TYPED_RECORDS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/records.h"
+#include "reader/typed_values.h"
+
+namespace de4typed {
+
+struct TypedOptions {
+  bool isoDates = false;  // --dates iso
+  DateSettings dates;     // --date-order, --century-pivot
+  bool ieeeNumbers = false;  // --numbers ieee
+  bool strict = false;       // a value that does not fit is an error
+
+  bool any() const { return isoDates || ieeeNumbers; }
+};
+
+// What the output can hold besides finite numbers, and its name for the
+// reports ("JSON", "SQLite", ...).
+struct Target {
+  NonFinite nonFinite;
+  const char *name;
+};
+
+// A text field of the width and length of the filter's date and time
+// texts: the only fields whose values can be dates or times.
+bool MayHoldDates(const de4reader::Field &field);
+
+// True when `info` has a column that only the values can type.
+bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info);
+
+// The first pass: the shape of every column that may hold dates.
+class ShapeSurvey : public de4reader::RecordSink {
+ public:
+  void Begin(const de4reader::DocumentInfo &info) override;
+  bool Record(const de4reader::RecordView &record) override;
+  void End(const de4reader::ReadOutcome &) override {}
+
+  // One per field; Unseen for the columns that cannot hold dates.
+  const std::vector<Shape> &shapes() const { return shapes_; }
+
+ private:
+  std::vector<bool> candidate_;
+  std::vector<ColumnShape> columns_;
+  std::vector<Shape> shapes_;
+};
+
+// A value that is there but does not fit the type asked for.
+struct Misfit {
+  const std::string &path;   // the document
+  int64_t offset;            // the record's byte offset in the data file
+  const std::string &field;  // the field's name
+  std::string_view value;    // the text handed over (empty for stored bytes)
+  std::string_view why;      // "is not a date (mdy)", ...
+};
+
+// "PATH: record at byte N, field "NAME": "VALUE" WHY", with the control
+// characters of the name and the value written as \xNN.
+std::string DescribeMisfit(const Misfit &misfit);
+
+class MisfitObserver {
+ public:
+  virtual ~MisfitObserver() = default;
+  virtual void DoesNotFit(const Misfit &misfit) = 0;
+};
+
+class TypedValues : public de4reader::RecordSink {
+ public:
+  // `shapes`: from ShapeSurvey (empty: no column is a date column).
+  // `next` and `observer` must outlive this object.  With options.strict,
+  // the first value that does not fit throws de4reader::Error (Failure).
+  TypedValues(de4reader::RecordSink &next, const TypedOptions &options, Target target,
+              std::vector<Shape> shapes, MisfitObserver &observer);
+
+  void Begin(const de4reader::DocumentInfo &info) override;
+  bool Record(const de4reader::RecordView &record) override;
+  void End(const de4reader::ReadOutcome &outcome) override { next_.End(outcome); }
+
+  // Values written as missing because they did not fit.
+  uint64_t misfits() const { return misfits_; }
+
+ private:
+  enum class Plan : uint8_t { Keep, Date, Time, Number };
+
+  void NotFitting(const de4reader::RecordView &record, std::size_t column,
+                  std::string_view value, std::string_view why);
+
+  de4reader::RecordSink &next_;
+  TypedOptions options_;
+  Target target_;
+  std::vector<Shape> shapes_;
+  MisfitObserver &observer_;
+  std::string path_;
+  std::vector<std::string> names_;
+  std::vector<Plan> plans_;
+  std::vector<de4reader::ValueView> values_;
+  // Per column, so that every view stays valid for the whole record.
+  struct IsoDate {
+    char text[kIsoDateLength];
+  };
+  std::vector<IsoDate> dates_;
+  std::vector<IeeeNumber> numbers_;
+  uint64_t misfits_ = 0;
+};
+
+}  // namespace de4typed
+
+#endif

@@ -1,0 +1,456 @@
+// de4 sql and the typed flags, checked against the real thing: the dump is
+// loaded with psql into a PostgreSQL server and with the sqlite3 shell, every
+// row is read back and compared value by value with `de4 json --lines` of
+// the same file and flags.
+#include <gtest/gtest.h>
+
+#ifndef DE4_CLI
+TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
+#else
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/sql_programs.h"
+#include "support/database_builder.h"
+
+using namespace de4sqltest;
+using namespace de4test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kSample = std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS";
+
+// Every kind of field, names SQL must quote, a repeated name, an empty one,
+// and texts that end a column, a row, a literal or the COPY data unless
+// they are escaped.  Texts are code page 437: 0x84 is a, 0x94 o with umlaut.
+DatabaseBuilder EveryKindDatabase() {
+  DatabaseBuilder db;
+  const uint8_t states = db.AddChoiceList({"open", "it's \"closed\""});
+  db.Field({.name = "NO", .kind = 3, .displayLength = 5, .width = 2})
+      .Field({.name = "na\"me 'x'", .kind = 1, .displayLength = 12, .width = 12})
+      .Field({.name = "NOTES", .kind = 1, .displayLength = 30, .width = 30})
+      .Field({.name = "notes", .kind = 1, .displayLength = 10, .width = 10})
+      .Field({.name = "TINY", .kind = 3, .displayLength = 3, .width = 1})
+      .Field({.name = "BIG", .kind = 3, .displayLength = 10, .width = 4})
+      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 10, .width = 8,
+              .subtype = 1, .integerDigits = 7})
+      .Field({.name = "RATE", .kind = 3, .displayLength = 6, .width = 4, .subtype = 2,
+              .integerDigits = 3})
+      .Field({.name = "RAW", .kind = 3, .displayLength = 8, .width = 8})
+      .Field({.name = "BORN", .kind = 4, .displayLength = 8, .width = 6})
+      .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
+      .Field({.name = "STATE", .kind = 8, .displayLength = 14, .width = 1, .style = states})
+      .Field({.name = "FORM", .kind = 2, .displayLength = 5, .width = 5})
+      .Field({.name = "", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "GONE", .kind = 6, .displayLength = 4, .width = 4});
+  db.AddRecord(0, {Le16(1), Text("it's \"q\""), Text("back\\slash\ttab\nline\rcr"),
+                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), LeDouble(1875.5), LeFloat(0.1f),
+                   LeDouble(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
+                   Text("x"), Text("gone")})
+      .AddRecord(1, {Le16(9), Text("deleted")})
+      .AddRecord(0, {Le16(-32767), Text("J\x84rgen M\x94ller"), Text("\\N"),
+                     Text("'); DROP TABLE t; --"), {0xFF}, Le32(0x80000001),
+                     LeDouble(1.0 / 3), LeFloat(-2.5f), LeDouble(0), Text("123199"),
+                     Text("000000"), {1}, Text("12345"), Text(""), Text("")})
+      .AddRecord(0, {Le16(-32768), Text(""), Text(""), Text(""), {0x80}, Le32(0x80000000),
+                     LeDouble(-0.0), LeFloat(3e38f), LeDouble(5e-324), Text("      "),
+                     {0, 0, 0, 0, 0, 0}, {0}, {0, 0, 0, 0, 0}, Text("    "),
+                     Text("")})
+      .AddRaw({0x1A});
+  return db;
+}
+
+class SqlDumpTest : public ::testing::Test {
+ protected:
+  ChildRun De4(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), DE4_CLI);
+    return RunProgram(arguments, dir_.path());
+  }
+
+  std::string Install(const DatabaseBuilder &db, const std::string &name) {
+    const fs::path definition = dir_ / (name + ".DBS");
+    WriteFile(definition, db.Definition());
+    WriteFile(dir_ / (name + ".dbm"), db.data);
+    return definition.string();
+  }
+
+  // `de4 json --lines` of `file` with `flags`: one object per record.
+  std::vector<Json> JsonLines(const std::string &file, const std::vector<std::string> &flags) {
+    std::vector<std::string> arguments = {"json", "--lines", file};
+    arguments.insert(arguments.end(), flags.begin(), flags.end());
+    ChildRun run = De4(arguments);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 6) << run.err;
+    std::vector<Json> rows;
+    for (const std::string &line : Lines(run.out)) rows.push_back(Json::parse(line));
+    return rows;
+  }
+
+  ScratchDir dir_{"de4-sql"};
+};
+
+// A value as both sides can agree on: numbers by their value, stored bytes
+// by their hex digits.
+std::string Canonical(const Json &value, const std::string &type) {
+  if (value.is_null()) return "null";
+  if (value.is_number()) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value.get<double>()).ptr;
+    return std::string(text, end);
+  }
+  std::string text = value.get<std::string>();
+  if (type == "bytea" && text.rfind("\\x", 0) == 0) return text.substr(2);
+  if (type == "real" || type == "double precision" || type == "REAL") {
+    // Read back as text; the same number when it reads as the same double.
+    // from_chars, not stod, which refuses the subnormal numbers.
+    double number = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc())
+      return "not a number: " + text;
+    char digits[32];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return std::string(digits, end);
+  }
+  return text;
+}
+
+void ExpectSameRows(const std::vector<Json> &loaded, const std::vector<std::string> &types,
+                    const std::vector<Json> &expected) {
+  ASSERT_EQ(loaded.size(), expected.size());
+  for (std::size_t r = 0; r < loaded.size(); ++r) {
+    ASSERT_EQ(loaded[r].size(), expected[r].size()) << "row " << r;
+    auto got = loaded[r].begin();
+    auto want = expected[r].begin();
+    for (std::size_t c = 0; c < types.size(); ++c, ++got, ++want)
+      EXPECT_EQ(Canonical(*got, types[c]), Canonical(*want, types[c]))
+          << "row " << r << ", column " << want.key() << " (" << types[c] << ")";
+  }
+}
+
+struct DumpCase {
+  const char *name;
+  bool sample;  // else EveryKindDatabase
+  std::vector<std::string> flags;
+};
+
+void PrintTo(const DumpCase &c, std::ostream *out) { *out << c.name; }
+
+class SqlDumpLoads : public SqlDumpTest, public ::testing::WithParamInterface<DumpCase> {
+ protected:
+  std::string File() {
+    return GetParam().sample ? kSample : Install(EveryKindDatabase(), "EVERY KIND");
+  }
+  std::string Table() { return GetParam().sample ? "CUSTOMER" : "EVERY KIND"; }
+};
+
+TEST_P(SqlDumpLoads, IntoPostgresWithTheValuesOfTheJsonOutput) {
+  DE4_REQUIRE_POSTGRES(dir_.path());
+  PostgresDatabase db(dir_.path());
+  ASSERT_TRUE(db.created());
+  const std::string file = File();
+  std::vector<std::string> arguments = {"sql", file, "-o", (dir_ / "dump.sql").string()};
+  arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
+  ChildRun dump = De4(arguments);
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  ChildRun load = db.Load(dir_ / "dump.sql");
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+
+  std::string quoted = "\"" + Table() + "\"";
+  ChildRun rows = db.RowsAsJson(quoted);
+  ASSERT_EQ(rows.exitCode, 0) << rows.err;
+  ChildRun types = db.Query(
+      "SELECT data_type FROM information_schema.columns WHERE table_name = '" + Table() +
+      "' ORDER BY ordinal_position");
+  ASSERT_EQ(types.exitCode, 0) << types.err;
+  std::vector<Json> loaded;
+  for (const std::string &line : Lines(rows.out)) loaded.push_back(Json::parse(line));
+  ExpectSameRows(loaded, Lines(types.out), JsonLines(file, GetParam().flags));
+}
+
+TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
+  const std::string file = File();
+  std::vector<std::string> arguments = {"sql", "--dialect", "sqlite", file, "-o",
+                                        (dir_ / "dump.sql").string()};
+  arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
+  ChildRun dump = De4(arguments);
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  const std::string database = (dir_ / "loaded.db").string();
+  ChildRun load = RunProgram({"sqlite3", "-bail", database}, dir_.path(), dir_ / "dump.sql");
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+
+  std::string literal = "'" + Table() + "'";
+  ChildRun columns = RunProgram(
+      {"sqlite3", "-json", database,
+       "SELECT name, type FROM pragma_table_info(" + literal + ") ORDER BY cid"},
+      dir_.path());
+  ASSERT_EQ(columns.exitCode, 0) << columns.err;
+  std::string select = "SELECT ";
+  std::vector<std::string> types;
+  std::size_t c = 0;
+  for (const Json &column : Json::parse(columns.out)) {
+    std::string name = column["name"];
+    std::string quoted = "\"";
+    for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    quoted += "\"";
+    const std::string type = column["type"];
+    types.push_back(type);
+    std::string expression = type == "BLOB"   ? "lower(hex(" + quoted + "))"
+                             : type == "REAL" ? "printf('%!.17g', " + quoted + ")"
+                                              : quoted;
+    select += (c > 0 ? ", " : "") + std::string("CASE WHEN ") + quoted +
+              " IS NULL THEN NULL ELSE " + expression + " END AS c" + std::to_string(c);
+    ++c;
+  }
+  select += " FROM \"" + Table() + "\" ORDER BY rowid";
+  ChildRun rows = RunProgram({"sqlite3", "-json", database, select}, dir_.path());
+  ASSERT_EQ(rows.exitCode, 0) << rows.err;
+  std::vector<Json> loaded;
+  for (const Json &row : Json::parse(rows.out)) loaded.push_back(row);
+  ExpectSameRows(loaded, types, JsonLines(file, GetParam().flags));
+}
+
+const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, SqlDumpLoads,
+    ::testing::Values(DumpCase{"Sample", true, {}}, DumpCase{"SampleTyped", true, kTyped},
+                      DumpCase{"EveryKind", false, {}},
+                      DumpCase{"EveryKindTyped", false, kTyped}),
+    [](const auto &test) { return std::string(test.param.name); });
+
+// Values that are there but are no date, no time of day, or a number the
+// output cannot hold.
+DatabaseBuilder MisfitDatabase() {
+  DatabaseBuilder db;
+  db.Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
+      .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
+      .Field({.name = "X", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
+  db.AddRecord(0, {Text("010224"), Text("120000"), LeDouble(1.5)})
+      .AddRecord(0, {Text("130124"), Text("250000"),
+                     LeDouble(std::numeric_limits<double>::quiet_NaN())})
+      .AddRecord(0, {Text("ab0224"), Text("  :  "),
+                     LeDouble(std::numeric_limits<double>::infinity())})
+      // A terminal's escape sequence in place of a date.
+      .AddRecord(0, {Text("\x1b[2J12"), Text("      "), LeDouble(2)})
+      .AddRaw({0x1A});
+  return db;
+}
+
+std::size_t Count(const std::string &text, const std::string &part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
+  const DatabaseBuilder db = MisfitDatabase();
+  const std::string file = Install(db, "MISFIT");
+  const std::string second = "record at byte " + std::to_string(db.RecordLength());
+  const std::string third = "record at byte " + std::to_string(2 * db.RecordLength());
+
+  ChildRun json = De4({"json", "--lines", file, "--dates", "iso", "--numbers", "ieee"});
+  EXPECT_EQ(json.exitCode, 6) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"WHEN\": \"2024-01-02\", \"AT\": \"12:00:00\", \"X\": 1.5}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": null}\n"
+            "{\"WHEN\": null, \"AT\": null, \"X\": 2}\n");
+  // Each case once, with the record's offset and the field's name; a time
+  // of blanks is no case.
+  EXPECT_EQ(Count(json.err, "; written as missing"), 6u) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"WHEN\": \"13/01/24\" is not a date (mdy)"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"AT\": \"25:00:00\" is not a time of day"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"X\": NaN has no place in JSON"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(third + ", field \"WHEN\": \"ab/02/24\""), std::string::npos);
+  EXPECT_NE(json.err.find(third + ", field \"X\": Infinity has no place in JSON"),
+            std::string::npos) << json.err;
+  EXPECT_NE(json.err.find("field \"WHEN\": \"\\x1b[/2J/12\" is not a date"),
+            std::string::npos) << json.err;
+  EXPECT_EQ(json.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(json.err.find("6 value(s) did not fit"), std::string::npos) << json.err;
+
+  // PostgreSQL holds NaN and the infinities: only the dates and the time
+  // are missing there.
+  ChildRun sql = De4({"sql", file, "--dates", "iso", "--numbers", "ieee"});
+  EXPECT_EQ(sql.exitCode, 6) << sql.err;
+  EXPECT_NE(sql.err.find("4 value(s) did not fit"), std::string::npos) << sql.err;
+  EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
+            std::string::npos) << sql.out;
+}
+
+TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
+  const std::string file = Install(MisfitDatabase(), "MISFIT");
+  struct {
+    std::vector<std::string> arguments;
+    std::string output;
+  } cases[] = {
+      {{"json", file, "--numbers", "ieee", "--strict"}, "out.json"},
+      {{"csv", file, "--dates", "iso", "--strict"}, "out.csv"},
+      {{"sql", file, "--dates", "iso", "--strict"}, "out.sql"},
+      {{"sqlite", file, "--dates", "iso", "--strict"}, "out.db"},
+  };
+  for (auto &c : cases) {
+    const fs::path out = dir_ / c.output;
+    c.arguments.push_back("-o");
+    c.arguments.push_back(out.string());
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.output << ": " << run.err;
+    EXPECT_NE(run.err.find("record at byte"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--strict"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.output;
+  }
+}
+
+TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
+  DatabaseBuilder db;
+  db.Field({.name = "DATES", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "MIXED", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "TIMES", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "WIDER", .kind = 1, .displayLength = 10, .width = 10})
+      .Field({.name = "REAL DATE", .kind = 4, .displayLength = 8, .width = 6});
+  db.AddRecord(0, {Text("12/25/99"), Text("12/25/99"), Text("08:30:00"), Text("12/25/99"),
+                   Text("122599")})
+      .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"),
+                     {0}})
+      // Blank, a text field gives the empty text, which a date column reads
+      // as missing.
+      .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
+      .AddRaw({0x1A});
+  const std::string file = Install(db, "SHAPES");
+  ChildRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("CREATE TABLE \"SHAPES\" (\n"
+                         "  \"DATES\" date,\n"
+                         "  \"MIXED\" text,\n"
+                         "  \"TIMES\" time,\n"
+                         "  \"WIDER\" text,\n"
+                         "  \"REAL DATE\" date\n);\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("COPY"), std::string::npos);
+
+  // The column order and choice follow --columns.
+  ChildRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
+}
+
+TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
+  const std::vector<std::string> typed = {"--dates", "iso", "--numbers", "ieee", "--limit",
+                                          "1"};
+  auto run = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), typed.begin(), typed.end());
+    ChildRun r = De4(arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_NE(run({"csv", kSample}).find(",1875.5,2.5,1989-03-15,09:30:00,"), std::string::npos);
+  EXPECT_NE(run({"tsv", kSample}).find("\t1875.5\t2.5\t1989-03-15\t09:30:00\t"),
+            std::string::npos);
+  const std::string show = run({"show", kSample});
+  EXPECT_NE(show.find("1875.5"), std::string::npos) << show;
+  EXPECT_NE(show.find("1989-03-15"), std::string::npos) << show;
+
+  const fs::path out = dir_ / "typed.db";
+  run({"sqlite", kSample, "-o", out.string()});
+  ChildRun back = RunProgram(
+      {"sqlite3", out.string(),
+       "SELECT typeof(BALANCE), BALANCE, typeof(DISCOUNT), DISCOUNT, SINCE, \"CALL AT\" "
+       "FROM CUSTOMER; SELECT type FROM pragma_table_info('CUSTOMER') "
+       "WHERE name IN ('BALANCE', 'SINCE')"},
+      dir_.path());
+  EXPECT_EQ(back.out, "real|1875.5|real|2.5|1989-03-15|09:30:00\nREAL\nTEXT\n") << back.err;
+
+  // Day first, the sample's dates do not fit: reported, and exit 6.
+  ChildRun dmy = De4({"csv", kSample, "--dates", "iso", "--date-order", "dmy"});
+  EXPECT_EQ(dmy.exitCode, 6);
+  EXPECT_NE(dmy.err.find("\"03/15/89\" is not a date (dmy)"), std::string::npos) << dmy.err;
+  EXPECT_NE(dmy.out.find(",1999-01-12,"), std::string::npos) << dmy.out;
+}
+
+TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
+  DE4_REQUIRE_POSTGRES(dir_.path());
+  PostgresDatabase db(dir_.path());
+  ASSERT_TRUE(db.created());
+  fs::create_directory(dir_ / "other");
+  const std::string other = (dir_ / "other" / "CUSTOMER.DBS").string();
+  fs::copy_file(kSample, other);
+  fs::copy_file(std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.dbm",
+                dir_ / "other" / "CUSTOMER.dbm");
+
+  const std::string dump = (dir_ / "both.sql").string();
+  ChildRun run = De4({"sql", kSample, other, "-o", dump});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(db.Load(dump).exitCode, 0);
+  const std::string counts =
+      "SELECT (SELECT count(*) FROM \"CUSTOMER\"), (SELECT count(*) FROM \"CUSTOMER_2\")";
+  EXPECT_EQ(db.Query(counts).out, "4|4\n");
+
+  // A second load meets the tables and changes nothing.
+  ChildRun again = db.Load(dump);
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(db.Query(counts).out, "4|4\n");
+
+  // The same for the sqlite3 shell, told to stop at the first error.
+  const std::string lite = (dir_ / "both.db").string();
+  const std::string liteDump = (dir_ / "both-sqlite.sql").string();
+  ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
+  const std::vector<std::string> load = {"sqlite3", "-bail", lite};
+  ASSERT_EQ(RunProgram(load, dir_.path(), liteDump).exitCode, 0);
+  ChildRun liteAgain = RunProgram(load, dir_.path(), liteDump);
+  EXPECT_NE(liteAgain.exitCode, 0);
+  EXPECT_NE(liteAgain.err.find("already exists"), std::string::npos) << liteAgain.err;
+  EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_.path()).out, "4|4\n");
+
+  // The schema alone, then the data alone, give the same table.
+  ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
+                           "iso", "-o", (dir_ / "schema.sql").string()});
+  ChildRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso",
+                         "-o", (dir_ / "data.sql").string()});
+  ASSERT_EQ(schema.exitCode, 0) << schema.err;
+  ASSERT_EQ(data.exitCode, 0) << data.err;
+  ASSERT_EQ(db.Load(dir_ / "schema.sql").exitCode, 0);
+  EXPECT_EQ(db.Query("SELECT count(*) FROM split").out, "0\n");
+  ChildRun loaded = db.Load(dir_ / "data.sql");
+  ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+  EXPECT_EQ(db.Query("SELECT count(*), min(\"SINCE\") FROM split").out, "4|1989-03-15\n");
+}
+
+TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {
+  struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"sql", kSample, "--encoding", "raw"}, "SQL texts must be UTF-8"},
+      {{"sql", kSample, kSample, "--table", "t"}, "--table names the table of one"},
+      {{"sql", kSample, "--dialect", "mysql"}, "--dialect is postgresql or sqlite"},
+      {{"sql", kSample, "--schema-only", "--data-only"}, "leave nothing to write"},
+      {{"csv", kSample, "--dates", "european"}, "--dates is iso or stored"},
+      {{"csv", kSample, "--date-order", "dmy"}, "--date-order tells how to read dates"},
+      {{"csv", kSample, "--dates", "iso", "--century-pivot", "101"}, "--century-pivot takes"},
+      {{"csv", kSample, "--numbers", "float"}, "--numbers is ieee or stored"},
+      {{"csv", kSample, "--strict"}, "--strict goes with"},
+      {{"fields", kSample, "--dates", "iso"}, "--dates is not an option of fields"},
+      {{"csv", kSample, "--dialect", "sqlite"}, "--dialect is not an option of csv"},
+  };
+  for (const auto &c : cases) {
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,144 @@
+// Reads that take several bytes of the definition file at once must leave
+// the stream, and the host, exactly where the same bytes read one at a time
+// would: the descriptor read in place, the text walk of a choice list, and
+// the search for a text's first 0 byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/definition/field_descriptor.h"
+#include "filter/stream/buffered_stream.h"
+#include "support/test_host.h"
+
+using namespace de4test;
+
+namespace {
+
+Bytes Pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251 + 1);
+  return bytes;
+}
+
+// One stream on its own host, so that two ways of reading can be compared
+// call for call.
+struct Reader {
+  explicit Reader(const Bytes &bytes, uint32_t readLimit = 0) {
+    host.AddFile("F", bytes);
+    host.SetReadLimit(readLimit);
+    stream = de4::BufferWrap(host.OpenAsHost("F"));
+  }
+  ~Reader() { de4::BufferRelease(stream); }
+  Reader(const Reader &) = delete;
+  Reader &operator=(const Reader &) = delete;
+  TestHost host;
+  BufferedStream *stream = nullptr;
+};
+
+std::string Describe(const de4::FieldDescriptor &d) {
+  return std::to_string(d.kind) + "," + std::to_string(d.displayLength) + "," +
+         std::to_string(d.subtype) + "," + std::to_string(d.integerDigits) + "," +
+         std::to_string(d.style) + "," + std::to_string(d.width) + "," +
+         std::to_string(d.fieldOffset);
+}
+
+TEST(DescriptorInPlace, ReadsAsPositioningAndSixteenByteReadsDo) {
+  const Bytes file = Pattern(3000);
+  // Offsets inside the first buffer, ending exactly at its end, crossing
+  // it, past it, and ending past the file's end.
+  for (int32_t offset : {40, 56, 2032, 2033, 2047, 2048, 2100, 2990}) {
+    SCOPED_TRACE(offset);
+    for (uint32_t limit : {0u, 7u}) {
+      Reader inPlace(file, limit), oneByOne(file, limit);
+      // Both streams first hold the buffer that a read from 0 fills.
+      de4::BufferGetByte(inPlace.stream);
+      de4::BufferGetByte(oneByOne.stream);
+
+      de4::FieldDescriptor a{}, b{};
+      int16_t resultA = de4::ReadFieldDescriptorAt(inPlace.stream, offset, &a);
+      int32_t tracked = offset;
+      int16_t resultB = de4::BufferSeek(oneByOne.stream, static_cast<uint32_t>(offset), 0);
+      if (resultB == 0) resultB = de4::ReadFieldDescriptor(oneByOne.stream, offset, &tracked, &b);
+
+      EXPECT_EQ(resultA, resultB);
+      if (resultA == 0) {
+        EXPECT_EQ(Describe(a), Describe(b));
+      }
+      EXPECT_EQ(de4::BufferTell(inPlace.stream), de4::BufferTell(oneByOne.stream));
+      EXPECT_EQ(inPlace.host.Log(), oneByOne.host.Log());
+      // The next byte is the same too.
+      EXPECT_EQ(de4::BufferGetByte(inPlace.stream), de4::BufferGetByte(oneByOne.stream));
+    }
+  }
+}
+
+TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
+  // Entries of every length around a word, a long one, and a list that
+  // ends without its 0 byte.
+  Bytes list;
+  std::vector<std::string> entries = {"", "a", "red", "green", "sevench", "eight ch",
+                                      "nine char", std::string(300, 'x'), "last"};
+  for (const std::string &e : entries) {
+    list.insert(list.end(), e.begin(), e.end());
+    list.push_back(0);
+  }
+  list.insert(list.end(), {'c', 'u', 't'});
+
+  for (uint32_t limit : {0u, 1u, 3u, 7u, 9u}) {
+    SCOPED_TRACE(limit);
+    for (int32_t room : {0, 2, 254}) {
+      SCOPED_TRACE(room);
+      Reader walked(list, limit), oneByOne(list, limit);
+      de4::StreamReader reader(walked.stream);
+      for (std::size_t n = 0; n <= entries.size(); ++n) {
+        char text[256] = {};
+        int32_t length = reader.ReadText(text, room);
+
+        std::string expected;
+        int32_t expectedLength = 0;
+        for (;;) {
+          int16_t c = de4::BufferGetByte(oneByOne.stream);
+          if (c < 0) {
+            expectedLength = -1;
+            break;
+          }
+          if (c == 0) break;
+          if (expectedLength < room) {
+            expected += static_cast<char>(c);
+            ++expectedLength;
+          }
+        }
+        ASSERT_EQ(length, expectedLength) << "entry " << n;
+        if (length >= 0) {
+          EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), expected);
+        }
+        reader.Sync();
+        EXPECT_EQ(de4::BufferTell(walked.stream), de4::BufferTell(oneByOne.stream));
+      }
+      EXPECT_EQ(walked.host.Log(), oneByOne.host.Log());
+    }
+  }
+}
+
+TEST(NonzeroRun, FindsTheFirstZeroByteWhereverItLies) {
+  // Every position of the first 0 in every length up to three words, with
+  // bytes that confuse a word-wide test: 0x01 and 0x80 beside the 0, and a
+  // second 0 after it.
+  for (int32_t length = 0; length <= 24; ++length) {
+    for (int32_t zeroAt = 0; zeroAt <= length; ++zeroAt) {
+      for (uint8_t neighbour : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
+        Bytes bytes(32, neighbour);
+        if (zeroAt < length) bytes[static_cast<std::size_t>(zeroAt)] = 0;
+        if (zeroAt + 2 < 32) bytes[static_cast<std::size_t>(zeroAt + 2)] = 0;
+        int32_t expected = 0;
+        while (expected < length && bytes[static_cast<std::size_t>(expected)] != 0) ++expected;
+        ASSERT_EQ(de4::NonzeroRun(bytes.data(), length), expected)
+            << "length " << length << ", 0 at " << zeroAt << ", beside "
+            << int{neighbour};
+      }
+    }
+  }
+}
+
+}  // namespace

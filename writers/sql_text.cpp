@@ -1,0 +1,65 @@
+#include "writers/sql_text.h"
+
+#include <cmath>
+
+namespace de4typed::sql {
+
+void AppendIdentifier(std::string &out, std::string_view name) {
+  out += '"';
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCopyText(std::string &out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+
+void AppendHex(std::string &out, const uint8_t *bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < count; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
+  }
+}
+
+void AppendCopyBytea(std::string &out, const uint8_t *bytes, std::size_t count) {
+  out += "\\\\x";
+  AppendHex(out, bytes, count);
+}
+
+void AppendSqliteText(std::string &out, std::string_view text) {
+  out += '\'';
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+}
+
+void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count) {
+  out += "X'";
+  AppendHex(out, bytes, count);
+  out += '\'';
+}
+
+void AppendSqliteReal(std::string &out, double value, std::string_view text) {
+  if (std::isinf(value)) {
+    out += value < 0 ? "-9e999" : "9e999";
+    return;
+  }
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+}  // namespace de4typed::sql

@@ -5,6 +5,7 @@
 #   LIBDIR/cmake/de4filter/  find_package(de4filter) -> de4filter::de4filter
 #   LIBDIR/pkgconfig/de4filter.pc
 #   bin/de4, share/man/man1/de4.1
+#   share/doc/de4filter/LICENSE
 # (LIBDIR is lib, or lib/<multiarch> under /usr on Debian), and the Debian
 # package built from the same rules (cpack -G DEB).  Only
 # the module is installed: the static test library and the tools that
@@ -22,6 +23,7 @@ install(TARGETS de4filter EXPORT de4filterTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/de4filter.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET de4)
   install(TARGETS de4 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The man page names the project's version.
@@ -68,6 +70,7 @@ if(NOT WIN32)
       "stream filter that reads DataEase 4.x databases, and the de4 tool")
   set(CPACK_PACKAGE_DESCRIPTION
       "A loadable module with plain C entry points through which a document-viewing host reads DataEase 4.x databases (field definitions, then every record as typed values), its header, CMake and pkg-config files, and de4, which shows a database and exports it as CSV, JSON or SQLite.")
+  set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
   set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -5,11 +5,14 @@
 #                            /de4filter.def        the exports, for other linkers
 #                            /de4filter.h
 #                            /README.txt           calling convention, exports
+#                            /LICENSE.txt          the license, with DOS line ends
 set(DE4_KIT_NAME de4filter-${PROJECT_VERSION}-win32)
 set(DE4_KIT_DIR ${PROJECT_BINARY_DIR}/kit/${DE4_KIT_NAME})
 set(DE4_KIT_ZIP ${PROJECT_BINARY_DIR}/${DE4_KIT_NAME}.zip)
 configure_file(${PROJECT_SOURCE_DIR}/filter/platform/windows-kit/README.txt.in
                ${PROJECT_BINARY_DIR}/kit/README.txt @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/kit/LICENSE.txt
+               @ONLY NEWLINE_STYLE CRLF)
 
 add_custom_command(OUTPUT ${DE4_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${DE4_KIT_DIR}
@@ -19,6 +22,7 @@ add_custom_command(OUTPUT ${DE4_KIT_ZIP}
           ${PROJECT_SOURCE_DIR}/filter/platform/de4filter.def
           ${PROJECT_SOURCE_DIR}/include/de4filter.h
           ${PROJECT_BINARY_DIR}/kit/README.txt
+          ${PROJECT_BINARY_DIR}/kit/LICENSE.txt
           ${DE4_KIT_DIR}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${DE4_KIT_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${DE4_KIT_ZIP} --format=zip ${DE4_KIT_NAME}
@@ -27,6 +31,7 @@ add_custom_command(OUTPUT ${DE4_KIT_ZIP}
           ${PROJECT_SOURCE_DIR}/filter/platform/de4filter.def
           ${PROJECT_SOURCE_DIR}/include/de4filter.h
           ${PROJECT_BINARY_DIR}/kit/README.txt
+          ${PROJECT_BINARY_DIR}/kit/LICENSE.txt
   COMMENT "Packing ${DE4_KIT_NAME}.zip"
   VERBATIM)
 add_custom_target(windows_kit ALL DEPENDS ${DE4_KIT_ZIP})

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "reader/record_status.h"
 #include "reader_error.h"
 
 namespace de4reader {
@@ -36,8 +37,6 @@ struct Slot {
   int64_t integer = 0;
   uint8_t bytes[8] = {};
 };
-
-bool IsLive(int status) { return status >= 0 && status < 16 && (status & 1) == 0; }
 
 }  // namespace
 
@@ -399,7 +398,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
                         std::to_string(s.valueCount) + " values for " +
                         std::to_string(s.slots.size()) + " fields",
                     s.info.path);
-      if (length == 0 && IsLive(s.ByteAt(position))) {
+      if (length == 0 && IsLiveStatus(s.ByteAt(position))) {
         length = reached - position;
         deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
       } else if (length == 0) {
@@ -438,8 +437,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     outcome.valuesOfAbandonedRecords += s.valueCount;
     const bool atEnd = [&] {
       if (outcome.dataFileSize >= 0 && reached >= outcome.dataFileSize) return true;
-      int status = s.ByteAt(reached);
-      return status < 0 || status >= 16;
+      return IsEndStatus(s.ByteAt(reached));
     }();
     countDeleted(position, reached, false);
     position = reached;

@@ -90,11 +90,6 @@ HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
 
 void HostFiles::CloseFile(HostFile *file) { Remove(file); }
 
-std::string HostFiles::PathOf(const HostFile *file) const {
-  const Entry *entry = Find(file);
-  return entry != nullptr ? entry->path : std::string();
-}
-
 std::vector<std::string> HostFiles::TriedNames() const {
   std::vector<std::string> names;
   for (const OpenAttempt &attempt : attempts_)

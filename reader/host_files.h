@@ -56,23 +56,10 @@ class HostFiles {
   HostFile *OpenFile(const std::string &path, std::string &why);
   void CloseFile(HostFile *file);
 
-  // The path under which a file of this host was opened (empty for a
-  // foreign one).
-  std::string PathOf(const HostFile *file) const;
-
-  // Every name the filter asked Open for, each once, in order, and
-  // whether it opened.
-  struct OpenAttempt {
-    std::string path;
-    bool opened;
-  };
-  const std::vector<OpenAttempt> &OpenAttempts() const { return attempts_; }
-  // The paths of OpenAttempts, each once.
+  // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
   // The last file the filter opened (its data file); empty when none.
   std::string LastOpenedByFilter() const { return lastOpened_; }
-
-  FileProvider &provider() { return provider_; }
 
   // Makes `host` the one the filter's Open calls reach on this thread, for
   // the life of the scope.
@@ -101,6 +88,12 @@ class HostFiles {
   void Remove(HostFile *file);
   Entry *Find(const HostFile *file) const;
   void NoteAttempt(const std::string &path, bool opened);
+
+  // A name the filter asked Open for, and whether it opened.
+  struct OpenAttempt {
+    std::string path;
+    bool opened;
+  };
 
   FileProvider &provider_;
   std::vector<std::unique_ptr<Entry>> files_;

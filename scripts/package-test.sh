@@ -62,6 +62,7 @@ $libdir/libde4filter.so
 $libdir/libde4filter.so.$major
 $libdir/libde4filter.so.$version
 $libdir/pkgconfig/de4filter.pc
+share/doc/de4filter/LICENSE
 share/man/man1/de4.1
 EOF
 )

@@ -6,6 +6,7 @@
 #   pg-cluster.sh start   start one; prints its environment as export lines
 #   pg-cluster.sh env     the environment of the running one
 #   pg-cluster.sh stop    stop it and remove its directory (quiet if none)
+#   pg-cluster.sh available   exit 0 when the server programs are installed
 #
 #   eval "$(bash scripts/pg-cluster.sh start)"; ...; bash scripts/pg-cluster.sh stop
 #
@@ -88,8 +89,9 @@ stop() {
 }
 
 case "${1:-}" in
+  available) find_bin >/dev/null ;;
   start) start ;;
   stop) stop ;;
   env) if running; then cat "$state"; else echo "pg-cluster.sh: no cluster running" >&2; exit 1; fi ;;
-  *) echo "usage: $0 start|env|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 start|env|stop|available" >&2; exit 2 ;;
 esac

@@ -27,11 +27,11 @@ windows_kit_check() {
   [ -f "$zip" ] || fail "no Windows kit $zip"
   local listing want
   listing=$(cmake -E tar tf "$zip" | sort)
-  want=$(printf '%s\n' "$name/" "$name/README.txt" "$name/de4filter.def" \
+  want=$(printf '%s\n' "$name/" "$name/README.txt" "$name/LICENSE.txt" "$name/de4filter.def" \
            "$name/de4filter.dll" "$name/de4filter.h" "$name/libde4filter.dll.a" | sort)
   if [ "$listing" != "$want" ]; then
     diff <(echo "$want") <(echo "$listing") >&2 || true
-    fail "$zip holds other files than the kit's five"
+    fail "$zip holds other files than the kit's six"
   fi
   local unpacked=build/windows/kit-check
   rm -rf "$unpacked" && mkdir -p "$unpacked"

@@ -53,6 +53,11 @@ struct FilterData {
   BufferedStream *dataStream;  // de4::kNoStream after a failed open
   int16_t fieldCount;
   int16_t recordDataLength;
+  // The next three hold their place in the fixed layout: they are written
+  // as the document is opened and as each field is decoded, and nothing
+  // reads them back.  namePoolLength is the name pool's length word;
+  // currentDescriptor points at the descriptor being handled, null between
+  // fields; fieldIndex is the field being decoded (0 between records).
   int16_t namePoolLength;
   const de4::FieldDescriptor *currentDescriptor;
   int16_t fieldIndex;

@@ -12,6 +12,11 @@ enum : int {
   kPositionSectionEnd = 100,  // routine 99
 };
 
+// Routine 18's and routine 99's arguments: fixed words whose meaning is the
+// host's.
+constexpr int32_t kSectionBeginArgument = 2;
+constexpr int32_t kSectionEndArguments[] = {84, 0x20DF64, 0, 0};
+
 template <typename Routine>
 Routine Registered(const InstanceBlock *block, int position) {
   return reinterpret_cast<Routine>(RoutineAt(block, position));
@@ -32,12 +37,13 @@ void ResetRoutines(InstanceBlock *block) {
 
 void CallSectionBegin(InstanceBlock *block) {
   if (auto r = Registered<De4SectionBeginRoutine>(block, kPositionSectionBegin))
-    r(2, 0, 0, block->userWord1, block->userWord2);
+    r(kSectionBeginArgument, 0, 0, block->userWord1, block->userWord2);
 }
 
 void CallSectionEnd(InstanceBlock *block) {
   if (auto r = Registered<De4SectionEndRoutine>(block, kPositionSectionEnd))
-    r(84, 2154340, 0, 0, block->userWord1, block->userWord2);
+    r(kSectionEndArguments[0], kSectionEndArguments[1], kSectionEndArguments[2],
+      kSectionEndArguments[3], block->userWord1, block->userWord2);
 }
 
 void CallFieldsBegin(InstanceBlock *block) {

@@ -4,6 +4,7 @@
 // Records lie back to back from offset 0, each recordDataLength +
 // (fieldCount - 1) / 8 + 3 bytes long.  Byte 0 is the status: 0-15 with
 // bit 0 clear is live, with bit 0 set deleted; 16 and above ends the data.
+// Hosts read the same rule from the bytes (reader/record_status.h).
 #include "filter/definition/field_descriptor.h"
 #include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"

@@ -27,7 +27,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TARGET de4)
   install(TARGETS de4 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The man page names the project's version.
-  configure_file(${PROJECT_SOURCE_DIR}/man/de4.1 ${PROJECT_BINARY_DIR}/man/de4.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/man/de4.1.in ${PROJECT_BINARY_DIR}/man/de4.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/man/de4.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

@@ -30,6 +30,11 @@ class CliError : public std::runtime_error {
   int exitCode_;
 };
 
+// A command line de4 cannot follow.
+[[noreturn]] inline void Usage(const std::string &message) {
+  throw CliError(kExitUsage, message + " (de4 --help tells more)");
+}
+
 inline int ExitCodeOf(de4reader::Cause cause) {
   switch (cause) {
     case de4reader::Cause::Failure: return kExitFailure;

@@ -8,8 +8,17 @@ namespace de4cli {
 
 using Clock = std::chrono::steady_clock;
 
-ReadReporter::ReadReporter(const de4reader::DocumentInfo &info, bool progress)
-    : info_(info), progress_(progress), start_(Clock::now()) {}
+ReadReporter::ReadReporter(bool progress) : progress_(progress), start_(Clock::now()) {}
+
+void ReadReporter::Start(const de4reader::DocumentInfo &info) {
+  info_ = &info;
+  start_ = Clock::now();
+  lastShown_ = {};
+  shown_ = false;
+  lineLength_ = 0;
+  offset_ = 0;
+  records_ = 0;
+}
 
 void ReadReporter::Clear() {
   if (!shown_) return;
@@ -22,7 +31,7 @@ void ReadReporter::Skipped(int64_t offset, int64_t length) {
   std::fprintf(stderr,
                "de4: warning: %s: passed over a damaged record at byte %lld of %s "
                "(%lld bytes)\n",
-               info_.path.c_str(), static_cast<long long>(offset), info_.dataFile.c_str(),
+               info_->path.c_str(), static_cast<long long>(offset), info_->dataFile.c_str(),
                static_cast<long long>(length));
 }
 
@@ -37,8 +46,8 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
   double seconds = std::chrono::duration<double>(now - start_).count();
   char line[256];
   int n;
-  if (info_.dataFileSize > 0) {
-    double percent = 100.0 * static_cast<double>(offset) / static_cast<double>(info_.dataFileSize);
+  if (info_->dataFileSize > 0) {
+    double percent = 100.0 * static_cast<double>(offset) / static_cast<double>(info_->dataFileSize);
     if (percent > 100) percent = 100;
     n = std::snprintf(line, sizeof line, "de4: %5.1f%% of the data file, %llu records, %.0f records/s",
                       percent, static_cast<unsigned long long>(records),

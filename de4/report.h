@@ -17,7 +17,10 @@ class ReadReporter : public de4reader::ReadObserver {
  public:
   // Progress is shown only when `progress` is set (stderr is a terminal
   // and de4 is not quiet), and only once the read has lasted half a second.
-  ReadReporter(const de4reader::DocumentInfo &info, bool progress);
+  explicit ReadReporter(bool progress);
+
+  // The read of `info` begins now; `info` must outlive the read.
+  void Start(const de4reader::DocumentInfo &info);
 
   void Skipped(int64_t offset, int64_t length) override;
   void Progress(int64_t offset, uint64_t records) override;
@@ -26,7 +29,7 @@ class ReadReporter : public de4reader::ReadObserver {
 
  private:
   void Clear();
-  const de4reader::DocumentInfo &info_;
+  const de4reader::DocumentInfo *info_ = nullptr;
   bool progress_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastShown_{};

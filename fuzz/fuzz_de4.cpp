@@ -38,6 +38,7 @@
 #include "de4filter.h"
 #include "reader/column_names.h"
 #include "reader/document_reader.h"
+#include "reader/export_pipeline.h"
 #include "reader/memory_files.h"
 #include "reader/reader_error.h"
 #include "support/document_driver.h"
@@ -211,32 +212,15 @@ class Capture : public de4reader::RecordSink {
   de4reader::RecordSink &writer_;
 };
 
-class IgnoreMisfits : public de4typed::MisfitObserver {
- public:
-  void DoesNotFit(const de4typed::Misfit &) override {}
-};
-
-// The typed values every lane gets, when they are asked for.
-struct Typing {
-  std::optional<de4typed::TypedOptions> options;
-  std::vector<de4typed::Shape> shapes;
-  IgnoreMisfits misfits;
-};
-
-// One writer's way in: its typed values first, when asked for, then what
-// it is handed is kept.
+// One writer's way in: the export pipeline's chain in front of it (its
+// typed values, when asked for), then what it is handed is kept.
 struct Lane {
-  Lane(const char *name, de4reader::RecordSink &writer, Typing &typing,
+  Lane(const char *name, de4reader::RecordSink &writer, de4reader::ExportPipeline &pipeline,
        de4typed::Target target)
-      : capture(name, writer) {
-    if (typing.options)
-      typed.emplace(capture, *typing.options, target, typing.shapes, typing.misfits);
-  }
-  de4reader::RecordSink &head() {
-    return typed ? static_cast<de4reader::RecordSink &>(*typed) : capture;
-  }
+      : capture(name, writer), chain(pipeline, capture, target) {}
+  de4reader::RecordSink &head() { return chain; }
   Capture capture;
-  std::optional<de4typed::TypedValues> typed;
+  de4reader::WriterChain chain;
 };
 
 // Hands every record as it comes to each lane, and keeps it as delivered.
@@ -647,11 +631,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4reader::TextDecoder &decoder = *decoders[flags & 3];
   const bool raw = decoder.raw();
 
-  std::optional<de4reader::DocumentReader> reader;
+  de4reader::ExportOptions exportOptions;
+  exportOptions.skipDamaged = (flags & 0x20) != 0;
+  if (limitByte != 0) exportOptions.limit = limitByte - 1u;
+  if ((flags & 0x80) != 0) {
+    exportOptions.typed.isoDates = true;
+    exportOptions.typed.ieeeNumbers = true;
+    constexpr de4typed::DateOrder kOrders[4] = {
+        de4typed::DateOrder::Mdy, de4typed::DateOrder::Dmy, de4typed::DateOrder::Ymd,
+        de4typed::DateOrder::Mdy};
+    exportOptions.typed.dates.order = kOrders[(limitsByte >> 4) & 3];
+  }
+  const bool typed = exportOptions.typed.any();
+
+  std::optional<de4reader::ExportPipeline> pipeline;
   try {
-    reader.emplace(entries, files, "F.DBS", decoder);
+    pipeline.emplace(entries, files, "F.DBS", decoder, exportOptions);
   } catch (const de4reader::Error &) {
     return 0;  // a document that cannot be opened: the tests see to the message
+  }
+  // de4 looks at the values once before it writes them, to find the date
+  // columns: a second reader over the same files.
+  try {
+    pipeline->Survey();
+  } catch (const de4reader::Error &error) {
+    Broken("the survey read failed: %s", error.what());
   }
 
   static MemoryOutput csvFile("csv"), tsvFile("tsv"), jsonFile("json"), linesFile("jsonl"),
@@ -676,54 +680,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::PutSqlPrologue(sqliteDumpOut, sqliteDump);
   de4writers::PutSqlPrologue(postgresDumpOut, postgresDump);
 
-  de4reader::ReadOptions options;
-  options.skipDamaged = (flags & 0x20) != 0;
-  if (limitByte != 0) options.limit = limitByte - 1u;
-
-  Typing typing;
-  if ((flags & 0x80) != 0) {
-    de4typed::TypedOptions typed;
-    typed.isoDates = true;
-    typed.ieeeNumbers = true;
-    constexpr de4typed::DateOrder kOrders[4] = {
-        de4typed::DateOrder::Mdy, de4typed::DateOrder::Dmy, de4typed::DateOrder::Ymd,
-        de4typed::DateOrder::Mdy};
-    typed.dates.order = kOrders[(limitsByte >> 4) & 3];
-    typing.options = typed;
-    // de4 looks at the values once before it writes them, to find the date
-    // columns: a second reader over the same files.
-    if (de4typed::NeedsSurvey(typed, reader->info())) {
-      try {
-        de4reader::DocumentReader surveyReader(entries, files, "F.DBS", decoder);
-        de4typed::ShapeSurvey survey;
-        surveyReader.Read(survey, options);
-        typing.shapes = survey.shapes();
-      } catch (const de4reader::Error &error) {
-        Broken("the survey read failed: %s", error.what());
-      }
-    }
-  }
-
   FanOut fan;
-  fan.lanes.emplace_back("csv", csv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
-  fan.lanes.emplace_back("tsv", tsv, typing, de4typed::Target{de4typed::kTextTarget, "text"});
-  fan.lanes.emplace_back("table", table, typing,
+  fan.lanes.emplace_back("csv", csv, *pipeline, de4typed::Target{de4typed::kTextTarget, "text"});
+  fan.lanes.emplace_back("tsv", tsv, *pipeline, de4typed::Target{de4typed::kTextTarget, "text"});
+  fan.lanes.emplace_back("table", table, *pipeline,
                           de4typed::Target{de4typed::kTextTarget, "text"});
   // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
   if (!raw) {
     const de4typed::Target toJson{de4typed::kJsonTarget, "JSON"};
     const de4typed::Target toSqlite{de4typed::kSqliteTarget, "SQLite"};
-    fan.lanes.emplace_back("json", json, typing, toJson);
-    fan.lanes.emplace_back("json lines", lines, typing, toJson);
-    fan.lanes.emplace_back("sqlite", sqlite, typing, toSqlite);
-    fan.lanes.emplace_back("sql for SQLite", sqliteSql, typing, toSqlite);
-    fan.lanes.emplace_back("sql for PostgreSQL", postgresSql, typing,
+    fan.lanes.emplace_back("json", json, *pipeline, toJson);
+    fan.lanes.emplace_back("json lines", lines, *pipeline, toJson);
+    fan.lanes.emplace_back("sqlite", sqlite, *pipeline, toSqlite);
+    fan.lanes.emplace_back("sql for SQLite", sqliteSql, *pipeline, toSqlite);
+    fan.lanes.emplace_back("sql for PostgreSQL", postgresSql, *pipeline,
                             de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"});
   }
-  if (!typing.options)
+  if (!typed)
     for (Lane &lane : fan.lanes) lane.capture.shared = &fan.records;
   try {
-    reader->Read(fan, options);
+    pipeline->ReadInto(fan);
   } catch (const de4reader::Error &error) {
     Broken("the read failed: %s", error.what());
   }

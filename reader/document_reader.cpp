@@ -11,20 +11,6 @@
 
 namespace de4reader {
 
-const char *ValueTypeName(ValueType type) {
-  switch (type) {
-    case ValueType::Text: return "text";
-    case ValueType::Integer: return "int32";
-    case ValueType::Bytes4: return "bytes4";
-    case ValueType::Bytes8: return "bytes8";
-    case ValueType::Date: return "date";
-    case ValueType::Time: return "time";
-    case ValueType::Float64: return "float64";
-    case ValueType::Float32: return "float32";
-  }
-  return "?";
-}
-
 namespace {
 
 // One value of the record in flight.  Texts are kept as a range of the

@@ -81,7 +81,8 @@ TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &option
       options_(options),
       target_(target),
       shapes_(std::move(shapes)),
-      observer_(observer) {}
+      observer_(observer),
+      notADate_(std::string("is not a date (") + DateOrderName(options.dates.order) + ")") {}
 
 void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   de4reader::DocumentInfo typed = info;
@@ -142,10 +143,7 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
           case Fit::Missing: out = de4reader::ValueView{}; break;
           case Fit::DoesNotFit:
             out = de4reader::ValueView{};
-            NotFitting(record, i, value.text,
-                       options_.dates.order == DateOrder::Mdy   ? "is not a date (mdy)"
-                       : options_.dates.order == DateOrder::Dmy ? "is not a date (dmy)"
-                                                                : "is not a date (ymd)");
+            NotFitting(record, i, value.text, notADate_);
             break;
         }
         break;

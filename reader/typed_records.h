@@ -104,6 +104,7 @@ class TypedValues : public de4reader::RecordSink {
   Target target_;
   std::vector<Shape> shapes_;
   MisfitObserver &observer_;
+  std::string notADate_;  // "is not a date (mdy)"
   std::string path_;
   std::vector<std::string> names_;
   std::vector<Plan> plans_;

@@ -76,11 +76,18 @@ void WriteShortest(Float value, IeeeNumber *number) {
 }  // namespace
 
 bool ParseDateOrder(std::string_view name, DateOrder *order) {
-  if (name == "mdy") *order = DateOrder::Mdy;
-  else if (name == "dmy") *order = DateOrder::Dmy;
-  else if (name == "ymd") *order = DateOrder::Ymd;
-  else return false;
-  return true;
+  for (const NamedDateOrder &named : kDateOrders)
+    if (name == named.name) {
+      *order = named.order;
+      return true;
+    }
+  return false;
+}
+
+const char *DateOrderName(DateOrder order) {
+  for (const NamedDateOrder &named : kDateOrders)
+    if (named.order == order) return named.name;
+  return "?";
 }
 
 Fit DateToIso(std::string_view text, const DateSettings &settings,

@@ -23,18 +23,28 @@ enum class Fit : uint8_t { Ok, Missing, DoesNotFit };
 
 enum class DateOrder : uint8_t { Mdy, Dmy, Ymd };
 
-struct DateSettings {
-  DateOrder order = DateOrder::Mdy;
-  // Two-digit years below the pivot are 20NN, the others 19NN.  0 makes
-  // every year 19NN, 100 every year 20NN.
-  int centuryPivot = 30;
+// The orders by their names, as users give them.
+struct NamedDateOrder {
+  DateOrder order;
+  const char *name;
 };
+inline constexpr NamedDateOrder kDateOrders[] = {
+    {DateOrder::Mdy, "mdy"}, {DateOrder::Dmy, "dmy"}, {DateOrder::Ymd, "ymd"}};
 
+// Two-digit years below the pivot are 20NN, the others 19NN.  0 makes
+// every year 19NN, kMaxCenturyPivot every year 20NN.
 inline constexpr int kDefaultCenturyPivot = 30;
 inline constexpr int kMaxCenturyPivot = 100;
 
-// "mdy", "dmy", "ymd"; false for anything else.
+struct DateSettings {
+  DateOrder order = DateOrder::Mdy;
+  int centuryPivot = kDefaultCenturyPivot;  // 0 to kMaxCenturyPivot
+};
+
+// A name of kDateOrders; false for anything else (`order` left as it was).
 bool ParseDateOrder(std::string_view name, DateOrder *order);
+// The order's name in kDateOrders.
+const char *DateOrderName(DateOrder order);
 
 inline constexpr std::size_t kDateTimeTextLength = 8;  // "ab/cd/ef"
 inline constexpr std::size_t kIsoDateLength = 10;  // "YYYY-MM-DD"

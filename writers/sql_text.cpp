@@ -13,6 +13,12 @@ void AppendIdentifier(std::string &out, std::string_view name) {
   out += '"';
 }
 
+std::string QuotedIdentifier(std::string_view name) {
+  std::string out;
+  AppendIdentifier(out, name);
+  return out;
+}
+
 void AppendCopyText(std::string &out, std::string_view text) {
   for (char c : text) {
     switch (c) {

@@ -14,8 +14,10 @@
 
 namespace de4typed::sql {
 
-// "name" with every " doubled: one identifier, whatever it holds.
+// "name" with every " doubled: one identifier, whatever it holds.  Every
+// SQL output quotes its names through these (SQLite and PostgreSQL alike).
 void AppendIdentifier(std::string &out, std::string_view name);
+std::string QuotedIdentifier(std::string_view name);
 
 // PostgreSQL cuts identifiers to 63 bytes (and says so only in a notice),
 // which could make two distinct long names one (de4reader::UniqueNames

@@ -31,10 +31,6 @@ const char *ColumnType(ValueType type, SqlDialect dialect) {
   return pg ? "text" : "TEXT";
 }
 
-std::size_t NameLimit(SqlDialect dialect) {
-  return dialect == SqlDialect::Postgresql ? sql::kPostgresNameBytes : de4reader::kUnlimitedName;
-}
-
 void AppendInteger(std::string &out, int64_t value) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -54,13 +50,22 @@ void PutSqlEpilogue(Output &out, const SqlOptions &) {
   out.Flush();
 }
 
-std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
-                                       const std::optional<std::string> &table,
-                                       SqlDialect dialect) {
+std::size_t NameLimit(SqlDialect dialect) {
+  return dialect == SqlDialect::Postgresql ? sql::kPostgresNameBytes : de4reader::kUnlimitedName;
+}
+
+std::vector<std::string> WantedTableNames(const std::vector<std::string> &documentPaths,
+                                          const std::optional<std::string> &table) {
   std::vector<std::string> stems;
   for (const std::string &path : documentPaths)
     stems.push_back(table ? *table : DefaultTableName(path));
-  return de4reader::UniqueNames(stems, NameLimit(dialect));
+  return stems;
+}
+
+std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
+                                       const std::optional<std::string> &table,
+                                       SqlDialect dialect) {
+  return de4reader::UniqueNames(WantedTableNames(documentPaths, table), NameLimit(dialect));
 }
 
 SqlTableWriter::SqlTableWriter(Output &out, const SqlOptions &options, std::string table)

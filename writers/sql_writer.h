@@ -27,9 +27,18 @@ struct SqlOptions {
 void PutSqlPrologue(Output &out, const SqlOptions &options);
 void PutSqlEpilogue(Output &out, const SqlOptions &options);
 
-// The table of each document: `table` when given (one document), else the
-// file's stem, made unique among the documents and short enough that
-// PostgreSQL keeps it whole.
+// The table each document asks for: `table` when given (one document),
+// else the file's stem.
+std::vector<std::string> WantedTableNames(const std::vector<std::string> &documentPaths,
+                                          const std::optional<std::string> &table);
+
+// The most bytes a name keeps in `dialect` (de4reader::kUnlimitedName: all).
+std::size_t NameLimit(SqlDialect dialect);
+
+// The table of each document, in SQLite databases and dumps alike: the one
+// it asks for, made unique among the documents by de4reader::UniqueNames
+// (the later one is renamed) and short enough that the dialect keeps it
+// whole.
 std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
                                        const std::optional<std::string> &table,
                                        SqlDialect dialect);

@@ -6,10 +6,12 @@
 
 #include "reader/column_names.h"
 #include "reader/reader_error.h"
+#include "writers/sql_text.h"
 
 namespace de4writers {
 
 using de4reader::ValueKind;
+using de4typed::sql::QuotedIdentifier;
 
 namespace {
 
@@ -29,15 +31,6 @@ const char *ColumnType(de4reader::ValueType type) {
 }
 
 }  // namespace
-
-std::string QuotedIdentifier(const std::string &name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
 
 std::string DefaultTableName(const std::string &documentPath) {
   std::string table = std::filesystem::path(documentPath).stem().string();

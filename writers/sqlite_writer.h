@@ -36,10 +36,6 @@ class SqliteDatabase {
 // The table a document goes to when none is named: the file's stem.
 std::string DefaultTableName(const std::string &documentPath);
 
-// An identifier in double quotes with its own quotes doubled: whatever a
-// field is called, it stays one name.
-std::string QuotedIdentifier(const std::string &name);
-
 class SqliteTableWriter : public de4reader::RecordSink {
  public:
   // With `replace`, a table of that name is dropped first; without it, an

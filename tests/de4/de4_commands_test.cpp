@@ -500,6 +500,41 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   EXPECT_EQ(sql.Rows("SELECT count(*) FROM \"Other name\""), (std::vector<std::string>{"2"}));
 }
 
+// Two files that would fill one table (SQL names ignore case) go to two in
+// sqlite and sql alike: the later one is renamed, and stderr says so.
+TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
+  const std::string root = DE4_SOURCE_ROOT;
+  std::vector<std::string> inputs;
+  for (const std::string stem : {"a/CUSTOMER", "b/customer"}) {
+    fs::create_directories((dir_ / stem).parent_path());
+    fs::copy_file(root + "/samples/CUSTOMER.DBS", dir_ / (stem + ".DBS"));
+    fs::copy_file(root + "/samples/CUSTOMER.dbm", dir_ / (stem + ".dbm"));
+    inputs.push_back((dir_ / (stem + ".DBS")).string());
+  }
+  const std::string renamed = "de4: " + inputs[1] +
+                              ": written to the table customer_2: the name customer is taken by "
+                              "an earlier file (names are compared without regard to case)\n";
+
+  const fs::path db = dir_ / "both.db";
+  ChildRun sqlite = De4({"sqlite", inputs[0], inputs[1], "-o", db.string(), "-q"});
+  ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
+  EXPECT_EQ(sqlite.err, renamed);
+  {
+    Sql sql(db);
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"),
+              (std::vector<std::string>{"CUSTOMER", "customer_2"}));
+    EXPECT_EQ(sql.Rows("SELECT (SELECT count(*) FROM CUSTOMER) || ' ' || "
+                       "(SELECT count(*) FROM customer_2)"),
+              (std::vector<std::string>{"4 4"}));
+  }
+
+  ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1]});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.err, renamed);
+  EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("CREATE TABLE \"customer_2\" ("), std::string::npos) << dump.out;
+}
+
 // Enough records that a run is still writing when it is stopped.
 DatabaseBuilder BigDatabase() {
   DatabaseBuilder big;

@@ -1,0 +1,34 @@
+// de4 csv: RFC 4180 CSV.
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "writers/csv_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunCsv(const Options &options, RunContext &context) {
+  de4writers::CsvOptions csv;
+  csv.delimiter = options.delimiter;
+  csv.header = !options.noHeader;
+  csv.nullText = options.nullText.value_or("");
+  return ExportDocument(options, context, kTextValues, [&csv](de4writers::Output &out) {
+    return std::make_unique<de4writers::CsvWriter>(out, csv);
+  });
+}
+
+}  // namespace
+
+const CommandSpec kCsvCommand = {
+    .command = Command::Csv,
+    .name = "csv",
+    .synopsis = "csv FILE.DBS [-o OUT]",
+    .summary = "RFC 4180 CSV; NULL is an empty field, the empty text \"\"",
+    .manyInputs = false,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = nullptr,
+    .run = RunCsv,
+};
+
+}  // namespace de4cli

@@ -1,0 +1,44 @@
+// de4 fields: the field list, as text or JSON.
+#include <cstdio>
+
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "reader/document_reader.h"
+#include "reader/posix_files.h"
+#include "writers/field_list_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunFields(const Options &options, RunContext &context) {
+  de4reader::PosixFiles files;
+  de4reader::DocumentReader reader(context.filter, files, options.inputs.front(),
+                                   context.decoder);
+  OutputDestination destination(options.output);
+  if (options.json)
+    de4writers::WriteFieldListJson(reader.info(), destination.out());
+  else
+    de4writers::WriteFieldList(reader.info(), destination.out());
+  destination.Complete();
+  ReportFieldList(reader.info(), stderr);
+  return kExitOk;
+}
+
+}  // namespace
+
+const CommandSpec kFieldsCommand = {
+    .command = Command::Fields,
+    .name = "fields",
+    .synopsis = "fields FILE.DBS [--json]",
+    .summary = "name, display width, value type and precision of each field",
+    .manyInputs = false,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = [](const Options &options) -> const char * {
+      return options.json ? "JSON" : nullptr;
+    },
+    .run = RunFields,
+};
+
+}  // namespace de4cli

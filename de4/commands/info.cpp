@@ -1,0 +1,31 @@
+// de4 info: what the document is, and how reading it went.
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "writers/info_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunInfo(const Options &options, RunContext &context) {
+  return ExportDocument(options, context, kTextValues, [](de4writers::Output &out) {
+    return std::make_unique<de4writers::InfoWriter>(out);
+  });
+}
+
+}  // namespace
+
+const CommandSpec kInfoCommand = {
+    .command = Command::Info,
+    .name = "info",
+    .synopsis = "info FILE.DBS",
+    .summary = "the format, the fields, the data file, records delivered and deleted, and "
+               "where and why reading ended",
+    .manyInputs = false,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = nullptr,
+    .run = RunInfo,
+};
+
+}  // namespace de4cli

@@ -1,0 +1,32 @@
+// de4 json: an array of objects, or JSON Lines.
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "writers/json_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunJson(const Options &options, RunContext &context) {
+  const bool lines = options.lines;
+  return ExportDocument(options, context, {de4typed::kJsonTarget, "JSON"},
+                        [lines](de4writers::Output &out) {
+                          return std::make_unique<de4writers::JsonWriter>(out, lines);
+                        });
+}
+
+}  // namespace
+
+const CommandSpec kJsonCommand = {
+    .command = Command::Json,
+    .name = "json",
+    .synopsis = "json FILE.DBS [--lines] [-o OUT]",
+    .summary = "an array of objects (or JSON Lines); NULL is null",
+    .manyInputs = false,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = [](const Options &) -> const char * { return "JSON"; },
+    .run = RunJson,
+};
+
+}  // namespace de4cli

@@ -1,0 +1,64 @@
+// de4 sql: a dump for psql or the sqlite3 shell.  One dump for all the
+// files, in one transaction: a file that cannot be read fails the whole
+// run, and -o then leaves nothing behind.
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "reader/posix_files.h"
+#include "writers/sql_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunSql(const Options &options, RunContext &context) {
+  de4writers::SqlOptions sql;
+  sql.dialect = options.postgresql ? de4writers::SqlDialect::Postgresql
+                                   : de4writers::SqlDialect::Sqlite;
+  sql.schema = !options.dataOnly;
+  sql.data = !options.schemaOnly;
+  const de4typed::Target values =
+      options.postgresql ? de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"}
+                         : de4typed::Target{de4typed::kSqliteTarget, "SQLite"};
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table);
+  const std::vector<std::string> tables =
+      de4writers::SqlTableNames(options.inputs, options.table, sql.dialect);
+  ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
+  de4reader::PosixFiles files;
+  Reporters reporters(options);
+  OutputDestination destination(options.output);
+  de4writers::PutSqlPrologue(destination.out(), sql);
+  int exitCode = kExitOk;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
+                                       ExportOptionsFor(options, reporters));
+    de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
+    if (!sql.data) {
+      // The table alone: its columns as the records would give them.
+      pipeline.Describe(writer, values);
+      continue;
+    }
+    const de4reader::ExportOutcome outcome =
+        ReadShowingProgress(pipeline, reporters, writer, values);
+    exitCode = std::max(exitCode, ReportExport(pipeline.info(), outcome, options.quiet));
+  }
+  de4writers::PutSqlEpilogue(destination.out(), sql);
+  destination.Complete();
+  return exitCode;
+}
+
+}  // namespace
+
+const CommandSpec kSqlCommand = {
+    .command = Command::Sql,
+    .name = "sql",
+    .synopsis = "sql FILE.DBS [MORE.DBS ...] [-o OUT.sql]",
+    .summary = "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
+               "transaction",
+    .manyInputs = true,
+    .needsOutput = false,
+    .outputName = "OUT.sql",
+    .utf8Output = [](const Options &) -> const char * { return "SQL"; },
+    .run = RunSql,
+};
+
+}  // namespace de4cli

@@ -1,0 +1,32 @@
+// de4 tsv: tab-separated values.
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "writers/tsv_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+int RunTsv(const Options &options, RunContext &context) {
+  const bool header = !options.noHeader;
+  return ExportDocument(options, context, kTextValues, [header](de4writers::Output &out) {
+    return std::make_unique<de4writers::TsvWriter>(out, header);
+  });
+}
+
+}  // namespace
+
+const CommandSpec kTsvCommand = {
+    .command = Command::Tsv,
+    .name = "tsv",
+    .synopsis = "tsv FILE.DBS [-o OUT]",
+    .summary = "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
+               "escaped",
+    .manyInputs = false,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = nullptr,
+    .run = RunTsv,
+};
+
+}  // namespace de4cli

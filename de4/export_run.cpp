@@ -1,0 +1,114 @@
+#include "export_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli_error.h"
+#include "reader/posix_files.h"
+#include "reader/unique_names.h"
+
+namespace de4cli {
+
+std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0) {
+  if (options.filterPath) return std::make_unique<de4reader::FilterModule>(*options.filterPath);
+  std::vector<std::string> candidates;
+  auto add = [&candidates](const std::string &directory) {
+    std::string path =
+        (std::filesystem::path(directory) / de4reader::kModuleFileName).lexically_normal().string();
+    if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+      candidates.push_back(path);
+  };
+  // Beside de4 (the build tree), then the library directory of the install
+  // that de4 sits in, wherever it was moved, then the one it was built for.
+  std::string here = de4reader::ExecutableDirectory(argv0);
+  if (!here.empty()) {
+    add(here);
+    add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
+  }
+  add(DE4_INSTALL_LIBDIR);
+  return de4reader::FilterModule::LoadFirst(candidates);
+}
+
+OutputDestination::OutputDestination(const std::optional<std::string> &path) {
+  if (path) file_.emplace(*path);
+  out_.emplace(path ? file_->fd() : STDOUT_FILENO, path ? *path : "standard output");
+}
+
+void OutputDestination::Complete() {
+  out_->Flush();
+  if (file_) file_->Commit();
+}
+
+Reporters::Reporters(const Options &options)
+    : read(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
+
+de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters) {
+  de4reader::ExportOptions exportOptions;
+  exportOptions.typed.isoDates = options.isoDates;
+  exportOptions.typed.dates = options.dates;
+  exportOptions.typed.ieeeNumbers = options.ieeeNumbers;
+  exportOptions.typed.strict = options.strict;
+  exportOptions.columns = options.columns;
+  exportOptions.limit = options.limit;
+  exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.readObserver = &reporters.read;
+  exportOptions.misfitObserver = &reporters.misfits;
+  return exportOptions;
+}
+
+de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
+                                             Reporters &reporters, de4reader::RecordSink &writer,
+                                             de4typed::Target target) {
+  pipeline.Survey();
+  reporters.read.Start(pipeline.info());
+  de4reader::ExportOutcome outcome = pipeline.Read(writer, target);
+  reporters.read.Finish();
+  return outcome;
+}
+
+int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
+                 bool quiet) {
+  const int exitCode = ReportReading(info, outcome.read, quiet, stderr);
+  return std::max(exitCode, ReportMisfits(info, outcome.misfits, stderr));
+}
+
+int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
+                   const WriterMaker &makeWriter) {
+  de4reader::PosixFiles files;
+  Reporters reporters(options);
+  // The columns are checked, and the dates surveyed, before an output file
+  // is begun.
+  de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
+                                     context.decoder, ExportOptionsFor(options, reporters));
+  pipeline.Survey();
+  OutputDestination destination(options.output);
+  std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
+  const de4reader::ExportOutcome outcome =
+      ReadShowingProgress(pipeline, reporters, *writer, target);
+  // What was delivered is written, also when reading stopped early.
+  destination.Complete();
+  return ReportExport(pipeline.info(), outcome,
+                      options.quiet || options.command == Command::Info);
+}
+
+void ReportTableNames(const std::vector<std::string> &inputs,
+                      const std::vector<std::string> &wanted,
+                      const std::vector<std::string> &tables, std::size_t maxBytes) {
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (tables[i] == wanted[i]) continue;
+    const std::string alone = de4reader::UniqueNames({wanted[i]}, maxBytes).front();
+    std::string why = alone != wanted[i]
+                          ? "the name " + wanted[i] + " is longer than " +
+                                std::to_string(maxBytes) + " bytes"
+                          : "the name " + wanted[i] +
+                                " is taken by an earlier file (names are compared without "
+                                "regard to case)";
+    std::fprintf(stderr, "de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
+                 tables[i].c_str(), why.c_str());
+  }
+}
+
+}  // namespace de4cli

@@ -1,0 +1,75 @@
+// What the commands share: the filter module found, the output a command
+// writes to, the export options made of the command line, and the one run
+// of info, show, csv, tsv and json: one document into one writer.
+#ifndef DE4_CLI_EXPORT_RUN_H
+#define DE4_CLI_EXPORT_RUN_H
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "options.h"
+#include "reader/export_pipeline.h"
+#include "reader/filter_module.h"
+#include "report.h"
+#include "writers/output.h"
+#include "writers/output_file.h"
+
+namespace de4cli {
+
+// What the text outputs (info, show, csv, tsv) can hold: every number.
+inline constexpr de4typed::Target kTextValues{de4typed::kTextTarget, "text"};
+
+// The module --filter names, else the first found beside de4 and in the
+// install's library directory.
+std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0);
+
+// Standard output, or a file that appears only when complete.
+class OutputDestination {
+ public:
+  explicit OutputDestination(const std::optional<std::string> &path);
+  de4writers::Output &out() { return *out_; }
+  void Complete();
+
+ private:
+  std::optional<de4writers::OutputFile> file_;
+  std::optional<de4writers::Output> out_;
+};
+
+// The export options the command line asks for, told to `reporters`.
+struct Reporters {
+  ReadReporter read;
+  MisfitReporter misfits;
+  explicit Reporters(const Options &options);
+};
+de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters);
+
+// The pipeline's document read into `writer`, progress shown as the
+// options ask.
+de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
+                                             Reporters &reporters, de4reader::RecordSink &writer,
+                                             de4typed::Target target);
+
+// The closing lines of an export on stderr; the exit code they ask for.
+int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
+                 bool quiet);
+
+// info, show, csv, tsv, json: the one FILE.DBS into the writer `makeWriter`
+// makes for the output, which appears only once the read is done.
+using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
+int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
+                   const WriterMaker &makeWriter);
+
+// Says on stderr each document whose table is not the one it asked for
+// (`wanted`: its file's stem, or --table), and why: an earlier document
+// has that name, or the name is longer than `maxBytes`.
+void ReportTableNames(const std::vector<std::string> &inputs,
+                      const std::vector<std::string> &wanted,
+                      const std::vector<std::string> &tables, std::size_t maxBytes);
+
+}  // namespace de4cli
+
+#endif

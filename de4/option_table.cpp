@@ -1,0 +1,201 @@
+#include "option_table.h"
+
+#include <charconv>
+
+#include "cli_error.h"
+
+namespace de4cli {
+
+namespace {
+
+constexpr CommandSet kEveryCommand =
+    SetOf({Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
+           Command::Json, Command::Sqlite, Command::Sql});
+// The commands that read records, and those that write their values.
+constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
+constexpr CommandSet kValueCommands = kRecordCommands & ~SetOf(Command::Info);
+
+// "mdy, dmy or ymd", the default marked when `markDefault`.
+std::string DateOrderChoices(bool markDefault) {
+  std::string text;
+  const std::size_t n = std::size(de4typed::kDateOrders);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) text += i + 1 == n ? " or " : ", ";
+    text += de4typed::kDateOrders[i].name;
+    if (markDefault && de4typed::kDateOrders[i].order == de4typed::DateSettings{}.order)
+      text += " (default)";
+  }
+  return text;
+}
+
+// A whole decimal number of type T within [least, most], or nothing.
+template <typename T>
+std::optional<T> WholeNumber(const std::string &text, T least, T most) {
+  T n{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < least ||
+      n > most)
+    return std::nullopt;
+  return n;
+}
+
+std::vector<OptionSpec> MakeTable() {
+  using V = const std::string &;
+  return {
+      // Of one command or two.
+      {"--json", nullptr, "", "the fields as a JSON object", SetOf(Command::Fields), true,
+       [](V, Options &o) { o.json = true; }},
+      {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
+       [](V, Options &o) { o.lines = true; }},
+      {"--delimiter", "C", ",", "separate fields by C (one character) instead of {default}",
+       SetOf(Command::Csv), true,
+       [](V v, Options &o) {
+         if (v.size() != 1 || v[0] == '"' || v[0] == '\r' || v[0] == '\n')
+           Usage("--delimiter takes one character other than a quote or a line break");
+         o.delimiter = v[0];
+       }},
+      {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
+       true, [](V, Options &o) { o.noHeader = true; }},
+      {"--null", "TEXT", "",
+       "write a missing value as TEXT (a text that reads the\nsame is quoted)",
+       SetOf(Command::Csv), true, [](V v, Options &o) { o.nullText = v; }},
+      {"--dialect", "NAME", "postgresql",
+       "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
+       "(INSERT statements,\nfor the sqlite3 shell)",
+       SetOf(Command::Sql), true,
+       [](V v, Options &o) {
+         if (v != "postgresql" && v != "sqlite")
+           Usage("--dialect is postgresql or sqlite, not '" + v + "'");
+         o.postgresql = v == "postgresql";
+       }},
+      {"--table", "NAME", "", "the table's name (one FILE.DBS only; default: its stem)",
+       SetOf({Command::Sqlite, Command::Sql}), true,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--table needs a name");
+         o.table = v;
+       }},
+      {"--replace", nullptr, "",
+       "replace a table of that name; without it an existing\ntable is refused and left as it "
+       "was",
+       SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+      {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
+       [](V, Options &o) { o.schemaOnly = true; }},
+      {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
+       true, [](V, Options &o) { o.dataOnly = true; }},
+
+      // Of every command.
+      {"-o,--output", "OUT", "",
+       "write to OUT instead of standard output; OUT appears only\nwhen complete (written "
+       "beside it, then renamed)",
+       kEveryCommand, false,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("-o needs a file name");
+         o.output = v;
+       }},
+      {"--encoding", "NAME", de4reader::kDefaultEncoding,
+       "code page of the stored texts (default {default}); any iconv\nname, or raw to pass the "
+       "bytes through (not for json,\nsqlite, sql)",
+       kEveryCommand, false,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--encoding needs a name");
+         o.encoding = v;
+       }},
+      {"--filter", "PATH", "",
+       "the filter module (default: libde4filter.so next to de4,\nthen in the install's library "
+       "directory)",
+       kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
+      {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,
+       [](V, Options &o) { o.quiet = true; }},
+      {"-h,--help", nullptr, "", "this text", kEveryCommand, false,
+       [](V, Options &o) { o.help = true; }},
+
+      // Of the commands that read records.
+      {"--limit", "N", "", "only the first N records", kRecordCommands, false,
+       [](V v, Options &o) {
+         o.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
+         if (!o.limit) Usage("--limit takes a number of records, not '" + v + "'");
+       }},
+      {"--columns", "LIST", "",
+       "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
+       kRecordCommands, false,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--columns needs a list");
+         o.columns = v;
+       }},
+      {"--skip-damaged", nullptr, "",
+       "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
+       kRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
+
+      // Of the commands that write values: typed values.
+      {"--dates", "iso", "stored",
+       "dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\ndate and time in "
+       "PostgreSQL); default: the texts as {default}",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         if (v != "iso" && v != "stored") Usage("--dates is iso or stored, not '" + v + "'");
+         o.isoDates = v == "iso";
+       }},
+      {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
+       "how a stored date reads: " + DateOrderChoices(true), kValueCommands, false,
+       [](V v, Options &o) {
+         if (!de4typed::ParseDateOrder(v, &o.dates.order))
+           Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
+       }},
+      {"--century-pivot", "NN", std::to_string(de4typed::kDefaultCenturyPivot),
+       "two-digit years below NN are 20NN, the others 19NN\n(default {default})",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         std::optional<int> pivot = WholeNumber<int>(v, 0, de4typed::kMaxCenturyPivot);
+         if (!pivot)
+           Usage("--century-pivot takes a number from 0 to " +
+                 std::to_string(de4typed::kMaxCenturyPivot) + ", not '" + v + "'");
+         o.dates.centuryPivot = *pivot;
+       }},
+      {"--numbers", "ieee", "stored",
+       "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
+       "digits",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
+         o.ieeeNumbers = v == "ieee";
+       }},
+      {"--strict", nullptr, "",
+       "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
+       "without it, it is written as\nmissing, reported, and the run exits 6",
+       kValueCommands, false, [](V, Options &o) { o.strict = true; }},
+
+      // Of de4 itself.
+      {"--version", nullptr, "", "de4's version and the filter module's build", 0, false,
+       [](V, Options &o) { o.version = true; }},
+  };
+}
+
+}  // namespace
+
+const std::vector<OptionSpec> &OptionTable() {
+  static const std::vector<OptionSpec> table = MakeTable();
+  return table;
+}
+
+std::string LongName(const OptionSpec &option) {
+  const std::string names = option.names;
+  return names.substr(names.rfind(',') + 1);
+}
+
+std::string HelpLines(const OptionSpec &option) {
+  constexpr std::size_t kHelpColumn = 24;
+  std::string names = option.names;
+  if (std::size_t comma = names.find(','); comma != std::string::npos)
+    names.replace(comma, 1, ", ");
+  std::string line = "  " + names;
+  if (option.value != nullptr) line += std::string(" ") + option.value;
+  line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+  std::string help = option.help;
+  if (std::size_t at = help.find("{default}"); at != std::string::npos)
+    help.replace(at, 9, option.defaultValue);
+  for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kHelpColumn + 1)
+    help.insert(at + 1, kHelpColumn, ' ');
+  return line + help + "\n";
+}
+
+}  // namespace de4cli

@@ -1,0 +1,44 @@
+// Every option of de4, once: its names, its value, its default, its help
+// and the commands it serves.  The parser (command_line.cpp) and the help
+// texts are made from this table, and the man page is checked against the
+// help, so a new option is one more row.
+#ifndef DE4_CLI_OPTION_TABLE_H
+#define DE4_CLI_OPTION_TABLE_H
+
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "options.h"
+
+namespace de4cli {
+
+struct OptionSpec {
+  const char *names;  // as CLI11 takes them: "-o,--output"
+  const char *value;  // the value's name in the help ("OUT"); null for a flag
+  // What holds when the option is not given, for the help ("{default}"
+  // in `help` stands for it); empty when there is nothing to say.
+  std::string defaultValue;
+  // The help's lines, '\n' between them, as --help shows them beside the
+  // names.
+  std::string help;
+  CommandSet commands;  // the commands it serves; none: de4 itself (--version)
+  // Listed by the help of its commands only, not by de4's own.
+  bool ofCommand;
+  // Takes the value ("" for a flag) into `options`; throws CliError
+  // (usage) for a value de4 cannot use.
+  void (*apply)(const std::string &value, Options &options);
+};
+
+// In the order the help lists them: a command's own options first.
+const std::vector<OptionSpec> &OptionTable();
+
+// The name messages use: the long one ("--output").
+std::string LongName(const OptionSpec &option);
+
+// The option's lines of a help text: the names and the value, then the help.
+std::string HelpLines(const OptionSpec &option);
+
+}  // namespace de4cli
+
+#endif

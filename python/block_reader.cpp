@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "block_reader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -82,7 +82,7 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
 }
 
-de4typed::TypedOptions TypedOptionsOf(const ReadOptions &options) {
+de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
   de4typed::TypedOptions typed;
   typed.isoDates = options.dates.has_value();
   de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order);
@@ -98,7 +98,7 @@ constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
 // Which columns hold dates and times, from a read of their own over the same
 // records; empty when no column needs one.
 // `cancel`, when given, ends the read early.
-std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const ReadOptions &options,
+std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const OpenOptions &options,
                                           const de4reader::DocumentInfo &info,
                                           const de4reader::FilterEntries &entries,
                                           const std::atomic<bool> *cancel = nullptr) {
@@ -136,11 +136,11 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 // queue lets the worker run on while the caller is held up (a busy machine,
 // a slow loop body), and bounds what exists to kQueued + 2 blocks, whatever
 // the size of the data.  Blocks are used again, with their buffers.
-struct DocumentReader::State : de4reader::RecordSink,
+struct BlockReader::State : de4reader::RecordSink,
                                de4reader::ReadObserver,
                                de4typed::MisfitObserver {
   std::string path;
-  ReadOptions options;
+  OpenOptions options;
   std::size_t most = 256;
   std::unique_ptr<de4reader::TextDecoder> decoder;
   de4reader::PosixFiles files;
@@ -276,7 +276,7 @@ struct DocumentReader::State : de4reader::RecordSink,
   }
 };
 
-DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
+BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
   s.path = path;
@@ -306,11 +306,11 @@ DocumentReader::DocumentReader(const std::string &path, const ReadOptions &optio
   }
 }
 
-DocumentReader::~DocumentReader() = default;
+BlockReader::~BlockReader() = default;
 
-const std::vector<FieldInfo> &DocumentReader::fields() const { return state_->fields; }
+const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 
-void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
+void BlockReader::ReadBlock(RecordBlock &block, std::size_t most) {
   State &s = *state_;
   block.Clear();
   if (s.finished) return;
@@ -332,14 +332,14 @@ void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
   if (!s.failure.empty()) throw std::runtime_error(s.failure);
 }
 
-bool DocumentReader::finished() const { return state_->finished; }
+bool BlockReader::finished() const { return state_->finished; }
 
-const std::optional<ReadStop> &DocumentReader::stop() const { return state_->stop; }
+const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
-SqliteResult DocumentReader::ToSqlite(const std::string &path, const ReadOptions &options,
+SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                       const std::string &outPath, const std::string &table,
                                       bool replace) {
-  DocumentReader document(path, options);
+  BlockReader document(path, options);
   State &s = *document.state_;
   struct Observer : de4reader::ReadObserver, de4typed::MisfitObserver {
     SqliteResult result;

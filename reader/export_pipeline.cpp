@@ -1,0 +1,115 @@
+#include "reader/export_pipeline.h"
+
+#include <utility>
+
+#include "reader/reader_error.h"
+
+namespace de4reader {
+
+namespace {
+
+// Ends a read at the next record once the host has called it off.
+class CancelCheck : public RecordSink {
+ public:
+  CancelCheck(RecordSink &next, const std::atomic<bool> &cancel) : next_(next), cancel_(cancel) {}
+  void Begin(const DocumentInfo &info) override { next_.Begin(info); }
+  bool Record(const RecordView &record) override {
+    return next_.Record(record) && !cancel_.load(std::memory_order_relaxed);
+  }
+  void End(const ReadOutcome &outcome) override { next_.End(outcome); }
+
+ private:
+  RecordSink &next_;
+  const std::atomic<bool> &cancel_;
+};
+
+ReadOutcome ReadThrough(DocumentReader &reader, RecordSink &sink, const ReadOptions &read,
+                        const std::atomic<bool> *cancel) {
+  if (cancel == nullptr) return reader.Read(sink, read);
+  CancelCheck check(sink, *cancel);
+  return reader.Read(check, read);
+}
+
+}  // namespace
+
+ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files,
+                               const std::string &path, TextDecoder &decoder,
+                               ExportOptions options)
+    : entries_(entries),
+      files_(files),
+      path_(path),
+      options_(std::move(options)),
+      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder)) {
+  if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
+}
+
+ExportPipeline::~ExportPipeline() = default;
+
+const DocumentInfo &ExportPipeline::info() const { return reader_->info(); }
+
+void ExportPipeline::Survey() {
+  if (surveyed_) return;
+  surveyed_ = true;
+  if (!de4typed::NeedsSurvey(options_.typed, info())) return;
+  // A decoder of its own: the document's counts the bytes without a
+  // character, and those of this read are not the output's.
+  TextDecoder decoder(info().encoding);
+  DocumentReader reader(entries_, files_, path_, decoder);
+  de4typed::ShapeSurvey survey;
+  std::optional<ColumnSelection> selection;
+  if (columns_) selection.emplace(survey, *columns_);
+  RecordSink &front = selection ? static_cast<RecordSink &>(*selection) : survey;
+  ReadOptions read;
+  read.limit = options_.limit;
+  read.skipDamaged = options_.skipDamaged;
+  ReadThrough(reader, front, read, options_.cancel);
+  shapes_ = survey.shapes();
+}
+
+const std::vector<de4typed::Shape> &ExportPipeline::shapes() {
+  Survey();
+  return shapes_;
+}
+
+ReadOutcome ExportPipeline::ReadInto(RecordSink &sink) {
+  if (read_) throw Error(Cause::Failure, "a document is read once per export");
+  read_ = true;
+  ReadOptions read;
+  read.limit = options_.limit;
+  read.skipDamaged = options_.skipDamaged;
+  read.observer = options_.readObserver;
+  return ReadThrough(*reader_, sink, read, options_.cancel);
+}
+
+ExportOutcome ExportPipeline::Read(RecordSink &writer, de4typed::Target target) {
+  WriterChain chain(*this, writer, target);
+  ExportOutcome outcome;
+  outcome.read = ReadInto(chain);
+  outcome.misfits = chain.misfits();
+  return outcome;
+}
+
+void ExportPipeline::Describe(RecordSink &writer, de4typed::Target target) {
+  WriterChain chain(*this, writer, target);
+  chain.Begin(info());
+  chain.End(ReadOutcome{});
+}
+
+WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed::Target target)
+    : head_(&writer) {
+  const ExportOptions &options = pipeline.options();
+  if (options.typed.any()) {
+    de4typed::MisfitObserver &observer =
+        options.misfitObserver != nullptr ? *options.misfitObserver : ignore_;
+    typed_.emplace(writer, options.typed, target, pipeline.shapes(), observer);
+    head_ = &*typed_;
+  }
+  if (pipeline.columns()) {
+    selection_.emplace(*head_, *pipeline.columns());
+    head_ = &*selection_;
+  }
+}
+
+WriterChain::~WriterChain() = default;
+
+}  // namespace de4reader

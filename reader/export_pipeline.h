@@ -1,0 +1,139 @@
+// The one way from a document to a writer, for every host of ours: open
+// the document, look at the values of the columns that may hold dates
+// (the survey), then read every record through the chosen columns and the
+// typed values into the writer.
+//
+//   DocumentReader -> ColumnSelection -> TypedValues -> writer
+//
+// Each stage is there only when asked for.  The survey is a read of its
+// own over the same records (the same columns, limit and damaged records
+// passed over), made when the typed values need it and before the first
+// record reaches a writer.
+#ifndef DE4_READER_EXPORT_PIPELINE_H
+#define DE4_READER_EXPORT_PIPELINE_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reader/column_selection.h"
+#include "reader/document_reader.h"
+#include "reader/filter_entries.h"
+#include "reader/host_files.h"
+#include "reader/records.h"
+#include "reader/text_decoder.h"
+#include "reader/typed_records.h"
+
+namespace de4reader {
+
+struct ExportOptions {
+  de4typed::TypedOptions typed;  // none asked for: the values as stored
+  // Only these fields, in this order (SelectColumns' list); none: all.
+  std::optional<std::string> columns;
+  std::optional<uint64_t> limit;  // the first N records only
+  bool skipDamaged = false;       // go on after a record that cannot be read
+  // Told of damaged records passed over and of the progress, in the read
+  // that feeds the writer (not in the survey).  May be null.
+  ReadObserver *readObserver = nullptr;
+  // Told of each value that does not fit the type asked for.  May be null:
+  // the values are then only counted.
+  de4typed::MisfitObserver *misfitObserver = nullptr;
+  // When given, the survey and the read end at the next record once it is
+  // set (a host that reads on a thread of its own calls a read off).
+  const std::atomic<bool> *cancel = nullptr;
+};
+
+// How an export ended.
+struct ExportOutcome {
+  ReadOutcome read;
+  // Values written as missing because they did not fit (0 without typed
+  // values, and with options.typed.strict, which throws instead).
+  uint64_t misfits = 0;
+};
+
+class ExportPipeline {
+ public:
+  // Opens the document at `path` and checks the columns asked for: throws
+  // Error as DocumentReader does, and Error (Usage) for a column list that
+  // names no field.  `entries`, `files`, `decoder` and the observers must
+  // outlive the pipeline; the survey reads through `files` too, with a
+  // decoder of its own.
+  ExportPipeline(const FilterEntries &entries, FileProvider &files, const std::string &path,
+                 TextDecoder &decoder, ExportOptions options);
+  ~ExportPipeline();
+  ExportPipeline(const ExportPipeline &) = delete;
+  ExportPipeline &operator=(const ExportPipeline &) = delete;
+
+  // The document as opened: every field, before the selection.
+  const DocumentInfo &info() const;
+  const ExportOptions &options() const { return options_; }
+
+  // Makes the survey now, if the typed values need one and it was not made
+  // yet; Read and Describe make it otherwise.  Throws Error when the filter
+  // breaks its contract.
+  void Survey();
+
+  // Reads every record into `writer`, which can hold the values `target`
+  // tells.  One read per pipeline.  Throws what the reader, the typed
+  // values (with strict) and the writer throw.
+  ExportOutcome Read(RecordSink &writer, de4typed::Target target);
+
+  // The writer's Begin and End without a record: it sees the columns as
+  // the records would give them (a table's schema alone).
+  void Describe(RecordSink &writer, de4typed::Target target);
+
+  // For a host that feeds several writers from one read: the read alone,
+  // into `sink`, which puts a WriterChain in front of each writer.
+  ReadOutcome ReadInto(RecordSink &sink);
+
+  // The chosen columns (none: all) and the surveyed shapes, for WriterChain.
+  const std::optional<std::vector<std::size_t>> &columns() const { return columns_; }
+  const std::vector<de4typed::Shape> &shapes();
+
+ private:
+  const FilterEntries &entries_;
+  FileProvider &files_;
+  std::string path_;
+  ExportOptions options_;
+  std::unique_ptr<DocumentReader> reader_;
+  std::optional<std::vector<std::size_t>> columns_;
+  bool surveyed_ = false;
+  std::vector<de4typed::Shape> shapes_;
+  bool read_ = false;
+};
+
+// What stands in front of one writer: the chosen columns, then the typed
+// values, as the pipeline's options ask.  It surveys the document first
+// when the typed values need it.  `pipeline` and `writer` must outlive it.
+class WriterChain : public RecordSink {
+ public:
+  WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed::Target target);
+  ~WriterChain() override;
+  WriterChain(const WriterChain &) = delete;
+  WriterChain &operator=(const WriterChain &) = delete;
+
+  void Begin(const DocumentInfo &info) override { head_->Begin(info); }
+  bool Record(const RecordView &record) override { return head_->Record(record); }
+  void End(const ReadOutcome &outcome) override { head_->End(outcome); }
+
+  // Values written as missing because they did not fit.
+  uint64_t misfits() const { return typed_ ? typed_->misfits() : 0; }
+
+ private:
+  class IgnoreMisfits : public de4typed::MisfitObserver {
+   public:
+    void DoesNotFit(const de4typed::Misfit &) override {}
+  };
+  IgnoreMisfits ignore_;
+  std::optional<de4typed::TypedValues> typed_;
+  std::optional<ColumnSelection> selection_;
+  RecordSink *head_;
+};
+
+}  // namespace de4reader
+
+#endif

@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "block_reader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "reader/column_names.h"
-#include "reader/document_reader.h"
+#include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
 #include "reader/reader_error.h"
@@ -82,10 +82,12 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
 }
 
-de4typed::TypedOptions TypedOptionsOf(const ReadOptions &options) {
+// Throws std::invalid_argument for a date order the reader does not know.
+de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
   de4typed::TypedOptions typed;
   typed.isoDates = options.dates.has_value();
-  de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order);
+  if (!de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order))
+    throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
   typed.dates.centuryPivot = options.centuryPivot;
   typed.ieeeNumbers = options.numbers.has_value();
   return typed;
@@ -94,31 +96,6 @@ de4typed::TypedOptions TypedOptionsOf(const ReadOptions &options) {
 // Python's float holds NaN and the infinities.
 constexpr de4typed::Target kPythonTarget{{true, true}, "Python"};
 constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
-
-// Which columns hold dates and times, from a read of their own over the same
-// records; empty when no column needs one.
-// `cancel`, when given, ends the read early.
-std::vector<de4typed::Shape> SurveyShapes(const std::string &path, const ReadOptions &options,
-                                          const de4reader::DocumentInfo &info,
-                                          const de4reader::FilterEntries &entries,
-                                          const std::atomic<bool> *cancel = nullptr) {
-  if (!de4typed::NeedsSurvey(TypedOptionsOf(options), info)) return {};
-  de4reader::PosixFiles files;
-  de4reader::TextDecoder decoder(options.encoding);
-  de4reader::DocumentReader reader(entries, files, path, decoder);
-  struct Survey : de4typed::ShapeSurvey {
-    const std::atomic<bool> *cancel = nullptr;
-    bool Record(const de4reader::RecordView &record) override {
-      return ShapeSurvey::Record(record) &&
-             (cancel == nullptr || !cancel->load(std::memory_order_relaxed));
-    }
-  } survey;
-  survey.cancel = cancel;
-  de4reader::ReadOptions read;
-  read.skipDamaged = options.skipDamaged;
-  reader.Read(survey, read);
-  return survey.shapes();
-}
 
 // Dates come as YYYY-MM-DD and times as HH:MM:SS: digits in known places.
 int Digits(std::string_view text, std::size_t at, std::size_t count) {
@@ -136,15 +113,20 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 // queue lets the worker run on while the caller is held up (a busy machine,
 // a slow loop body), and bounds what exists to kQueued + 2 blocks, whatever
 // the size of the data.  Blocks are used again, with their buffers.
-struct DocumentReader::State : de4reader::RecordSink,
-                               de4reader::ReadObserver,
-                               de4typed::MisfitObserver {
+//
+// The read is the reader library's export pipeline, with this state as its
+// writer and its observers; the cancel flag ends the survey and the read
+// alike.  The damaged records passed over and the values that did not fit
+// become notices of the block being filled: before its next record.
+struct BlockReader::State : de4reader::RecordSink,
+                            de4reader::ReadObserver,
+                            de4typed::MisfitObserver {
   std::string path;
-  ReadOptions options;
+  OpenOptions options;
   std::size_t most = 256;
   std::unique_ptr<de4reader::TextDecoder> decoder;
   de4reader::PosixFiles files;
-  std::unique_ptr<de4reader::DocumentReader> reader;
+  std::unique_ptr<de4reader::ExportPipeline> pipeline;
   std::vector<FieldInfo> fields;
 
   std::mutex mutex;
@@ -194,18 +176,8 @@ struct DocumentReader::State : de4reader::RecordSink,
     std::string failed;
     std::optional<ReadStop> stopped;
     try {
-      de4reader::ReadOptions read;
-      read.skipDamaged = options.skipDamaged;
-      read.observer = this;
-      std::optional<de4typed::TypedValues> typed;
-      de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
-      if (typedOptions.any())
-        typed.emplace(*this, typedOptions, kPythonTarget,
-                      SurveyShapes(path, options, reader->info(), Entries(), &cancel), *this);
-      de4reader::RecordSink &sink =
-          typed ? static_cast<de4reader::RecordSink &>(*typed) : *this;
-      de4reader::ReadOutcome outcome = reader->Read(sink, read);
-      if (outcome.endedEarly) stopped = StopOf(reader->info(), outcome);
+      de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
+      if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -276,16 +248,22 @@ struct DocumentReader::State : de4reader::RecordSink,
   }
 };
 
-DocumentReader::DocumentReader(const std::string &path, const ReadOptions &options)
+BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
   s.path = path;
   s.options = options;
+  de4reader::ExportOptions exportOptions;
+  exportOptions.typed = TypedOptionsOf(options);
+  exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.readObserver = &s;
+  exportOptions.misfitObserver = &s;
+  exportOptions.cancel = &s.cancel;
   try {
     s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
     CheckReadable(path);
-    s.reader = std::make_unique<de4reader::DocumentReader>(Entries(), s.files, path,
-                                                           *s.decoder);
+    s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
+                                                             *s.decoder, exportOptions);
   } catch (const de4reader::Error &error) {
     if (error.cause() == de4reader::Cause::Usage) throw std::invalid_argument(error.what());
     OpenFailure failure(CauseOf(error.cause()), error.what(),
@@ -293,7 +271,7 @@ DocumentReader::DocumentReader(const std::string &path, const ReadOptions &optio
     failure.namesTried = error.tried();
     throw failure;
   }
-  const std::vector<de4reader::Field> &fields = s.reader->info().fields;
+  const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;
   std::vector<std::string> columns = de4reader::ColumnNames(fields);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
@@ -306,11 +284,11 @@ DocumentReader::DocumentReader(const std::string &path, const ReadOptions &optio
   }
 }
 
-DocumentReader::~DocumentReader() = default;
+BlockReader::~BlockReader() = default;
 
-const std::vector<FieldInfo> &DocumentReader::fields() const { return state_->fields; }
+const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 
-void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
+void BlockReader::ReadBlock(RecordBlock &block, std::size_t most) {
   State &s = *state_;
   block.Clear();
   if (s.finished) return;
@@ -332,39 +310,24 @@ void DocumentReader::ReadBlock(RecordBlock &block, std::size_t most) {
   if (!s.failure.empty()) throw std::runtime_error(s.failure);
 }
 
-bool DocumentReader::finished() const { return state_->finished; }
+bool BlockReader::finished() const { return state_->finished; }
 
-const std::optional<ReadStop> &DocumentReader::stop() const { return state_->stop; }
+const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
-SqliteResult DocumentReader::ToSqlite(const std::string &path, const ReadOptions &options,
-                                      const std::string &outPath, const std::string &table,
-                                      bool replace) {
-  DocumentReader document(path, options);
+SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
+                                   const std::string &outPath, const std::string &table,
+                                   bool replace) {
+  BlockReader document(path, options);
   State &s = *document.state_;
-  struct Observer : de4reader::ReadObserver, de4typed::MisfitObserver {
-    SqliteResult result;
-    void Skipped(int64_t offset, int64_t length) override {
-      result.notices.push_back(SkippedNotice(0, offset, length));
-    }
-    void DoesNotFit(const de4typed::Misfit &misfit) override {
-      result.notices.push_back(MisfitNotice(0, misfit));
-    }
-  } observer;
   de4writers::SqliteDatabase database(outPath);
   de4writers::SqliteTableWriter writer(
       database, table.empty() ? de4writers::DefaultTableName(path) : table, replace);
-  std::optional<de4typed::TypedValues> typed;
-  de4typed::TypedOptions typedOptions = TypedOptionsOf(options);
-  if (typedOptions.any())
-    typed.emplace(writer, typedOptions, kSqliteTarget,
-                  SurveyShapes(path, options, s.reader->info(), Entries()), observer);
-  de4reader::ReadOptions read;
-  read.skipDamaged = options.skipDamaged;
-  read.observer = &observer;
-  de4reader::ReadOutcome outcome =
-      s.reader->Read(typed ? static_cast<de4reader::RecordSink &>(*typed) : writer, read);
-  if (outcome.endedEarly) observer.result.stop = StopOf(s.reader->info(), outcome);
-  return std::move(observer.result);
+  de4reader::ReadOutcome outcome = s.pipeline->Read(writer, kSqliteTarget).read;
+  // No record reaches the block here: every notice came before record 0.
+  SqliteResult result;
+  result.notices = std::move(s.filling.notices);
+  if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
+  return result;
 }
 
 std::string FilterModulePath() {

@@ -1,8 +1,8 @@
 // The module's side of the reader: one open document, read a block of
 // records at a time into one compact buffer.  Nothing here touches Python,
 // so a block is read with the interpreter's lock released.
-#ifndef DE4_PYTHON_READER_H
-#define DE4_PYTHON_READER_H
+#ifndef DE4_PYTHON_BLOCK_READER_H
+#define DE4_PYTHON_BLOCK_READER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "record_block.h"
+
 namespace de4py {
 
-struct ReadOptions {
+// What open() was given, checked.
+struct OpenOptions {
   std::string encoding = "cp437";  // an iconv name, or "raw"
   std::optional<std::string> dates;  // "iso"
   std::string dateOrder = "mdy";
@@ -44,60 +47,6 @@ class OpenFailure : public std::runtime_error {
   std::vector<std::string> namesTried;  // Cause::NoDataFile
 };
 
-// One value of a block.  Texts and stored bytes point into the block's
-// byte buffer (offset, size).
-struct CalendarDate {
-  int16_t year;
-  uint8_t month;
-  uint8_t day;
-};
-struct ClockTime {
-  uint8_t hour;
-  uint8_t minute;
-  uint8_t second;
-};
-struct Cell {
-  enum class Kind : uint8_t { Null, Integer, Text, RawText, Bytes, Real, Date, Time };
-  Kind kind = Kind::Null;
-  uint32_t size = 0;
-  union {
-    int64_t integer;
-    uint64_t offset;
-    double real;
-    CalendarDate date;
-    ClockTime time;
-  };
-  Cell() : integer(0) {}
-};
-
-// Something the caller is told of, as a warning, before the record
-// `beforeRecord` of its block: a damaged record passed over, or a value
-// that did not fit the type asked for and became a missing value.
-struct Notice {
-  enum class Kind : uint8_t { Skipped, Misfit };
-  Kind kind;
-  std::size_t beforeRecord;
-  int64_t offset;  // the record's byte offset in the data file
-  std::string message;
-};
-
-struct RecordBlock {
-  std::size_t records = 0;
-  std::vector<Cell> cells;  // records x fields, record by record
-  std::string bytes;
-  std::vector<Notice> notices;
-
-  void Clear() {
-    records = 0;
-    cells.clear();
-    bytes.clear();
-    notices.clear();
-  }
-  std::string_view BytesOf(const Cell &cell) const {
-    return std::string_view(bytes).substr(cell.offset, cell.size);
-  }
-};
-
 // How reading ended when it ended before the end of the data file.
 struct ReadStop {
   int64_t offset = 0;
@@ -112,14 +61,14 @@ struct SqliteResult {
   std::optional<ReadStop> stop;
 };
 
-class DocumentReader {
+class BlockReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or
   // std::invalid_argument for an option value nobody can use.
-  DocumentReader(const std::string &path, const ReadOptions &options);
-  ~DocumentReader();
-  DocumentReader(const DocumentReader &) = delete;
-  DocumentReader &operator=(const DocumentReader &) = delete;
+  BlockReader(const std::string &path, const OpenOptions &options);
+  ~BlockReader();
+  BlockReader(const BlockReader &) = delete;
+  BlockReader &operator=(const BlockReader &) = delete;
 
   const std::vector<FieldInfo> &fields() const;
 
@@ -135,9 +84,9 @@ class DocumentReader {
   // database (named after the file when `table` is empty); throws
   // OpenFailure, or std::runtime_error with the writer's message.  A read
   // that stops early still commits what it delivered.
-  static SqliteResult ToSqlite(const std::string &path, const ReadOptions &options,
-                       const std::string &outPath, const std::string &table,
-                       bool replace);
+  static SqliteResult ToSqlite(const std::string &path, const OpenOptions &options,
+                               const std::string &outPath, const std::string &table,
+                               bool replace);
 
  private:
   struct State;

@@ -1,0 +1,68 @@
+#include "arguments.h"
+
+#include <initializer_list>
+
+namespace de4py {
+
+namespace {
+
+std::string TypeName(const py::handle &value) { return Py_TYPE(value.ptr())->tp_name; }
+
+std::string OneOf(const py::handle &value, const char *name,
+                  std::initializer_list<const char *> allowed) {
+  std::string text = StringArgument(value, name);
+  std::string list;
+  for (const char *choice : allowed) {
+    if (text == choice) return text;
+    list += list.empty() ? "" : ", ";
+    list += '\'' + std::string(choice) + '\'';
+  }
+  throw py::value_error(std::string(name) + " must be " +
+                        (allowed.size() == 1 ? "None or " : "one of ") + list + ", not '" +
+                        text + "'");
+}
+
+}  // namespace
+
+std::string PathArgument(const py::handle &value, const char *name) {
+  if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) &&
+      !py::hasattr(value, "__fspath__"))
+    throw py::type_error(std::string(name) + " must be a str or a path-like object, not " +
+                         py::str(Py_TYPE(value.ptr())->tp_name).cast<std::string>());
+  py::object os = py::module_::import("os");
+  return os.attr("fsdecode")(value).cast<std::string>();
+}
+
+std::string StringArgument(const py::handle &value, const char *name) {
+  if (!py::isinstance<py::str>(value))
+    throw py::type_error(std::string(name) + " must be a str, not " + TypeName(value));
+  return value.cast<std::string>();
+}
+
+bool BoolArgument(const py::handle &value, const char *name) {
+  if (!PyBool_Check(value.ptr()))
+    throw py::type_error(std::string(name) + " must be True or False, not " + TypeName(value));
+  return value.ptr() == Py_True;
+}
+
+OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
+                            const py::handle &dateOrder, const py::handle &centuryPivot,
+                            const py::handle &numbers, const py::handle &skipDamaged) {
+  OpenOptions options;
+  options.encoding = StringArgument(encoding, "encoding");
+  if (!dates.is_none()) options.dates = OneOf(dates, "dates", {"iso"});
+  options.dateOrder = OneOf(dateOrder, "date_order", {"mdy", "dmy", "ymd"});
+  if (!PyLong_Check(centuryPivot.ptr()) || PyBool_Check(centuryPivot.ptr()))
+    throw py::type_error("century_pivot must be an int, not " + TypeName(centuryPivot));
+  long long pivot = PyLong_AsLongLong(centuryPivot.ptr());
+  if (pivot == -1 && PyErr_Occurred() != nullptr) PyErr_Clear();
+  if (pivot < 0 || pivot > 100 || (pivot == -1 && PyErr_Occurred() != nullptr))
+    throw py::value_error("century_pivot must be from 0 to 100, not " +
+                          py::str(centuryPivot).cast<std::string>());
+  options.centuryPivot = static_cast<int>(pivot);
+  if (!numbers.is_none()) options.numbers = OneOf(numbers, "numbers", {"ieee"});
+  options.skipDamaged = BoolArgument(skipDamaged, "skip_damaged");
+  return options;
+}
+
+}  // namespace de4py

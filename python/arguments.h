@@ -1,0 +1,28 @@
+// The checks of what a Python caller passed: the right type and a value
+// the reader can use, or a TypeError or ValueError that names the argument.
+#ifndef DE4_PYTHON_ARGUMENTS_H
+#define DE4_PYTHON_ARGUMENTS_H
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "block_reader.h"
+
+namespace py = pybind11;
+
+namespace de4py {
+
+// A str, bytes or path-like object, as a file system path.
+std::string PathArgument(const py::handle &value, const char *name);
+std::string StringArgument(const py::handle &value, const char *name);
+bool BoolArgument(const py::handle &value, const char *name);
+
+// open()'s reading options.
+OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
+                            const py::handle &dateOrder, const py::handle &centuryPivot,
+                            const py::handle &numbers, const py::handle &skipDamaged);
+
+}  // namespace de4py
+
+#endif

@@ -1,0 +1,113 @@
+#include "database.h"
+
+#include "arguments.h"
+#include "cell_values.h"
+#include "python_errors.h"
+#include "record_iterator.h"
+
+namespace de4py {
+
+py::handle fieldTupleType;
+
+std::unique_ptr<BlockReader> DatabaseState::NewReader() {
+  if (spare) return std::move(spare);
+  std::unique_ptr<BlockReader> reader;
+  try {
+    py::gil_scoped_release unlocked;
+    reader = std::make_unique<BlockReader>(path, options);
+  } catch (const OpenFailure &failure) {
+    RaiseOpenFailure(failure);
+  }
+  return reader;
+}
+
+Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {
+  py::list fields;
+  for (const FieldInfo &field : state_->fields)
+    fields.append(fieldTupleType(NameOf(state_->options, field.name), field.displayWidth,
+                                 field.valueType, field.precision));
+  fields_ = fields;
+}
+
+std::unique_ptr<RecordIterator> Database::Iterate() {
+  state_->CheckOpen();
+  return std::make_unique<RecordIterator>(state_, RecordIterator::Shape::Tuple);
+}
+std::unique_ptr<RecordIterator> Database::Dicts() {
+  state_->CheckOpen();
+  return std::make_unique<RecordIterator>(state_, RecordIterator::Shape::Dict);
+}
+
+void Database::Close() {
+  state_->closed = true;
+  state_->spare.reset();
+}
+
+void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
+                        const py::handle &replace) {
+  state_->CheckOpen();
+  std::string out = PathArgument(outPath, "path");
+  std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
+  if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
+  bool replacing = BoolArgument(replace, "replace");
+  // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
+  if (state_->options.encoding == "raw")
+    throw py::value_error("to_sqlite() writes texts as UTF-8: open the database with "
+                          "its code page, not encoding='raw'");
+  SqliteResult result;
+  std::string failure;
+  try {
+    py::gil_scoped_release unlocked;
+    try {
+      result = BlockReader::ToSqlite(state_->path, state_->options, out, tableName,
+                                     replacing);
+    } catch (const OpenFailure &) {
+      throw;
+    } catch (const std::exception &error) {
+      failure = error.what();
+    }
+  } catch (const OpenFailure &openFailure) {
+    RaiseOpenFailure(openFailure);
+  }
+  if (!failure.empty()) Raise(errorTypes.error, failure, {{"path", py::str(state_->path)}});
+  for (const Notice &notice : result.notices) Warn(state_->path, notice);
+  if (result.stop) RaiseStop(state_->path, *result.stop, {});
+}
+
+void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
+  std::string failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      reader.ReadBlock(block, kBlockRecords);
+    } catch (const std::exception &error) {
+      failure = error.what();
+    }
+  }
+  if (!failure.empty()) Raise(errorTypes.error, failure, {});
+}
+
+Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
+              const py::handle &dateOrder, const py::handle &centuryPivot,
+              const py::handle &numbers, const py::handle &skipDamaged) {
+  auto state = std::make_shared<DatabaseState>();
+  state->path = PathArgument(path, "path");
+  state->options =
+      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+  std::string invalid;
+  try {
+    py::gil_scoped_release unlocked;
+    try {
+      state->spare = std::make_unique<BlockReader>(state->path, state->options);
+    } catch (const std::invalid_argument &error) {
+      invalid = error.what();
+    }
+  } catch (const OpenFailure &failure) {
+    RaiseOpenFailure(failure);
+  }
+  if (!invalid.empty()) throw py::value_error(invalid);
+  state->fields = state->spare->fields();
+  return Database(state);
+}
+
+}  // namespace de4py

@@ -1,0 +1,69 @@
+#include "record_iterator.h"
+
+#include <optional>
+
+#include "cell_values.h"
+#include "python_errors.h"
+
+namespace de4py {
+
+RecordIterator::RecordIterator(std::shared_ptr<DatabaseState> database, Shape shape)
+    : database_(std::move(database)),
+      shape_(shape),
+      reader_(database_->NewReader()),
+      values_(database_->fields.size()) {
+  if (shape_ == Shape::Dict) {
+    for (const FieldInfo &field : database_->fields)
+      keys_.push_back(NameOf(database_->options, field.columnName));
+  }
+}
+
+py::object RecordIterator::Next() {
+  database_->CheckOpen();
+  if (busy_) throw py::value_error("the iterator is already being read by another thread");
+  for (;;) {
+    WarnUpTo(position_);
+    if (position_ < block_.records) break;
+    if (done_) throw py::stop_iteration();
+    if (reader_->finished()) {
+      done_ = true;
+      if (const std::optional<ReadStop> &stop = reader_->stop())
+        RaiseStop(database_->path, *stop, {});
+      throw py::stop_iteration();
+    }
+    busy_ = true;
+    try {
+      ReadBlockUnlocked(*reader_, block_);
+    } catch (...) {
+      busy_ = false;
+      throw;
+    }
+    busy_ = false;
+    position_ = 0;
+    warned_ = 0;
+  }
+  const std::size_t width = database_->fields.size();
+  const Cell *cells = block_.cells.data() + position_ * width;
+  ++position_;
+  if (shape_ == Shape::Tuple) {
+    py::object record = Steal(PyTuple_New(static_cast<Py_ssize_t>(width)));
+    for (std::size_t i = 0; i < width; ++i)
+      PyTuple_SET_ITEM(record.ptr(), static_cast<Py_ssize_t>(i),
+                       Steal(values_.Make(block_, cells[i], i)).release().ptr());
+    return record;
+  }
+  py::object record = Steal(PyDict_New());
+  for (std::size_t i = 0; i < width; ++i) {
+    py::object value = Steal(values_.Make(block_, cells[i], i));
+    if (PyDict_SetItem(record.ptr(), keys_[i].ptr(), value.ptr()) != 0)
+      throw py::error_already_set();
+  }
+  return record;
+}
+
+void RecordIterator::WarnUpTo(std::size_t index) {
+  while (warned_ < block_.notices.size() && block_.notices[warned_].beforeRecord <= index)
+    Warn(database_->path, block_.notices[warned_++]);
+}
+
+}  // namespace de4py

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The Python module without the command-line program: configures a tree
+# with -DDE4_BUILD_CLI=OFF, checks that it makes the module and no de4,
+# builds it and runs its tests (those that run de4 skip themselves).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+tree=build/nocli
+
+echo "== nocli"
+cmake -S . -B "$tree" -G Ninja -DDE4_BUILD_CLI=OFF >/dev/null
+targets=$(cmake --build "$tree" -- -t targets all)
+if grep -q '^de4:' <<<"$targets"; then
+  echo "nocli-test: de4 is built although DE4_BUILD_CLI is OFF" >&2
+  exit 1
+fi
+if ! grep -q '^de4filter_python:' <<<"$targets"; then
+  echo "nocli-test: the Python module is not part of the tree (pybind11 or python3-dev missing?)" >&2
+  exit 1
+fi
+cmake --build "$tree" -j "$jobs"
+if ! ctest --test-dir "$tree" -N | grep -q ' python_tests$'; then
+  echo "nocli-test: the tree has no python_tests" >&2
+  exit 1
+fi
+ctest --test-dir "$tree" -j "$jobs" --output-on-failure

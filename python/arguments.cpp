@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include <initializer_list>
+#include <vector>
 
 namespace de4py {
 
@@ -9,7 +9,7 @@ namespace {
 std::string TypeName(const py::handle &value) { return Py_TYPE(value.ptr())->tp_name; }
 
 std::string OneOf(const py::handle &value, const char *name,
-                  std::initializer_list<const char *> allowed) {
+                  const std::vector<const char *> &allowed) {
   std::string text = StringArgument(value, name);
   std::string list;
   for (const char *choice : allowed) {
@@ -51,13 +51,16 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
   OpenOptions options;
   options.encoding = StringArgument(encoding, "encoding");
   if (!dates.is_none()) options.dates = OneOf(dates, "dates", {"iso"});
-  options.dateOrder = OneOf(dateOrder, "date_order", {"mdy", "dmy", "ymd"});
+  std::vector<const char *> orders;
+  for (const de4typed::NamedDateOrder &order : de4typed::kDateOrders) orders.push_back(order.name);
+  options.dateOrder = OneOf(dateOrder, "date_order", orders);
   if (!PyLong_Check(centuryPivot.ptr()) || PyBool_Check(centuryPivot.ptr()))
     throw py::type_error("century_pivot must be an int, not " + TypeName(centuryPivot));
   long long pivot = PyLong_AsLongLong(centuryPivot.ptr());
   if (pivot == -1 && PyErr_Occurred() != nullptr) PyErr_Clear();
-  if (pivot < 0 || pivot > 100 || (pivot == -1 && PyErr_Occurred() != nullptr))
-    throw py::value_error("century_pivot must be from 0 to 100, not " +
+  if (pivot < 0 || pivot > de4typed::kMaxCenturyPivot || (pivot == -1 && PyErr_Occurred() != nullptr))
+    throw py::value_error("century_pivot must be from 0 to " +
+                          std::to_string(de4typed::kMaxCenturyPivot) + ", not " +
                           py::str(centuryPivot).cast<std::string>());
   options.centuryPivot = static_cast<int>(pivot);
   if (!numbers.is_none()) options.numbers = OneOf(numbers, "numbers", {"ieee"});

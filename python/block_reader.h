@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/typed_values.h"
 #include "record_block.h"
 
 namespace de4py {
@@ -21,8 +22,8 @@ namespace de4py {
 struct OpenOptions {
   std::string encoding = "cp437";  // an iconv name, or "raw"
   std::optional<std::string> dates;  // "iso"
-  std::string dateOrder = "mdy";
-  int centuryPivot = 30;
+  std::string dateOrder = de4typed::DateOrderName(de4typed::DateSettings{}.order);
+  int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
 };

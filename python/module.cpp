@@ -79,8 +79,8 @@ PYBIND11_MODULE(de4filter, module) {
       });
 
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437",
-             py::arg("dates") = py::none(), py::arg("date_order") = "mdy",
-             py::arg("century_pivot") = 30, py::arg("numbers") = py::none(),
+             py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
+             py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
              py::arg("skip_damaged") = false,
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"

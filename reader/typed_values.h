@@ -42,7 +42,7 @@ struct DateSettings {
 };
 
 // A name of kDateOrders; false for anything else (`order` left as it was).
-bool ParseDateOrder(std::string_view name, DateOrder *order);
+[[nodiscard]] bool ParseDateOrder(std::string_view name, DateOrder *order);
 // The order's name in kDateOrders.
 const char *DateOrderName(DateOrder order);
 

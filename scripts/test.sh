@@ -22,4 +22,6 @@ for preset in dev release; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The Python module in a tree without de4.
+bash scripts/nocli-test.sh
 bash scripts/windows-test.sh

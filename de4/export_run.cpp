@@ -84,6 +84,7 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
                                      context.decoder, ExportOptionsFor(options, reporters));
   pipeline.Survey();
+  if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   OutputDestination destination(options.output);
   std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
   const de4reader::ExportOutcome outcome =
@@ -108,6 +109,32 @@ void ReportTableNames(const std::vector<std::string> &inputs,
                                 "regard to case)";
     std::fprintf(stderr, "de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
                  tables[i].c_str(), why.c_str());
+  }
+}
+
+void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t maxBytes) {
+  const std::vector<de4reader::Field> &fields = pipeline.info().fields;
+  std::vector<std::size_t> chosen;
+  if (pipeline.columns()) {
+    chosen = *pipeline.columns();
+  } else {
+    for (std::size_t i = 0; i < fields.size(); ++i) chosen.push_back(i);
+  }
+  std::vector<std::string> names;
+  for (std::size_t index : chosen) names.push_back(fields[index].name);
+  const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == names[i]) continue;
+    std::string why;
+    if (names[i].empty())
+      why = "the field has no name";
+    else if (de4reader::UniqueNames({names[i]}, maxBytes).front() != names[i])
+      why = "the name " + names[i] + " is longer than " + std::to_string(maxBytes) + " bytes";
+    else
+      why = "the name " + names[i] +
+            " is taken by an earlier field (names are compared without regard to case)";
+    std::fprintf(stderr, "de4: %s: field %zu written as the column %s: %s\n",
+                 pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(), why.c_str());
   }
 }
 

@@ -70,6 +70,11 @@ void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
                       const std::vector<std::string> &tables, std::size_t maxBytes);
 
+// Says on stderr each chosen field whose column (an SQL column or a JSON
+// key) is not its own name, and why: it has none, an earlier field has it
+// (without regard to case), or it is longer than `maxBytes`.
+void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t maxBytes);
+
 }  // namespace de4cli
 
 #endif

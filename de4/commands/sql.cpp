@@ -31,6 +31,7 @@ int RunSql(const Options &options, RunContext &context) {
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
                                        ExportOptionsFor(options, reporters));
+    ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {
       // The table alone: its columns as the records would give them.

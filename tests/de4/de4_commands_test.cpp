@@ -279,10 +279,17 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
                                       "a\"b_2|TEXT", "field6|TEXT"}));
   EXPECT_EQ(sql.Rows("SELECT * FROM \"Q'T\"\"]X\""),
             (std::vector<std::string>{"it's|\"q\"|'); --|7|dup|anon"}));
+  // Each column that is not its field's own name is said.
+  const std::string renamed =
+      "de4: " + dbs + ": field 5 written as the column a\"b_2: the name a\"b is taken by an "
+      "earlier field (names are compared without regard to case)\n"
+      "de4: " + dbs + ": field 6 written as the column field6: the field has no name\n";
+  EXPECT_EQ(run.err.substr(0, renamed.size()), renamed);
 
   // The same names key the JSON objects.
   ChildRun json = De4({"json", dbs});
   ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.err.substr(0, renamed.size()), renamed);
   EXPECT_EQ(json.out,
             "[\n  {\"A\\\"B\": \"it's\", \"C]D\": \"\\\"q\\\"\", "
             "\"x); DROP TABLE t; --\": \"'); --\", \"[E'F]\": 7, "

@@ -33,8 +33,13 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
 }
 
 OutputDestination::OutputDestination(const std::optional<std::string> &path) {
-  if (path) file_.emplace(*path);
-  out_.emplace(path ? file_->fd() : STDOUT_FILENO, path ? *path : "standard output");
+  const bool toFile = path && *path != "-";
+  if (toFile) file_.emplace(*path);
+  out_.emplace(toFile ? file_->fd() : STDOUT_FILENO, toFile ? *path : "standard output");
+}
+
+void OutputDestination::RefuseToOverwrite(const std::string &input) const {
+  if (file_) de4writers::RefuseToOverwrite(file_->target(), file_->path(), input);
 }
 
 void OutputDestination::Complete() {
@@ -86,6 +91,8 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   OutputDestination destination(options.output);
+  destination.RefuseToOverwrite(options.inputs.front());
+  destination.RefuseToOverwrite(pipeline.info().dataFile);
   std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
   const de4reader::ExportOutcome outcome =
       ReadShowingProgress(pipeline, reporters, *writer, target);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_error.h"
+#include "signals.h"
 
 namespace de4cli {
 
@@ -24,6 +25,7 @@ void ReadReporter::Clear() {
   if (!shown_) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(lineLength_), "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
@@ -62,6 +64,7 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   lineLength_ = std::max(lineLength_, length);
   shown_ = true;
+  NoteProgressLineOpen(true);
 }
 
 void ReadReporter::Finish() {
@@ -75,6 +78,7 @@ void ReadReporter::Finish() {
   std::fprintf(stderr, "\r%s%*s\n", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {

@@ -285,6 +285,12 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = s.host.TriedNames();
+      // A data file that is there but could not be opened (no descriptor
+      // left, no permission, a FIFO, a loop of links) is not a missing one.
+      if (HostFiles::OpenRefusal refusal = s.host.Refusal(); !refusal.path.empty())
+        throw Error(Cause::Failure,
+                    path + ": cannot open the data file " + refusal.path + ": " + refusal.why,
+                    refusal.path, std::move(tried), refusal.error);
       std::string message = path + ": data file not found (the filter's result -5)";
       if (!tried.empty()) {
         message += "; tried ";
@@ -306,7 +312,8 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
   // The probe opened the data file by the name it then uses.
   s.info.dataFile = s.host.LastOpenedByFilter();
   if (!s.info.dataFile.empty()) {
-    s.dataFile = files.Open(s.info.dataFile, why);
+    int error = 0;
+    s.dataFile = files.Open(s.info.dataFile, why, error);
     if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
   }
 

@@ -8,6 +8,7 @@
 
 #include "cli_error.h"
 #include "reader/posix_files.h"
+#include "reader/text_decoder.h"
 #include "reader/unique_names.h"
 
 namespace de4cli {
@@ -106,6 +107,12 @@ void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
                       const std::vector<std::string> &tables, std::size_t maxBytes) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string stem = std::filesystem::path(inputs[i]).stem().string();
+    if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
+      std::fprintf(stderr,
+                   "de4: %s: the file name is not UTF-8, so each byte of it that is not "
+                   "became U+FFFD in the table name %s (--table NAME names the table)\n",
+                   inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
     const std::string alone = de4reader::UniqueNames({wanted[i]}, maxBytes).front();
     std::string why = alone != wanted[i]

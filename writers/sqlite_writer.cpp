@@ -6,6 +6,7 @@
 
 #include "reader/column_names.h"
 #include "reader/reader_error.h"
+#include "reader/text_decoder.h"
 #include "writers/sql_text.h"
 
 namespace de4writers {
@@ -33,7 +34,8 @@ const char *ColumnType(de4reader::ValueType type) {
 }  // namespace
 
 std::string DefaultTableName(const std::string &documentPath) {
-  std::string table = std::filesystem::path(documentPath).stem().string();
+  // SQL names are UTF-8 texts; a file name need not be.
+  std::string table = de4reader::MendUtf8(std::filesystem::path(documentPath).stem().string());
   return table.empty() ? "records" : table;
 }
 

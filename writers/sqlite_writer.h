@@ -41,7 +41,8 @@ class SqliteDatabase {
 };
 
 
-// The table a document goes to when none is named: the file's stem.
+// The table a document goes to when none is named: the file's stem, each
+// byte of it that is not UTF-8 made U+FFFD.
 std::string DefaultTableName(const std::string &documentPath);
 
 class SqliteTableWriter : public de4reader::RecordSink {

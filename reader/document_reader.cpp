@@ -422,7 +422,10 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         options.observer->Progress(position, outcome.recordsDelivered);
       }
       // A sink that has had enough ends the read as a limit does.
-      if (!sink.Record(record)) break;
+      if (!sink.Record(record)) {
+        outcome.cancelled = true;
+        break;
+      }
       continue;
     }
 

@@ -89,6 +89,7 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   // is begun.
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
                                      context.decoder, ExportOptionsFor(options, reporters));
+  ReportPositionLimit(pipeline.info(), stderr);
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   OutputDestination destination(options.output);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_error.h"
+#include "reader/read_end.h"
 #include "signals.h"
 
 namespace de4cli {
@@ -96,6 +97,15 @@ int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FI
   return kExitIncomplete;
 }
 
+void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err) {
+  if (info.dataFileSize <= de4reader::kLastFilterPosition) return;
+  std::fprintf(err,
+               "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
+               "(byte %lld): records past that cannot be read\n",
+               info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
+               static_cast<long long>(de4reader::kLastFilterPosition));
+}
+
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
   if (!info.fieldListComplete)
     std::fprintf(err, "de4: warning: %s: the field list broke off after %zu fields\n",
@@ -128,6 +138,17 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     exitCode = kExitIncomplete;
   }
   if (!outcome.endedEarly) return exitCode;
+  if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the filter's "
+                 "positions end at 2 GiB (byte %lld), so the records from there on cannot be "
+                 "read; %s\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize),
+                 static_cast<long long>(de4reader::kLastFilterPosition),
+                 "they were not found damaged, and nothing after them was delivered");
+    return kExitIncomplete;
+  }
 
   std::string line = "de4: warning: reading stopped at byte " + std::to_string(outcome.stoppedAt) +
                      " of " + info.dataFile + " (" + std::to_string(outcome.dataFileSize) +

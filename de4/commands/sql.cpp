@@ -33,6 +33,7 @@ int RunSql(const Options &options, RunContext &context) {
     de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
                                        ExportOptionsFor(options, reporters));
     destination.RefuseToOverwrite(pipeline.info().dataFile);
+    ReportPositionLimit(pipeline.info(), stderr);
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {

@@ -68,6 +68,7 @@ int ExportTables(const Options &options, RunContext &context,
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
                                        ExportOptionsFor(options, reporters));
+    ReportPositionLimit(pipeline.info(), stderr);
     ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
     de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
     const de4reader::ExportOutcome outcome =

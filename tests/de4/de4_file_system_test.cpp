@@ -498,6 +498,27 @@ TEST_F(De4FileSystem, ADataFilePastTwoGibibytesIsSaidToBeOutOfReachAtTheStart) {
       << run.err;
 }
 
+// Read to where the positions end (records of some 2000 bytes, so that the
+// read is short): the closing warning names the limit, not a damaged
+// record.
+TEST_F(De4FileSystem, AReadThatReachesTheTwoGibibyteLimitSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "reading 2 GiB takes some 20 s under the sanitizers; the release build "
+                  "runs this (some 5 s)";
+#endif
+  DatabaseBuilder db;
+  for (char name = 'A'; name < 'A' + 8; ++name)
+    db.Field({.name = std::string(1, name), .kind = 1, .displayLength = 250, .width = 250});
+  const std::string dbs = Install(db, "HUGE");
+  fs::resize_file(dir_ / "HUGE.dbm", (uint64_t{1} << 31) + 4096);
+  ChildRun run = De4({"info", dbs});
+  EXPECT_EQ(run.exitCode, 6) << run.err;
+  EXPECT_TRUE(Contains(run.err, "the filter's positions end at 2 GiB (byte 2147483647), so the "
+                                "records from there on cannot be read"))
+      << run.err;
+  EXPECT_FALSE(Contains(run.err, "could not be read")) << run.err;
+}
+
 }  // namespace
 
 #endif

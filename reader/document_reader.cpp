@@ -334,6 +334,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   s.read = true;
   ReadOutcome outcome;
   outcome.dataFileSize = s.info.dataFileSize;
+  const std::size_t failedOpensBefore = s.host.FailedOpens();
   sink.Begin(s.info);
 
   // The record length is worked out from what the filter reports: after a
@@ -454,6 +455,16 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     position = reached + length;
+  }
+  // The filter opens its data file afresh as it reads: when that failed
+  // (no descriptor left, the file taken away), the read ended for that
+  // reason, not at a damaged record.
+  if (outcome.endedEarly && s.host.FailedOpens() != failedOpensBefore) {
+    const HostFiles::OpenRefusal &failed = s.host.LastFailedOpen();
+    throw Error(Cause::Failure,
+                s.info.path + ": cannot open the data file " + failed.path + " at byte " +
+                    std::to_string(position) + ": " + failed.why,
+                failed.path, {}, failed.error);
   }
   outcome.stoppedAt = position;
   outcome.recordLength = length;

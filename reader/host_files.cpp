@@ -109,6 +109,10 @@ HostFiles::OpenRefusal HostFiles::Refusal() const {
 void HostFiles::NoteAttempt(const std::string &path, bool opened, const std::string &why,
                             int error) {
   if (opened) lastOpened_ = path;
+  if (!opened) {
+    ++failedOpens_;
+    lastFailedOpen_ = {path, why, error};
+  }
   // The filter opens its data file afresh for every window it reads: keep
   // each attempt once, so that the list stays as short as the probe's.
   for (const OpenAttempt &attempt : attempts_)

@@ -68,6 +68,9 @@ class HostFiles {
     int error = 0;
   };
   OpenRefusal Refusal() const;
+  // How many of the filter's opens failed so far, and the last of them.
+  std::size_t FailedOpens() const { return failedOpens_; }
+  const OpenRefusal &LastFailedOpen() const { return lastFailedOpen_; }
   // The last file the filter opened (its data file); empty when none.
   std::string LastOpenedByFilter() const { return lastOpened_; }
 
@@ -111,6 +114,8 @@ class HostFiles {
   std::vector<std::unique_ptr<Entry>> files_;
   std::vector<OpenAttempt> attempts_;
   std::string lastOpened_;
+  std::size_t failedOpens_ = 0;
+  OpenRefusal lastFailedOpen_;
 };
 
 }  // namespace de4reader

@@ -467,6 +467,32 @@ TEST_F(De4FileSystem, ADataFileThatCannotBeOpenedSaysWhy) {
   }
 }
 
+// With no descriptor left for the data file, de4 says so (exit 1), and
+// never that the data file is not there.  Each limit from 4 up is tried
+// until de4 gets through: one of them leaves room for the definition file
+// but not the data file.
+TEST_F(De4FileSystem, NoDescriptorLeftForTheDataFileIsSaidAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need descriptors of their own; the release build runs this";
+#endif
+  bool seen = false;
+  for (rlim_t limit = 4; limit <= 64; ++limit) {
+    SCOPED_TRACE(limit);
+    ChildRun run = De4({"csv", kSample, "-q", "-o", (out_ / "x.csv").string()},
+                       {.openFilesLimit = limit});
+    // Too few for the dynamic loader, with what the test's own caller
+    // leaves open: de4 itself never ran.
+    if (run.exitCode == 127) continue;
+    EXPECT_NE(run.exitCode, 5) << run.err;
+    if (run.exitCode == 0) break;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Too many open files")) << run.err;
+    seen = seen || Contains(run.err, "cannot open the data file");
+  }
+  EXPECT_TRUE(seen) << "no limit left the data file without a descriptor";
+  EXPECT_TRUE(Names(out_).empty() || Names(out_) == std::vector<std::string>{"x.csv"});
+}
+
 // A file name that is not UTF-8 makes a table name that is, and says so.
 TEST_F(De4FileSystem, ATableNamedAfterAFileNameThatIsNotUtf8IsValidUtf8) {
   DatabaseBuilder db;

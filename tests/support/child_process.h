@@ -45,6 +45,8 @@ struct ChildOptions {
   // that would end the program is ignored, unless keepFileSizeSignal).
   rlim_t fileSizeLimit = 0;
   bool keepFileSizeSignal = false;
+  // Above 0, the most descriptors the child may have open.
+  rlim_t openFilesLimit = 0;
   // Signals the child starts with ignored, as under nohup or in a
   // background job of a script.
   std::vector<int> ignoredSignals;
@@ -76,6 +78,10 @@ inline pid_t SpawnChild(const std::vector<std::string> &argv, int stdoutFd, int 
                  dup2(stderrFd, 2) == 2 &&
                  (workingDir.empty() || chdir(workingDir.c_str()) == 0);
     for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+    if (ready && options.openFilesLimit > 0) {
+      struct rlimit limit {options.openFilesLimit, options.openFilesLimit};
+      ready = setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
     if (ready && options.fileSizeLimit > 0) {
       if (!options.keepFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit {options.fileSizeLimit, options.fileSizeLimit};

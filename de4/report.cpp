@@ -61,11 +61,13 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
                       static_cast<double>(records) / seconds);
   }
   std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  // Noted first: a signal between the two finds the line said open, and
+  // at worst ends a line that is already ended.
+  NoteProgressLineOpen(true);
   std::fprintf(stderr, "\r%s%*s", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   lineLength_ = std::max(lineLength_, length);
   shown_ = true;
-  NoteProgressLineOpen(true);
 }
 
 void ReadReporter::Finish() {

@@ -353,23 +353,28 @@ TEST_F(De4FileSystem, SignalsLeaveTheDirectoryAsItWasAndIgnoredOnesStayIgnored) 
 // On a terminal, SIGINT ends the progress line with a line break, so that
 // the shell's prompt starts on a line of its own.
 TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {
-  DatabaseBuilder big;
-  big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
-  const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
-  for (int i = 0; i < 3000000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
-  big.AddRaw({0x1A});
-  const std::string dbs = Install(big, "BIG");
+  const std::string dbs = Install(BigDatabase(), "BIG");
   int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(grantpt(terminal), 0);
   ASSERT_EQ(unlockpt(terminal), 0);
   int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
   ASSERT_GE(side, 0);
+  // de4 writes into a FIFO that is read slowly, so that the run lasts
+  // until it is interrupted, whatever the machine's speed.
+  const fs::path fifo = out_ / "slow";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = SpawnChild({DE4_CLI, "csv", dbs, "-o", (out_ / "BIG.csv").string()}, out, side);
+  pid_t child = SpawnChild({DE4_CLI, "csv", dbs, "-o", fifo.string()}, out, side);
   close(side);
   close(out);
   ASSERT_GT(child, 0);
+  std::thread reader([&] {
+    int in = open(fifo.c_str(), O_RDONLY);
+    char bytes[4096];
+    while (in >= 0 && read(in, bytes, sizeof bytes) > 0) usleep(1000);
+    if (in >= 0) close(in);
+  });
   std::string shown;
   char buffer[4096];
   while (shown.find("records/s") == std::string::npos) {
@@ -377,17 +382,16 @@ TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {
     if (n <= 0) break;
     shown.append(buffer, static_cast<std::size_t>(n));
   }
-  ASSERT_NE(shown.find("records/s"), std::string::npos) << "no progress shown: " << shown;
   kill(child, SIGINT);
   ChildEnd end = WaitForChild(child, kRunLimit);
+  reader.join();
   EXPECT_EQ(end.signal, SIGINT) << end.Describe();
+  ASSERT_NE(shown.find("records/s"), std::string::npos) << "no progress shown: " << shown;
   for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
     shown.append(buffer, static_cast<std::size_t>(n));
   close(terminal);
-  ASSERT_FALSE(shown.empty());
   // The terminal turns the line feed into CR LF.
   EXPECT_EQ(shown.back(), '\n') << shown;
-  EXPECT_TRUE(Names(out_).empty());
 }
 
 // A file-size limit makes the write fail: a message, exit 1, nothing left.

@@ -65,6 +65,8 @@ class OutputFile {
  private:
   void OpenTemporary(const std::string &directory);
   void LinkAndRename();
+  // Closes the file and removes a named temporary one unless committed.
+  void Discard();
 
   std::string path_;
   OutputTarget target_;

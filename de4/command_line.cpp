@@ -71,6 +71,13 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--century-pivot tells how to read dates for --dates iso");
   if (options.strict && !options.isoDates && !options.ieeeNumbers)
     Usage("--strict goes with --dates iso or --numbers ieee");
+  // A NULL text is written unquoted, so that it stays apart from a value
+  // that reads the same (which is quoted): it must not need quotes itself.
+  if (options.nullText &&
+      options.nullText->find_first_of(std::string{options.delimiter, '"', '\r', '\n'}) !=
+          std::string::npos)
+    Usage("--null cannot hold the delimiter, a quote or a line break: that would split or add "
+          "fields of every row with a missing value");
   if (options.table && options.inputs.size() > 1)
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");

@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -83,7 +84,8 @@ HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
 }
 
 HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
-  std::unique_ptr<FileSource> source = provider_.Open(path, why);
+  int error = 0;
+  std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
   return Add(std::move(source), path);
 }
@@ -98,13 +100,24 @@ std::vector<std::string> HostFiles::TriedNames() const {
   return names;
 }
 
-void HostFiles::NoteAttempt(const std::string &path, bool opened) {
+HostFiles::OpenRefusal HostFiles::Refusal() const {
+  for (const OpenAttempt &attempt : attempts_)
+    if (!attempt.opened && attempt.error != ENOENT) return {attempt.path, attempt.why, attempt.error};
+  return {};
+}
+
+void HostFiles::NoteAttempt(const std::string &path, bool opened, const std::string &why,
+                            int error) {
   if (opened) lastOpened_ = path;
+  if (!opened) {
+    ++failedOpens_;
+    lastFailedOpen_ = {path, why, error};
+  }
   // The filter opens its data file afresh for every window it reads: keep
   // each attempt once, so that the list stays as short as the probe's.
   for (const OpenAttempt &attempt : attempts_)
     if (attempt.opened == opened && attempt.path == path) return;
-  attempts_.push_back(OpenAttempt{path, opened});
+  attempts_.push_back(OpenAttempt{path, opened, why, error});
 }
 
 int32_t DE4_CALL HostFiles::Close(HostFile *file) {
@@ -161,8 +174,9 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
     return 1;
   }
   std::string why;
-  std::unique_ptr<FileSource> source = host->provider_.Open(path, why);
-  host->NoteAttempt(path, source != nullptr);
+  int error = 0;
+  std::unique_ptr<FileSource> source = host->provider_.Open(path, why, error);
+  host->NoteAttempt(path, source != nullptr, why, error);
   if (source == nullptr) return 1;
   *fileOut = host->Add(std::move(source), path);
   return 0;

@@ -25,8 +25,8 @@ class PosixFiles : public FileProvider {
   PosixFiles &operator=(const PosixFiles &) = delete;
 
   // Directories open but cannot be read, so they are refused.
-  std::unique_ptr<FileSource> Open(const std::string &path,
-                                   std::string &why) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override;
 
   // A file being closed hands its descriptor back.
   void Keep(int fd, const std::string &path);

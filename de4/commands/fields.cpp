@@ -16,6 +16,8 @@ int RunFields(const Options &options, RunContext &context) {
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(),
                                    context.decoder);
   OutputDestination destination(options.output);
+  destination.RefuseToOverwrite(options.inputs.front());
+  destination.RefuseToOverwrite(reader.info().dataFile);
   if (options.json)
     de4writers::WriteFieldListJson(reader.info(), destination.out());
   else

@@ -26,11 +26,14 @@ int RunSql(const Options &options, RunContext &context) {
   de4reader::PosixFiles files;
   Reporters reporters(options);
   OutputDestination destination(options.output);
+  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   de4writers::PutSqlPrologue(destination.out(), sql);
   int exitCode = kExitOk;
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
                                        ExportOptionsFor(options, reporters));
+    destination.RefuseToOverwrite(pipeline.info().dataFile);
+    ReportPositionLimit(pipeline.info(), stderr);
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {

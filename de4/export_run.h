@@ -63,6 +63,10 @@ using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writ
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter);
 
+// Says on stderr which data file answered when it was found by a name that
+// matched but for case (unless quiet, or --data named it).
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options);
+
 // Says on stderr each document whose table is not the one it asked for
 // (`wanted`: its file's stem, or --table), and why: an earlier document
 // has that name, or the name is longer than `maxBytes`.

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,10 @@ class FileProvider {
   // Where a file called `baseName` next to `path` is.
   virtual std::string Sibling(const std::string &path,
                               const std::string &baseName) const;
+  // The files in the directory of `path` whose names are its name but for
+  // ASCII case, in the order of their names; none when the provider cannot
+  // list a directory.
+  virtual std::vector<std::string> NamesLike(const std::string &path) const;
 };
 
 class HostFiles {
@@ -56,10 +62,20 @@ class HostFiles {
   HostFile *OpenFile(const std::string &path, std::string &why);
   void CloseFile(HostFile *file);
 
+  // From now on every Open the filter makes is answered with `path`: the
+  // data file named outright.
+  void NameDataFile(const std::string &path) { namedDataFile_ = path; }
+
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
   // The last file the filter opened (its data file); empty when none.
   std::string LastOpenedByFilter() const { return lastOpened_; }
+  // The name the filter asked for when it got another file (one matched
+  // but for case, or the one named outright); empty otherwise.
+  std::string LastAskedByFilter() const { return lastAsked_; }
+  // The files that matched a name the filter asked for but for case, when
+  // there were several and none was taken.
+  const std::vector<std::string> &AmbiguousNames() const { return ambiguous_; }
 
   // Makes `host` the one the filter's Open calls reach on this thread, for
   // the life of the scope.
@@ -87,7 +103,8 @@ class HostFiles {
   HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path);
   void Remove(HostFile *file);
   Entry *Find(const HostFile *file) const;
-  void NoteAttempt(const std::string &path, bool opened);
+  void NoteAttempt(const std::string &path, const std::string &answer, bool opened);
+  std::string Answer(const std::string &path);
 
   // A name the filter asked Open for, and whether it opened.
   struct OpenAttempt {
@@ -99,6 +116,11 @@ class HostFiles {
   std::vector<std::unique_ptr<Entry>> files_;
   std::vector<OpenAttempt> attempts_;
   std::string lastOpened_;
+  std::string lastAsked_;
+  std::optional<std::string> namedDataFile_;
+  // What each name asked for turned out to be, once looked up by case.
+  std::map<std::string, std::string> answers_;
+  std::vector<std::string> ambiguous_;
 };
 
 }  // namespace de4reader

@@ -16,7 +16,8 @@ constexpr const char *kExitCodes =
     "3 not a DataEase 4.x definition file; 4 damaged definition file; 5 data file not\n"
     "found; 6 output written, but records were missed (reading stopped before the end\n"
     "of the data file, or damaged records were passed over) or values did not fit the\n"
-    "types asked for.\n";
+    "types asked for.  With several forms: the code of the first that could not be\n"
+    "read, else 6 when one was only partly read.\n";
 
 // What the command line gave for each row of the option table.
 struct Given {

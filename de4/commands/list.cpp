@@ -58,6 +58,9 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
     listed.error = error.what();
     listed.noDataFile = error.cause() == de4reader::Cause::NoDataFile;
     failures.Failed(ExitCodeOf(error.cause()));
+  } catch (const std::exception &error) {
+    listed.error = path + ": " + error.what();
+    failures.Failed(kExitFailure);
   }
   return listed;
 }
@@ -146,8 +149,8 @@ const CommandSpec kListCommand = {
     .command = Command::List,
     .name = "list",
     .synopsis = "list PATH... [--json]",
-    .summary = "one line per form: its data file, fields, records delivered, deleted "
-               "records passed over and how reading ended",
+    .summary = "one line per form: data file, fields, records, deleted records passed "
+               "over, how reading ended",
     .oneOutput = true,
     .needsOutput = false,
     .outputName = "OUT",

@@ -10,22 +10,10 @@
 #include "options.h"
 #include "reader/filter_entries.h"
 #include "reader/text_decoder.h"
-#include "writers/output.h"
 
 namespace de4cli {
 
-// The one output that info and fields write several forms into, a block
-// per form.
-struct SharedOutput {
-  de4writers::Output &out;
-  const char *separator;  // between two blocks
-  std::size_t blocks = 0;
-  // Called when a form's block is about to be written.
-  de4writers::Output &StartBlock() {
-    if (blocks++ > 0) out.Put(separator);
-    return out;
-  }
-};
+struct SharedOutput;  // export_run.h
 
 // What every command runs with: the filter and the decoder of the texts,
 // and the output that several forms share, when there is one.

@@ -76,6 +76,13 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("-o names one output, --output-dir a directory of them: give one");
   if (options.dataFile && options.inputs.size() > 1)
     Usage("--data names the data file of one FILE.DBS, not of several");
+  // A NULL text is written unquoted, so that it stays apart from a value
+  // that reads the same (which is quoted): it must not need quotes itself.
+  if (options.nullText &&
+      options.nullText->find_first_of(std::string{options.delimiter, '"', '\r', '\n'}) !=
+          std::string::npos)
+    Usage("--null cannot hold the delimiter, a quote or a line break: that would split or add "
+          "fields of every row with a missing value");
   if (options.table && options.inputs.size() > 1)
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");

@@ -127,7 +127,7 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
   const CommandSpec &command = SpecOf(options.command);
   const bool array = options.json;
   OutputDestination destination(options.output);
-  SharedOutput shared{destination.out(), array ? ",\n" : "\n"};
+  SharedOutput shared{destination, array ? ",\n" : "\n"};
   RunContext inner{context.filter, context.decoder, &shared};
   FormFailures failures(options.keepGoing);
   if (array) destination.out().Put("[\n");

@@ -72,7 +72,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
-       "write a missing value as TEXT (a text that reads the\nsame is quoted)",
+       "write a missing value as TEXT (a text that reads the\nsame is quoted); TEXT may not "
+       "hold the delimiter, a quote\nor a line break",
        SetOf(Command::Csv), true, [](V v, Options &o) { o.nullText = v; }},
       {"--dialect", "NAME", "postgresql",
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
@@ -93,6 +94,15 @@ std::vector<OptionSpec> MakeTable() {
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
        SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+      {"--busy-timeout", "MS", "5000",
+       "wait up to MS milliseconds for a lock another program\nholds on the database "
+       "(default {default}); then fail",
+       SetOf(Command::Sqlite), true,
+       [](V v, Options &o) {
+         std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
+         if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
+         o.busyTimeoutMs = *ms;
+       }},
       {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
        [](V, Options &o) { o.schemaOnly = true; }},
       {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
@@ -100,8 +110,9 @@ std::vector<OptionSpec> MakeTable() {
 
       // Of every command.
       {"-o,--output", "OUT", "",
-       "write to OUT instead of standard output; OUT appears only\nwhen complete (written "
-       "beside it, then renamed)",
+       "write to OUT instead of standard output (- is standard\noutput); a file appears only "
+       "when complete (written\nbeside it, then renamed; a link's file is replaced), a\n"
+       "device or FIFO is written to directly",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("-o needs a file name");

@@ -33,6 +33,7 @@ struct Options {
   std::optional<std::string> nullText;    // csv --null
   std::optional<std::string> table;       // sqlite, sql --table
   bool replace = false;                   // sqlite --replace
+  int busyTimeoutMs = 5000;               // sqlite --busy-timeout
   std::optional<uint64_t> limit;          // --limit
   std::optional<std::string> columns;     // --columns
   bool skipDamaged = false;               // --skip-damaged

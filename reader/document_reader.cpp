@@ -312,6 +312,12 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = s.host.TriedNames();
+      // A data file that is there but could not be opened (no descriptor
+      // left, no permission, a FIFO, a loop of links) is not a missing one.
+      if (HostFiles::OpenRefusal refusal = s.host.Refusal(); !refusal.path.empty())
+        throw Error(Cause::Failure,
+                    path + ": cannot open the data file " + refusal.path + ": " + refusal.why,
+                    refusal.path, std::move(tried), refusal.error);
       std::string message = path + ": data file not found (the filter's result -5)";
       if (const std::vector<std::string> &like = s.host.AmbiguousNames(); !like.empty()) {
         message += "; several files match " + tried.front() + " but for case: ";
@@ -340,7 +346,8 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
   s.info.dataFile = s.host.LastOpenedByFilter();
   s.info.dataFileAskedFor = s.host.LastAskedByFilter();
   if (!s.info.dataFile.empty()) {
-    s.dataFile = files.Open(s.info.dataFile, why);
+    int error = 0;
+    s.dataFile = files.Open(s.info.dataFile, why, error);
     if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
   }
 
@@ -361,6 +368,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   s.read = true;
   ReadOutcome outcome;
   outcome.dataFileSize = s.info.dataFileSize;
+  const std::size_t failedOpensBefore = s.host.FailedOpens();
   sink.Begin(s.info);
 
   // The record length is worked out from what the filter reports: after a
@@ -481,6 +489,16 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     position = reached + length;
+  }
+  // The filter opens its data file afresh as it reads: when that failed
+  // (no descriptor left, the file taken away), the read ended for that
+  // reason, not at a damaged record.
+  if (outcome.endedEarly && s.host.FailedOpens() != failedOpensBefore) {
+    const HostFiles::OpenRefusal &failed = s.host.LastFailedOpen();
+    throw Error(Cause::Failure,
+                s.info.path + ": cannot open the data file " + failed.path + " at byte " +
+                    std::to_string(position) + ": " + failed.why,
+                failed.path, {}, failed.error);
   }
   outcome.stoppedAt = position;
   outcome.recordLength = length;

@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -100,7 +101,8 @@ HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
 }
 
 HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
-  std::unique_ptr<FileSource> source = provider_.Open(path, why);
+  int error = 0;
+  std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
   return Add(std::move(source), path);
 }
@@ -131,16 +133,27 @@ std::string HostFiles::Answer(const std::string &path) {
   return path;
 }
 
-void HostFiles::NoteAttempt(const std::string &path, const std::string &answer, bool opened) {
+HostFiles::OpenRefusal HostFiles::Refusal() const {
+  for (const OpenAttempt &attempt : attempts_)
+    if (!attempt.opened && attempt.error != ENOENT)
+      return {attempt.answer, attempt.why, attempt.error};
+  return {};
+}
+
+void HostFiles::NoteAttempt(const std::string &path, const std::string &answer, bool opened,
+                            const std::string &why, int error) {
   if (opened) {
     lastOpened_ = answer;
     lastAsked_ = answer == path ? std::string() : path;
+  } else {
+    ++failedOpens_;
+    lastFailedOpen_ = {answer, why, error};
   }
   // The filter opens its data file afresh for every window it reads: keep
   // each attempt once, so that the list stays as short as the probe's.
   for (const OpenAttempt &attempt : attempts_)
     if (attempt.opened == opened && attempt.path == path) return;
-  attempts_.push_back(OpenAttempt{path, opened});
+  attempts_.push_back(OpenAttempt{path, answer, opened, why, error});
 }
 
 int32_t DE4_CALL HostFiles::Close(HostFile *file) {
@@ -203,13 +216,14 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
     answer = known->second;
   }
   std::string why;
-  std::unique_ptr<FileSource> source = host->provider_.Open(answer, why);
+  int error = 0;
+  std::unique_ptr<FileSource> source = host->provider_.Open(answer, why, error);
   if (source == nullptr && !host->namedDataFile_ && !host->answers_.contains(path)) {
     answer = host->Answer(path);
     host->answers_.emplace(path, answer);
-    if (answer != path) source = host->provider_.Open(answer, why);
+    if (answer != path) source = host->provider_.Open(answer, why, error);
   }
-  host->NoteAttempt(path, answer, source != nullptr);
+  host->NoteAttempt(path, answer, source != nullptr, why, error);
   if (source == nullptr) return 1;
   *fileOut = host->Add(std::move(source), path);
   return 0;

@@ -37,9 +37,11 @@ class FileSource {
 class FileProvider {
  public:
   virtual ~FileProvider() = default;
-  // Null when `path` cannot be opened for reading; `why` then tells why.
-  virtual std::unique_ptr<FileSource> Open(const std::string &path,
-                                           std::string &why) = 0;
+  // Null when `path` cannot be opened for reading; `why` then tells why,
+  // and `error` is the errno behind it (0 when there is none: a file that
+  // is there but is not one that can be read, such as a FIFO).
+  virtual std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                           int &error) = 0;
   // Where a file called `baseName` next to `path` is.
   virtual std::string Sibling(const std::string &path,
                               const std::string &baseName) const;
@@ -68,6 +70,17 @@ class HostFiles {
 
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
+  // A name the filter asked Open for that is there but could not be opened
+  // (any reason but ENOENT), with why; empty when there is none.
+  struct OpenRefusal {
+    std::string path;
+    std::string why;
+    int error = 0;
+  };
+  OpenRefusal Refusal() const;
+  // How many of the filter's opens failed so far, and the last of them.
+  std::size_t FailedOpens() const { return failedOpens_; }
+  const OpenRefusal &LastFailedOpen() const { return lastFailedOpen_; }
   // The last file the filter opened (its data file); empty when none.
   std::string LastOpenedByFilter() const { return lastOpened_; }
   // The name the filter asked for when it got another file (one matched
@@ -103,19 +116,26 @@ class HostFiles {
   HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path);
   void Remove(HostFile *file);
   Entry *Find(const HostFile *file) const;
-  void NoteAttempt(const std::string &path, const std::string &answer, bool opened);
+  void NoteAttempt(const std::string &path, const std::string &answer, bool opened,
+                   const std::string &why, int error);
   std::string Answer(const std::string &path);
 
-  // A name the filter asked Open for, and whether it opened.
+  // A name the filter asked Open for, the file that answered it, whether
+  // it opened, and why not.
   struct OpenAttempt {
     std::string path;
+    std::string answer;
     bool opened;
+    std::string why;
+    int error;
   };
 
   FileProvider &provider_;
   std::vector<std::unique_ptr<Entry>> files_;
   std::vector<OpenAttempt> attempts_;
   std::string lastOpened_;
+  std::size_t failedOpens_ = 0;
+  OpenRefusal lastFailedOpen_;
   std::string lastAsked_;
   std::optional<std::string> namedDataFile_;
   // What each name asked for turned out to be, once looked up by case.

@@ -99,21 +99,25 @@ int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   // cannot be read at an offset.
   if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-    why = error != 0 ? std::strerror(error) : "not a regular file";
+    why = error != 0                    ? std::strerror(error)
+          : S_ISFIFO(info.st_mode)      ? "a FIFO, not a regular file"
+          : S_ISSOCK(info.st_mode)      ? "a socket, not a regular file"
+          : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device, not a regular file"
+                                        : "not a regular file";
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
-                                             std::string &why) {
+std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::string &why,
+                                             int &error) {
   if (keptFd_ >= 0 && path == keptPath_) {
     int fd = keptFd_;
     keptFd_ = -1;
     return std::make_unique<PosixFile>(fd, *this, path);
   }
-  int error = 0;
+  error = 0;
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, *this, path);

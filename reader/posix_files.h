@@ -26,8 +26,8 @@ class PosixFiles : public FileProvider {
   PosixFiles &operator=(const PosixFiles &) = delete;
 
   // Directories open but cannot be read, so they are refused.
-  std::unique_ptr<FileSource> Open(const std::string &path,
-                                   std::string &why) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override;
 
   std::vector<std::string> NamesLike(const std::string &path) const override;
 

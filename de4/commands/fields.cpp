@@ -18,6 +18,9 @@ int RunFields(const Options &options, RunContext &context) {
   ReportDataFile(reader.info(), options);
   std::optional<OutputDestination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);
+  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  output.RefuseToOverwrite(options.inputs.front());
+  output.RefuseToOverwrite(reader.info().dataFile);
   de4writers::Output &out = destination ? destination->out() : context.shared->StartBlock();
   if (options.json)
     de4writers::WriteFieldListJson(reader.info(), out);

@@ -28,6 +28,7 @@ int RunSql(const Options &options, RunContext &context) {
   de4reader::PosixFiles files;
   Reporters reporters(options);
   OutputDestination destination(options.output);
+  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   de4writers::PutSqlPrologue(destination.out(), sql);
   FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
@@ -42,6 +43,8 @@ int RunSql(const Options &options, RunContext &context) {
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
     ReportDataFile(pipeline.info(), options);
+    destination.RefuseToOverwrite(pipeline.info().dataFile);
+    ReportPositionLimit(pipeline.info(), stderr);
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {

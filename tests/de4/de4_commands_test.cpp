@@ -574,23 +574,7 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    pid_t child = Start({"csv", dbs, "-o", out.string()});
-    // Stopped once it has begun its temporary file.
-    int status = 0;
-    bool ended = false;
-    while (leftovers().size() < 2 && !ended) {
-      ended = waitpid(child, &status, WNOHANG) == child;
-      usleep(200);
-    }
-    ASSERT_FALSE(ended) << "de4 ended before it could be stopped";
-    kill(child, signal);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadText(out), "old");
-    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
-  }
+  // Signals: de4_file_system_test.
   {
     SCOPED_TRACE("a complete run");
     ChildRun run = De4({"csv", dbs, "-o", out.string(), "-q"});

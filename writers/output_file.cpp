@@ -173,17 +173,31 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   // root, also its owner and group (before the mode, as a change of owner
   // clears the set-user-ID bit).
   mode_t mode;
+  int error = 0;
   if (target_.kind == OutputTarget::Kind::Regular) {
     mode = target_.mode;
-    if (::geteuid() == 0) {
-      if (::fchown(fd_, target_.owner, target_.group) != 0) Fail("cannot write", path, errno);
-    }
+    if (::geteuid() == 0 && ::fchown(fd_, target_.owner, target_.group) != 0) error = errno;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd_, mode) != 0) Fail("cannot write", path, errno);
+  if (error == 0 && ::fchmod(fd_, mode) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    Fail("cannot write", path, error);
+  }
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!committed_ && !temporary_.empty()) {
+    HeldSignals held;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    pending = 0;
+  }
 }
 
 void OutputFile::OpenTemporary(const std::string &directory) {
@@ -206,14 +220,7 @@ void OutputFile::OpenTemporary(const std::string &directory) {
   pending = 1;
 }
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temporary_.empty()) {
-    HeldSignals held;
-    ::unlink(temporary_.c_str());
-    pending = 0;
-  }
-}
+OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::LinkAndRename() {
   // linkat cannot replace a name, so the file gets a free temporary name

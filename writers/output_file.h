@@ -36,8 +36,8 @@ struct OutputTarget {
 // link loop, a directory that cannot be searched, an empty last name).
 OutputTarget ExamineOutput(const std::string &path);
 
-// Throws de4reader::Error (Failure) naming `what` ("a socket") when the
-// target is a socket or a directory, which nothing can be written to.
+// Throws de4reader::Error (Failure), saying which, when the target is a
+// socket or a directory: nothing can be written to either.
 void RefuseUnwritable(const OutputTarget &target, const std::string &given);
 
 // Throws de4reader::Error (Failure) when `input` is the file `target`
@@ -65,6 +65,8 @@ class OutputFile {
  private:
   void OpenTemporary(const std::string &directory);
   void LinkAndRename();
+  // Closes the file and removes a named temporary one unless committed.
+  void Discard();
 
   std::string path_;
   OutputTarget target_;

@@ -1,4 +1,5 @@
 """Every way a database cannot be read has its own exception."""
+import errno
 import os
 import shutil
 
@@ -37,6 +38,23 @@ def test_a_pipe_in_place_of_the_definition_file_is_refused_not_waited_on(tmp_pat
     os.mkfifo(fifo)
     with pytest.raises(de4filter.Error, match="not a regular file"):
         de4filter.open(fifo)
+
+
+def test_a_data_file_that_is_there_but_cannot_be_opened_says_why(tmp_path):
+    definition = SAMPLE.read_bytes()
+    # A loop of links is the OSError open() gives, not DataFileNotFound.
+    (tmp_path / "LOOP.DBS").write_bytes(definition)
+    os.symlink("LOOP.dbm", tmp_path / "LOOP.dbm")
+    with pytest.raises(OSError) as error:
+        de4filter.open(tmp_path / "LOOP.DBS")
+    assert not isinstance(error.value, de4filter.DataFileNotFound)
+    assert error.value.errno == errno.ELOOP
+    assert error.value.filename == str(tmp_path / "LOOP.dbm")
+    # A FIFO is refused as such.
+    (tmp_path / "FIFO.DBS").write_bytes(definition)
+    os.mkfifo(tmp_path / "FIFO.dbm")
+    with pytest.raises(de4filter.Error, match="cannot open the data file .*FIFO.dbm: a FIFO"):
+        de4filter.open(tmp_path / "FIFO.DBS")
 
 
 @pytest.mark.parametrize("arguments, error, message", [

@@ -701,7 +701,8 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"frob", S}, "unknown command 'frob'"},
       {{"csv", S, "--bogus"}, "unknown option --bogus"},
       {{"csv", S, S}, "csv with 2 forms needs --output-dir DIR (one file per form)"},
@@ -723,7 +724,16 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
        "--encoding raw hands over the stored bytes, but SQLite texts must be UTF-8"},
       {{"sqlite", S, S, "-o", "x.db", "--table", "T"}, "--table names the table of one FILE.DBS"},
       {{"sqlite", S}, "sqlite needs -o OUT.db"},
+      {{"sqlite", S, "--busy-timeout", "soon", "-o", "x.db"},
+       "--busy-timeout takes a number of milliseconds, not 'soon'"},
+      {{"sqlite", S, "-o", "-"}, "sqlite writes a database file, not standard output"},
   };
+  // A missing value's text is written unquoted: none that would split or
+  // add a field or a row.
+  const char *kNullRefused = "--null cannot hold the delimiter, a quote or a line break";
+  for (const char *text : {"x,y", "a\"b", "a\rb", "a\nb", ",", "\r\n"})
+    cases.push_back({{"csv", S, "--null", text}, kNullRefused});
+  cases.push_back({{"csv", S, "--delimiter", ";", "--null", "x;y"}, kNullRefused});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     ChildRun run = De4(c.arguments);
@@ -731,6 +741,10 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
     EXPECT_EQ(run.err.substr(0, 5 + c.message.size()), "de4: " + c.message) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // A text that holds none of them goes through, the comma too when it is
+  // not the delimiter.
+  ChildRun run = De4({"csv", S, "--delimiter", ";", "--null", "x,y", "-q"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 TEST_F(CliTest, HelpVersionAndTheModuleSearch) {

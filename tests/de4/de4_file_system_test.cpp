@@ -267,9 +267,26 @@ TEST_F(De4FileSystem, EveryCommandWritesThroughALinkIntoADeviceAndToStandardOutp
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(TypeOf(device), fs::file_type::character);
   }
+  // sqlite follows a link too, and the link stays.
+  fs::create_symlink("target.db", out_ / "link.db");
+  ChildRun run = De4({"sqlite", kSample, "-o", (out_ / "link.db").string(), "-q"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(TypeOf(out_ / "link.db"), fs::file_type::symlink);
+  EXPECT_EQ(SqliteRows(out_ / "target.db", SqliteRows::Access::kReadOnly)
+                .Rows("SELECT count(*) FROM CUSTOMER"),
+            (std::vector<std::string>{"4"}));
+
   if (!haveDevice) GTEST_SKIP() << "no device node could be made here (needs CAP_MKNOD)";
+  // A device that refuses the bytes (a full-like one, 1,7): the error is
+  // said, and the node stays.
+  const fs::path full = out_ / "full";
+  ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  run = De4({"csv", kSample, "-o", full.string(), "-q"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, "No space left on device")) << run.err;
+  EXPECT_EQ(TypeOf(full), fs::file_type::character);
   // sqlite writes a database file, which neither a device nor - can be.
-  ChildRun run = De4({"sqlite", kSample, "-o", device.string()});
+  run = De4({"sqlite", kSample, "-o", device.string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_TRUE(Contains(run.err, "it is a device")) << run.err;
   EXPECT_EQ(TypeOf(device), fs::file_type::character);

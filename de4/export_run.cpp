@@ -60,6 +60,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.dataFile;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   return exportOptions;
@@ -89,19 +90,30 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   // is begun.
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
                                      context.decoder, ExportOptionsFor(options, reporters));
+  ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info(), stderr);
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
-  OutputDestination destination(options.output);
-  destination.RefuseToOverwrite(options.inputs.front());
-  destination.RefuseToOverwrite(pipeline.info().dataFile);
-  std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
+  std::optional<OutputDestination> destination;
+  if (context.shared == nullptr) destination.emplace(options.output);
+  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  output.RefuseToOverwrite(options.inputs.front());
+  output.RefuseToOverwrite(pipeline.info().dataFile);
+  std::unique_ptr<de4reader::RecordSink> writer =
+      makeWriter(destination ? destination->out() : context.shared->StartBlock());
   const de4reader::ExportOutcome outcome =
       ReadShowingProgress(pipeline, reporters, *writer, target);
   // What was delivered is written, also when reading stopped early.
-  destination.Complete();
+  if (destination) destination->Complete();
   return ReportExport(pipeline.info(), outcome,
                       options.quiet || options.command == Command::Info);
+}
+
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
+  if (options.quiet || options.dataFile || info.dataFileAskedFor.empty()) return;
+  std::fprintf(stderr,
+               "de4: %s: its data file is %s, the one file named like %s but for case\n",
+               info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
 }
 
 void ReportTableNames(const std::vector<std::string> &inputs,

@@ -42,6 +42,19 @@ class OutputDestination {
   std::optional<de4writers::Output> out_;
 };
 
+// The one output that info and fields write several forms into, a block
+// per form.
+struct SharedOutput {
+  OutputDestination &destination;
+  const char *separator;  // between two blocks
+  std::size_t blocks = 0;
+  // Called when a form's block is about to be written.
+  de4writers::Output &StartBlock() {
+    if (blocks++ > 0) destination.out().Put(separator);
+    return destination.out();
+  }
+};
+
 // The export options the command line asks for, told to `reporters`.
 struct Reporters {
   ReadReporter read;
@@ -65,6 +78,10 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter);
+
+// Says on stderr which data file answered when it was found by a name that
+// matched but for case (unless quiet, or --data named it).
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options);
 
 // Says on stderr each document whose table is not the one it asked for
 // (`wanted`: its file's stem, or --table), and why: an earlier document

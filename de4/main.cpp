@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "de4_version.h"
 #include "export_run.h"
+#include "form_run.h"
 #include "signals.h"
 
 using namespace de4cli;
@@ -34,7 +35,7 @@ int Run(const Options &options, const char *argv0) {
   de4reader::TextDecoder decoder(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   RunContext context{module->entries(), decoder};
-  return SpecOf(options.command).run(options, context);
+  return RunCommand(options, context);
 }
 
 }  // namespace

@@ -256,6 +256,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.data;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = &s.cancel;

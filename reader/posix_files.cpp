@@ -1,12 +1,16 @@
 #include "posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+
+#include "reader/unique_names.h"
 
 namespace de4reader {
 
@@ -117,6 +121,27 @@ std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::strin
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, *this, path);
+}
+
+}  // namespace de4reader
+
+namespace de4reader {
+
+std::vector<std::string> PosixFiles::NamesLike(const std::string &path) const {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> names;
+  DIR *dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  const std::string folded = FoldedName(name);
+  while (const dirent *entry = ::readdir(dir))
+    if (FoldedName(entry->d_name) == folded) names.push_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (std::string &found : names) found = Sibling(path, found);
+  return names;
 }
 
 }  // namespace de4reader

@@ -1,9 +1,11 @@
 // de4 sqlite: one table per document in an SQLite database, each in its
-// own transaction.
+// own transaction; with --keep-going a form that cannot be read is passed
+// over and the other tables are written.
 #include <filesystem>
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_run.h"
 #include "reader/document_reader.h"
 #include "reader/posix_files.h"
 #include "writers/output_file.h"
@@ -47,8 +49,15 @@ int ExportTables(const Options &options, RunContext &context,
   {
     de4reader::PosixFiles files;
     for (const std::string &input : options.inputs) {
-      de4reader::DocumentReader document(context.filter, files, input, context.decoder);
-      de4writers::RefuseToOverwrite(target, *options.output, document.info().dataFile);
+      std::string dataFile;
+      try {
+        de4reader::DocumentReader document(context.filter, files, input, context.decoder,
+                                           options.dataFile);
+        dataFile = document.info().dataFile;
+      } catch (const de4reader::Error &) {
+        continue;  // said when its table is due, where --keep-going passes it over
+      }
+      de4writers::RefuseToOverwrite(target, *options.output, dataFile);
     }
   }
   de4writers::SqliteDatabase db(target.path, options.busyTimeoutMs);
@@ -64,18 +73,23 @@ int ExportTables(const Options &options, RunContext &context,
                    de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
   de4reader::PosixFiles files;
   Reporters reporters(options);
-  int exitCode = kExitOk;
+  FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
-                                       ExportOptionsFor(options, reporters));
-    ReportPositionLimit(pipeline.info(), stderr);
-    ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-    de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
-    const de4reader::ExportOutcome outcome =
-        ReadShowingProgress(pipeline, reporters, writer, kSqliteValues);
-    exitCode = std::max(exitCode, ReportExport(pipeline.info(), outcome, options.quiet));
+    // A table is one transaction: a form that fails leaves none behind.
+    failures.Run(options.inputs[i], [&] {
+      de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i],
+                                         context.decoder, ExportOptionsFor(options, reporters));
+      ReportDataFile(pipeline.info(), options);
+      ReportPositionLimit(pipeline.info(), stderr);
+      ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
+      de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
+      const de4reader::ExportOutcome outcome =
+          ReadShowingProgress(pipeline, reporters, writer, kSqliteValues);
+      return ReportExport(pipeline.info(), outcome, options.quiet);
+    });
   }
-  return exitCode;
+  if (options.keepGoing) failures.Close(options.quiet);
+  return failures.exitCode();
 }
 
 int RunSqlite(const Options &options, RunContext &context) {
@@ -98,9 +112,9 @@ int RunSqlite(const Options &options, RunContext &context) {
 const CommandSpec kSqliteCommand = {
     .command = Command::Sqlite,
     .name = "sqlite",
-    .synopsis = "sqlite FILE.DBS [MORE.DBS ...] -o OUT.db",
+    .synopsis = "sqlite PATH... -o OUT.db",
     .summary = "one table per file, named after it, each in its own transaction",
-    .manyInputs = true,
+    .oneOutput = true,
     .needsOutput = true,
     .outputName = "OUT.db",
     .utf8Output = [](const Options &) -> const char * { return "SQLite"; },

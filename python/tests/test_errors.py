@@ -1,6 +1,7 @@
 """Every way a database cannot be read has its own exception."""
 import errno
 import os
+import shutil
 
 import pytest
 
@@ -90,3 +91,22 @@ def test_a_read_that_stops_early_raises_after_the_records_before_it(databases):
     assert (stop.offset, stop.records_delivered) == (18, 1)
     assert stop.path == str(path) and stop.data_file == str(databases / "CUT.dbm")
     assert "byte 18" in str(stop)
+
+
+def test_the_data_file_is_found_but_for_case_or_named_outright(tmp_path):
+    shutil.copy(SAMPLE, tmp_path / "CUSTOMER.DBS")
+    shutil.copy(SAMPLE.with_suffix(".dbm"), tmp_path / "customer.dbm")
+    with de4filter.open(tmp_path / "CUSTOMER.DBS") as db:
+        assert len(list(db)) == 4
+    (tmp_path / "customer.dbm").rename(tmp_path / "copy.dat")
+    with pytest.raises(de4filter.DataFileNotFound):
+        de4filter.open(tmp_path / "CUSTOMER.DBS")
+    with de4filter.open(tmp_path / "CUSTOMER.DBS", data=tmp_path / "copy.dat") as db:
+        assert len(list(db)) == 4
+    with pytest.raises(TypeError, match="data"):
+        de4filter.open(tmp_path / "CUSTOMER.DBS", data=3)
+    # Two that match but for case: none is guessed.
+    shutil.copy(tmp_path / "copy.dat", tmp_path / "customer.dbm")
+    shutil.copy(tmp_path / "copy.dat", tmp_path / "Customer.Dbm")
+    with pytest.raises(de4filter.DataFileNotFound, match="several files match"):
+        de4filter.open(tmp_path / "CUSTOMER.DBS")

@@ -14,14 +14,9 @@ namespace de4reader {
 
 namespace {
 
-// One value of the record in flight.  Texts are kept as a range of the
-// record's text buffer, which may move while the record grows; the views
-// are made once the record is complete.
-struct Slot {
-  ValueKind kind = ValueKind::Null;
-  uint32_t begin = 0;
-  uint32_t length = 0;
-  int64_t integer = 0;
+// The eight bytes of a stored number, kept per field: the value views
+// point at them.
+struct StoredBytes {
   uint8_t bytes[8] = {};
 };
 
@@ -38,16 +33,18 @@ struct DocumentReader::State {
   BufferedStream *stream = nullptr;
   bool read = false;
 
-  // The record in flight.
-  std::vector<Slot> slots;
+  // The record in flight: the values as they come, texts in `text`.
+  std::vector<ValueType> types;  // each field's, looked up per value
+  std::vector<ValueView> views;
+  std::vector<StoredBytes> bytes;
   std::size_t valueCount = 0;
   // The record's texts, one after the other.  Grown, never shrunk: after
-  // the first records no value allocates.
+  // the first records no value allocates.  The views of a record point
+  // into it; when it moves, they are moved along.
   std::unique_ptr<char[]> text;
   std::size_t textUsed = 0;
   std::size_t textCapacity = 0;
   std::string converted;  // encodings that need iconv convert here first
-  std::vector<ValueView> views;
   int32_t breakCode = 0;
   int32_t breakValue = 0;
 
@@ -97,8 +94,25 @@ struct DocumentReader::State {
     std::size_t capacity = std::max<std::size_t>(2 * textCapacity, textUsed + more + 4096);
     auto grown = std::make_unique<char[]>(capacity);
     if (textUsed > 0) std::memcpy(grown.get(), text.get(), textUsed);
+    for (std::size_t i = 0; i < valueCount; ++i) {
+      ValueView &view = views[i];
+      if (view.kind != ValueKind::Text) continue;
+      const auto begin = static_cast<std::size_t>(view.text.data() - text.get());
+      view.text = std::string_view(grown.get() + begin, view.text.size());
+    }
     text = std::move(grown);
     textCapacity = capacity;
+  }
+
+  void AppendText(const char *terminated) {
+    if (decoder.byTable() || decoder.raw()) {
+      Reserve(16);
+      if (char *end = decoder.WriteShortText(terminated, text.get() + textUsed)) {
+        textUsed = static_cast<std::size_t>(end - text.get());
+        return;
+      }
+    }
+    AppendText(std::string_view(terminated, std::strlen(terminated)));
   }
 
   void AppendText(std::string_view stored) {
@@ -135,47 +149,49 @@ struct DocumentReader::State {
 
   static int32_t DE4_CALL OnValue(const void *value, uint32_t w1, uint32_t w2) {
     State *s = From(w1, w2);
-    if (s->valueCount >= s->slots.size()) {
+    const std::size_t i = s->valueCount;
+    if (i >= s->views.size()) {
       s->Fail("the filter sent more values in a record than it announced fields");
       return 0;
     }
-    Slot &slot = s->slots[s->valueCount];
-    const ValueType type = s->info.fields[s->valueCount].type;
-    ++s->valueCount;
+    ValueView &view = s->views[i];
+    s->valueCount = i + 1;
     if (value == nullptr) {
-      slot.kind = ValueKind::Null;
+      view.kind = ValueKind::Null;
       return 0;
     }
-    switch (type) {
+    switch (s->types[i]) {
       case ValueType::Text: {
-        slot.kind = ValueKind::Text;
-        const auto *stored = static_cast<const char *>(value);
-        std::string_view bytes(stored, std::strlen(stored));
-        slot.begin = static_cast<uint32_t>(s->textUsed);
-        slot.length = 0;
+        // Marked a text only once it is one: a move of the buffer while
+        // it is written rebases the texts before it.
+        view.kind = ValueKind::Null;
+        const std::size_t begin = s->textUsed;
         try {
-          s->AppendText(bytes);
+          s->AppendText(static_cast<const char *>(value));
         } catch (...) {
           if (!s->failure) s->failure = std::current_exception();
         }
-        slot.length = static_cast<uint32_t>(s->textUsed - slot.begin);
+        view.kind = ValueKind::Text;
+        view.text = std::string_view(s->text.get() + begin, s->textUsed - begin);
         break;
       }
       case ValueType::Integer: {
         int32_t integer = 0;
         std::memcpy(&integer, value, sizeof integer);
-        slot.kind = ValueKind::Integer;
-        slot.integer = integer;
+        view.kind = ValueKind::Integer;
+        view.integer = integer;
         break;
       }
       case ValueType::Bytes4:
+        view.kind = ValueKind::Bytes;
+        std::memcpy(s->bytes[i].bytes, value, 4);
+        break;
       case ValueType::Bytes8:
-        slot.kind = ValueKind::Bytes;
-        slot.length = type == ValueType::Bytes4 ? 4 : 8;
-        std::memcpy(slot.bytes, value, slot.length);
+        view.kind = ValueKind::Bytes;
+        std::memcpy(s->bytes[i].bytes, value, 8);
         break;
       default:  // typed forms are made after the read, never announced
-        slot.kind = ValueKind::Null;
+        view.kind = ValueKind::Null;
         break;
     }
     return 0;
@@ -354,8 +370,15 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
   s.info.fieldListComplete = false;
   vw.streamSection(s.stream, s.block);
   s.ThrowIfFailed();
-  s.slots.resize(s.info.fields.size());
-  s.views.resize(s.info.fields.size());
+  const std::size_t fieldCount = s.info.fields.size();
+  s.types.resize(fieldCount);
+  s.views.resize(fieldCount);
+  s.bytes.resize(fieldCount);
+  for (std::size_t i = 0; i < fieldCount; ++i) {
+    s.types[i] = s.info.fields[i].type;
+    const std::size_t size = s.types[i] == ValueType::Bytes4 ? 4 : 8;
+    s.views[i].bytes = std::span<const uint8_t>(s.bytes[i].bytes, size);
+  }
 }
 
 DocumentReader::~DocumentReader() = default;
@@ -420,11 +443,11 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
                   s.info.path);
 
     if (s.breakCode == DE4_BREAK_RECORD) {
-      if (s.valueCount != s.slots.size())
+      if (s.valueCount != s.views.size())
         throw Error(Cause::Failure,
                     s.info.path + ": the filter delivered a record of " +
                         std::to_string(s.valueCount) + " values for " +
-                        std::to_string(s.slots.size()) + " fields",
+                        std::to_string(s.views.size()) + " fields",
                     s.info.path);
       if (length == 0 && IsLiveStatus(s.ByteAt(position))) {
         length = reached - position;
@@ -433,19 +456,6 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         ++recordsBeforeLength;
       }
       countDeleted(position, reached, true);
-      for (std::size_t i = 0; i < s.slots.size(); ++i) {
-        const Slot &slot = s.slots[i];
-        ValueView &view = s.views[i];
-        view.kind = slot.kind;
-        switch (slot.kind) {
-          case ValueKind::Text:
-            view.text = std::string_view(s.text.get() + slot.begin, slot.length);
-            break;
-          case ValueKind::Integer: view.integer = slot.integer; break;
-          case ValueKind::Bytes: view.bytes = {slot.bytes, slot.length}; break;
-          default: break;
-        }
-      }
       RecordView record;
       record.values = s.views;
       record.offset = length > 0 ? reached - length : position;

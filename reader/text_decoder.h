@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "byte_words.h"
+
 namespace de4reader {
 
 inline constexpr const char *kDefaultEncoding = "cp437";
@@ -48,17 +50,26 @@ class TextDecoder {
     const char *in = stored.data();
     const char *end = in + stored.size();
     if (asciiAsIs_) {
-      // Eight characters of ASCII at a time, which map to themselves.
+      // Eight characters of ASCII at a time, which map to themselves, and
+      // what is left of them in one go.
       while (end - in >= 8) {
-        uint64_t word;
-        std::memcpy(&word, in, 8);
-        if ((word & 0x8080808080808080u) != 0) break;
-        std::memcpy(out, in, 8);
+        const uint64_t word = LoadWord(in);
+        if ((word & kEveryByteHigh) != 0) break;
+        std::memcpy(out, &word, 8);
         in += 8;
         out += 8;
       }
+      const auto left = static_cast<std::size_t>(end - in);
+      if (left < 8) {
+        const uint64_t word = LoadShortWord(in, left);
+        if ((word & kEveryByteHigh) == 0) return StoreShortWord(out, word, left);
+      }
     }
     for (; in < end; ++in) {
+      if (asciiAsIs_ && static_cast<signed char>(*in) > 0) {
+        *out++ = *in;
+        continue;
+      }
       const Character &c = table_[static_cast<unsigned char>(*in)];
       // Four bytes always: the buffer has the room, and a fixed copy is
       // cheaper than one of the character's own length.
@@ -68,6 +79,29 @@ class TextDecoder {
     }
     unconvertible_ += bad;
     return out;
+  }
+
+  // The fastest path: a text that ends (its NUL) within sixteen bytes and
+  // that is ASCII in a code page that keeps ASCII as it is, or any text in
+  // raw.  Writes it at `out`, which has room for 16 bytes, and returns the
+  // end; nullptr, having written nothing that counts, for any other text.
+  char *WriteShortText(const char *stored, char *out) {
+#if defined(__SSE2__)
+    if (!(raw_ || asciiAsIs_) || !SixteenInOnePage(stored)) return nullptr;
+    const __m128i bytes = LoadSixteen(stored);
+    const auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (ends == 0) return nullptr;
+    const auto length = static_cast<unsigned>(__builtin_ctz(ends));
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+    if (!raw_ && (high & ((uint32_t{1} << length) - 1)) != 0) return nullptr;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+    return out + length;
+#else
+    (void)stored;
+    (void)out;
+    return nullptr;
+#endif
   }
 
   const std::string &encoding() const { return encoding_; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "reader/byte_words.h"
+
 namespace de4writers {
 
 using de4reader::ValueKind;
@@ -12,29 +14,82 @@ CsvWriter::CsvWriter(Output &out, CsvOptions options)
   std::size_t i = 0;
   for (char c : {options_.delimiter, '"', '\r', '\n'}) {
     special_[static_cast<unsigned char>(c)] = true;
-    spread_[i++] = 0x0101010101010101u * static_cast<unsigned char>(c);
+    spread_[i++] = de4reader::kEveryByteLow * static_cast<unsigned char>(c);
   }
+#if defined(__SSE2__)
+  delimiter_ = _mm_set1_epi8(options_.delimiter);
+  quote_ = _mm_set1_epi8('"');
+  carriageReturn_ = _mm_set1_epi8('\r');
+  lineFeed_ = _mm_set1_epi8('\n');
+#endif
 }
 
-// Whether one of the eight bytes of `word` is a special character: a byte
-// equal to c makes (word ^ c...) hold a zero byte.
-bool CsvWriter::HasAny(uint64_t word) const {
-  constexpr uint64_t kLow = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  uint64_t found = 0;
-  for (uint64_t spread : spread_) {
-    uint64_t v = word ^ spread;
-    found |= (v - kLow) & ~v & kHigh;
+namespace {
+
+// Sixteen bytes of text, the bytes past its end zero.
+struct Block {
+  uint64_t low;
+  uint64_t high;
+};
+
+inline Block LoadBlock(const char *at, std::size_t count) {
+  if (count >= 16) return {de4reader::LoadWord(at), de4reader::LoadWord(at + 8)};
+  if (count >= 8) return {de4reader::LoadWord(at), de4reader::LoadShortWord(at + 8, count - 8)};
+  return {de4reader::LoadShortWord(at, count), 0};
+}
+
+inline char *StoreBlock(char *out, Block block, std::size_t count) {
+  if (count >= 16) {
+    std::memcpy(out, &block.low, 8);
+    std::memcpy(out + 8, &block.high, 8);
+    return out + 16;
   }
-  return found != 0;
+  if (count >= 8) {
+    std::memcpy(out, &block.low, 8);
+    return de4reader::StoreShortWord(out + 8, block.high, count - 8);
+  }
+  return de4reader::StoreShortWord(out, block.low, count);
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+// Bit i set when byte i of `bytes` is a special character.
+inline uint32_t CsvWriter::Specials(__m128i bytes) const {
+  const __m128i found = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, quote_), _mm_cmpeq_epi8(bytes, delimiter_)),
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn_), _mm_cmpeq_epi8(bytes, lineFeed_)));
+  return static_cast<uint32_t>(_mm_movemask_epi8(found));
+}
+#endif
+
+// Whether one of the first `count` (at most 16) bytes of `low` and `high` is a
+// special character.
+inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count) const {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(high),
+                                       static_cast<long long>(low));
+  return (Specials(bytes) & ((uint32_t{1} << count) - 1)) != 0;
+#else
+  // A byte equal to c makes (word ^ c...) hold a zero byte.  Past `count`
+  // the bytes are zero: only a delimiter of 0 could match there.
+  auto any = [this](uint64_t word, std::size_t n) {
+    uint64_t found = 0;
+    for (uint64_t spread : spread_) found |= de4reader::BytesEqual(word, spread);
+    const uint64_t read = n >= 8 ? ~uint64_t{0} : n == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * n);
+    return (found & read) != 0;
+  };
+  return any(low, count) || (count > 8 && any(high, count - 8));
+#endif
 }
 
 // Quoted when it holds the delimiter, a quote or a line break, when it is
 // empty, and when it reads like the text given for a missing value.
 void CsvWriter::Text(std::string_view text) {
-  bool quote = text.empty() || (!options_.nullText.empty() && text == options_.nullText);
-  if (2 * text.size() + 2 > Output::kSize) {
+  const std::size_t size = text.size();
+  if (2 * size + 16 > Output::kSize) {
     // Longer than any value the filter hands over: the plain way.
+    bool quote = !options_.nullText.empty() && text == options_.nullText;
     for (char c : text) quote = quote || special_[static_cast<unsigned char>(c)];
     if (quote) out_.Put('"');
     for (char c : text) {
@@ -44,33 +99,38 @@ void CsvWriter::Text(std::string_view text) {
     if (quote) out_.Put('"');
     return;
   }
-  if (!quote) {
-    // Copied as it is while looking for a character that needs quotes,
-    // eight at a time as long as none is among them.
-    char *at = out_.Reserve(text.size() + 8);
-    const char *in = text.data();
-    const char *end = in + text.size();
-    while (end - in >= 8) {
-      uint64_t word;
-      std::memcpy(&word, in, 8);
-      if (HasAny(word)) break;
-      std::memcpy(at, in, 8);
-      in += 8;
-      at += 8;
-    }
-    for (; in < end; ++in) {
-      if (special_[static_cast<unsigned char>(*in)]) {
-        quote = true;
-        break;
-      }
-      *at++ = *in;
-    }
-    if (!quote) {
-      out_.Commit(at);
+  // Room for the text quoted, every character doubled; copied as it is
+  // while looking for a character that needs quotes, sixteen at a time,
+  // and written again quoted when one turns up.
+  char *const start = out_.Reserve(2 * size + 16);
+  if (size > 0 && (options_.nullText.empty() || text != options_.nullText)) {
+#if defined(__SSE2__)
+    // Most texts are short: one load, one look, one store.
+    if (size <= 16 && de4reader::SixteenInOnePage(text.data())) {
+      const __m128i bytes = de4reader::LoadSixteen(text.data());
+      if ((Specials(bytes) & ((uint32_t{1} << size) - 1)) != 0) goto quoted;
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(start), bytes);
+      out_.Commit(start + size);
       return;
     }
+#endif
+    char *at = start;
+    const char *in = text.data();
+    for (std::size_t left = size;;) {
+      const std::size_t count = left < 16 ? left : 16;
+      const Block block = LoadBlock(in, count);
+      if (HasSpecial(block.low, block.high, count)) break;
+      at = StoreBlock(at, block, count);
+      in += count;
+      left -= count;
+      if (left == 0) {
+        out_.Commit(at);
+        return;
+      }
+    }
   }
-  char *at = out_.Reserve(2 * text.size() + 2);
+quoted:
+  char *at = start;
   *at++ = '"';
   for (char c : text) {
     if (c == '"') *at++ = '"';

@@ -40,7 +40,7 @@ class Output {
   void PutInteger(int64_t value) {
     if (kSize - used_ < 24) Drain();
     char *at = buffer_.get() + used_;
-    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at);
+    used_ += static_cast<std::size_t>(WriteDecimal(value, at) - at);
   }
   void PutHex(std::span<const uint8_t> bytes) {
     if (kSize - used_ < 2 * bytes.size()) Drain();
@@ -66,6 +66,35 @@ class Output {
   static constexpr std::size_t kSize = 1 << 18;
 
  private:
+  // Writes `value` in decimal at `out`, which has room for 24 bytes, two
+  // digits at a time from the right, and returns the end.
+  static char *WriteDecimal(int64_t value, char *out) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (value < 0) *out++ = '-';
+    uint64_t left = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // Written to end at digits + 20, then copied 20 bytes at once, the
+    // digits first: the room in `out` takes the bytes after them.
+    char digits[40];
+    char *at = digits + 20;
+    while (left >= 100) {
+      at -= 2;
+      std::memcpy(at, kPairs + 2 * (left % 100), 2);
+      left /= 100;
+    }
+    if (left >= 10) {
+      at -= 2;
+      std::memcpy(at, kPairs + 2 * left, 2);
+    } else {
+      *--at = static_cast<char>('0' + left);
+    }
+    const auto length = static_cast<std::size_t>(digits + 20 - at);
+    std::memcpy(out, at, 20);
+    return out + length;
+  }
+
   void Drain();
   void PutLong(std::string_view text);
 

@@ -37,7 +37,7 @@ struct CommandSpec {
 
 // One in each file of de4/commands.
 extern const CommandSpec kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand, kTsvCommand,
-    kJsonCommand, kSqliteCommand, kSqlCommand;
+    kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
 
 // Every command, in the order the help lists them.
 std::span<const CommandSpec *const> Commands();

@@ -7,6 +7,7 @@ namespace {
 constexpr const CommandSpec *kCommands[] = {
     &kInfoCommand, &kFieldsCommand, &kShowCommand,   &kCsvCommand,
     &kTsvCommand,  &kJsonCommand,   &kSqliteCommand, &kSqlCommand,
+    &kEncodingsCommand,
 };
 
 }  // namespace

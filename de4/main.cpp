@@ -3,6 +3,7 @@
 // command (de4/commands) runs the reader's export pipeline into its writer.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "command.h"
 #include "command_line.h"
 #include "de4_version.h"
+#include "encoding_report.h"
 #include "export_run.h"
+#include "reader/encoding_ranking.h"
+#include "reader/posix_files.h"
 #include "writers/output_file.h"
 
 using namespace de4cli;
@@ -31,9 +35,17 @@ int Run(const Options &options, const char *argv0) {
     return kExitOk;
   }
   de4writers::RemoveOutputOnSignals();
-  de4reader::TextDecoder decoder(options.encoding);
+  // An unknown encoding is told before a missing module.
+  std::optional<de4reader::TextDecoder> decoder;
+  if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
-  RunContext context{module->entries(), decoder};
+  if (!decoder) {
+    de4reader::PosixFiles files;
+    decoder.emplace(ChooseAutoEncoding(
+        de4reader::RankEncodings(module->entries(), files, options.inputs, options.limit),
+        options.quiet, stderr));
+  }
+  RunContext context{module->entries(), *decoder};
   return SpecOf(options.command).run(options, context);
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli_error.h"
+#include "reader/typed_records.h"
 
 namespace de4cli {
 
@@ -10,10 +11,11 @@ namespace {
 
 constexpr CommandSet kEveryCommand =
     SetOf({Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
-           Command::Json, Command::Sqlite, Command::Sql});
+           Command::Json, Command::Sqlite, Command::Sql, Command::Encodings});
 // The commands that read records, and those that write their values.
 constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
-constexpr CommandSet kValueCommands = kRecordCommands & ~SetOf(Command::Info);
+constexpr CommandSet kValueCommands =
+    kRecordCommands & ~SetOf({Command::Info, Command::Encodings});
 
 // "mdy, dmy or ymd", the default marked when `markDefault`.
 std::string DateOrderChoices(bool markDefault) {
@@ -43,8 +45,8 @@ std::vector<OptionSpec> MakeTable() {
   using V = const std::string &;
   return {
       // Of one command or two.
-      {"--json", nullptr, "", "the fields as a JSON object", SetOf(Command::Fields), true,
-       [](V, Options &o) { o.json = true; }},
+      {"--json", nullptr, "", "the fields, or the encodings, as JSON",
+       SetOf({Command::Fields, Command::Encodings}), true, [](V, Options &o) { o.json = true; }},
       {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
        [](V, Options &o) { o.lines = true; }},
       {"--delimiter", "C", ",", "separate fields by C (one character) instead of {default}",
@@ -53,6 +55,14 @@ std::vector<OptionSpec> MakeTable() {
          if (v.size() != 1 || v[0] == '"' || v[0] == '\r' || v[0] == '\n')
            Usage("--delimiter takes one character other than a quote or a line break");
          o.delimiter = v[0];
+       }},
+      {"--bom", nullptr, "", "the UTF-8 byte order mark first, for spreadsheet programs",
+       SetOf(Command::Csv), true, [](V, Options &o) { o.bom = true; }},
+      {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", SetOf(Command::Csv),
+       true,
+       [](V v, Options &o) {
+         if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
+         o.crlf = v == "crlf";
        }},
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
@@ -93,8 +103,9 @@ std::vector<OptionSpec> MakeTable() {
          o.output = v;
        }},
       {"--encoding", "NAME", de4reader::kDefaultEncoding,
-       "code page of the stored texts (default {default}); any iconv\nname, or raw to pass the "
-       "bytes through (not for json,\nsqlite, sql)",
+       "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
+       "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
+       "sqlite,\nsql)",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
@@ -158,6 +169,32 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
          o.ieeeNumbers = v == "ieee";
+       }},
+      {"--type", "NAME=KIND", "",
+       "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
+       "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
+       "or\nhex (stored bytes); repeatable",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         const std::size_t equals = v.rfind('=');
+         de4typed::ColumnKind kind{};
+         if (equals == std::string::npos || equals == 0 ||
+             !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
+           Usage("--type takes NAME=KIND, KIND text, date, time, number or hex, not '" + v +
+                 "'");
+         o.types.push_back(v);
+       },
+       true},
+      {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
+       kValueCommands, false, [](V, Options &o) { o.trim = true; }},
+      {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
+       kValueCommands, false, [](V, Options &o) { o.blankNull = true; }},
+      {"--names", "STYLE", "as-is",
+       "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         if (!de4reader::ParseNameStyle(v, &o.names))
+           Usage("--names is as-is, lower or snake, not '" + v + "'");
        }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "

@@ -15,9 +15,9 @@ namespace {
 constexpr de4typed::Target kSqliteValues{de4typed::kSqliteTarget, "SQLite"};
 
 int ExportTables(const Options &options, RunContext &context) {
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
   const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, de4writers::SqlDialect::Sqlite);
+      de4writers::SqlTableNames(options.inputs, options.table, options.names, de4writers::SqlDialect::Sqlite);
   de4writers::SqliteDatabase db(*options.output);
   // Refused before anything is written, so that a run either adds every
   // table or none that would clash.

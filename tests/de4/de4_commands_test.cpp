@@ -117,6 +117,12 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
   const std::string delivered =
       "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
+      "converted from cp437 to UTF-8\n"
+      "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
+      "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n";
+  // Chosen columns that hold neither numbers nor dates get no hint.
+  const std::string deliveredAll =
+      "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
       "converted from cp437 to UTF-8\n";
   const std::string S = "samples/CUSTOMER.DBS";
   struct Case {
@@ -148,7 +154,7 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        "--limit); texts converted from cp437 to UTF-8\n"},
       {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
       {"tsv of chosen columns, no header", {"tsv", S, "--no-header", "--columns", "14,1"},
-       "CUSTOMER.columns.tsv", false, delivered},
+       "CUSTOMER.columns.tsv", false, deliveredAll},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
       {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
        delivered},

@@ -26,6 +26,8 @@ constexpr int64_t kCaseChange = -5;   // an upper-case letter after a lower-case
 constexpr int64_t kSymbolInWord = -4;
 constexpr int64_t kSymbol = -1;
 constexpr int64_t kBoxAmidLetters = -8;
+constexpr int64_t kBoxAmidBoxes = 6;  // lines and frames are drawn in runs
+constexpr int64_t kThirdInARow = -8;  // a letter thrice over: no word has it
 constexpr int64_t kControl = -20;
 
 // The letters most frequent in the languages each script writes, in lower
@@ -68,7 +70,10 @@ int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
   const bool letterLeft = left.script != Script::None;
   const bool letterRight = right.script != Script::None;
   if (self.script == Script::None) {
-    if (IsBox(code)) return letterLeft || letterRight ? kBoxAmidLetters : 0;
+    if (IsBox(code)) {
+      if (letterLeft || letterRight) return kBoxAmidLetters;
+      return IsBox(before) || IsBox(after) ? kBoxAmidBoxes : 0;
+    }
     if (code == 0x2019 && letterLeft && letterRight) return 0;  // an apostrophe
     if (IsCommonPunctuation(code)) return letterLeft && letterRight ? kSymbolInWord : 0;
     return letterLeft || letterRight ? kSymbolInWord : kSymbol;
@@ -87,6 +92,7 @@ int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
     if (self.script != Script::Latin || neighbour < 0x80) accentedOnly = false;
   }
   if (amid) points += accentedOnly ? kAmidAccented : kAmidOwnScript;
+  if (before == code && after == code) points += kThirdInARow;
   if (left.letterCase == LetterCase::Lower && self.letterCase == LetterCase::Upper)
     points += kCaseChange;
   if (self.letterCase == LetterCase::Lower && right.letterCase == LetterCase::Upper)

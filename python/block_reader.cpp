@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "reader/column_names.h"
+#include "reader/encoding_ranking.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
+#include "reader/unique_names.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {
@@ -90,6 +92,8 @@ de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
     throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
   typed.dates.centuryPivot = options.centuryPivot;
   typed.ieeeNumbers = options.numbers.has_value();
+  typed.trim = options.trim;
+  typed.blankNull = options.blankNull;
   return typed;
 }
 
@@ -256,12 +260,17 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.types = options.types;
+  exportOptions.names = options.names;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = &s.cancel;
   try {
-    s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
     CheckReadable(path);
+    if (s.options.encoding == de4reader::kAutoEncoding)
+      s.options.encoding =
+          de4reader::RankEncodings(Entries(), s.files, {path}).candidates.front().encoding;
+    s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
     s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
                                                              *s.decoder, exportOptions);
   } catch (const de4reader::Error &error) {
@@ -272,7 +281,10 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     throw failure;
   }
   const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;
-  std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  std::vector<std::string> names;
+  for (const de4reader::Field &field : fields)
+    names.push_back(de4reader::StyledName(field.name, options.names));
+  std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
     info.name = fields[i].name;
@@ -287,6 +299,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
 BlockReader::~BlockReader() = default;
 
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
+
+const std::string &BlockReader::encoding() const { return state_->options.encoding; }
 
 void BlockReader::ReadBlock(RecordBlock &block, std::size_t most) {
   State &s = *state_;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/name_style.h"
 #include "reader/typed_values.h"
 #include "record_block.h"
 
@@ -26,6 +27,10 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  bool trim = false;        // texts without their trailing spaces
+  bool blankNull = false;   // a text of only spaces is None
+  std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them
+  de4reader::NameStyle names = de4reader::NameStyle::AsIs;
 };
 
 struct FieldInfo {
@@ -72,6 +77,9 @@ class BlockReader {
   BlockReader &operator=(const BlockReader &) = delete;
 
   const std::vector<FieldInfo> &fields() const;
+  // The encoding the texts are read in: the one asked for, or the one
+  // "auto" chose.
+  const std::string &encoding() const;
 
   // Fills `block` (cleared first) with up to `most` records; fewer only
   // when reading has ended.  Throws std::runtime_error when the filter

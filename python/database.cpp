@@ -89,11 +89,13 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
 
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged) {
+              const py::handle &numbers, const py::handle &skipDamaged, const py::handle &trim,
+              const py::handle &blankNull, const py::handle &types, const py::handle &names) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
       OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+  ValueOptionsFrom(trim, blankNull, types, names, state->options);
   std::string invalid;
   try {
     py::gil_scoped_release unlocked;
@@ -107,6 +109,8 @@ Database Open(const py::handle &path, const py::handle &encoding, const py::hand
   }
   if (!invalid.empty()) throw py::value_error(invalid);
   state->fields = state->spare->fields();
+  // "auto" is settled once: every later read uses the encoding it chose.
+  state->options.encoding = state->spare->encoding();
   return Database(state);
 }
 

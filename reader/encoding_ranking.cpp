@@ -28,6 +28,7 @@ constexpr int64_t kSymbol = -1;
 constexpr int64_t kBoxAmidLetters = -8;
 constexpr int64_t kBoxAmidBoxes = 6;  // lines and frames are drawn in runs
 constexpr int64_t kThirdInARow = -8;  // a letter thrice over: no word has it
+constexpr int64_t kFinalSigmaInside = -6;  // ς ends a Greek word, never stands inside one
 constexpr int64_t kControl = -20;
 
 // The letters most frequent in the languages each script writes, in lower
@@ -93,6 +94,7 @@ int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
   }
   if (amid) points += accentedOnly ? kAmidAccented : kAmidOwnScript;
   if (before == code && after == code) points += kThirdInARow;
+  if (code == 0x3C2 && letterRight) points += kFinalSigmaInside;
   if (left.letterCase == LetterCase::Lower && self.letterCase == LetterCase::Upper)
     points += kCaseChange;
   if (self.letterCase == LetterCase::Lower && right.letterCase == LetterCase::Upper)

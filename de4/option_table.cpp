@@ -14,6 +14,8 @@ constexpr CommandSet kEveryCommand =
            Command::Json, Command::Sqlite, Command::Sql, Command::Encodings});
 // The commands that read records, and those that write their values.
 constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
+// encodings reads every field's texts, the damaged records passed over.
+constexpr CommandSet kChosenRecordCommands = kRecordCommands & ~SetOf(Command::Encodings);
 constexpr CommandSet kValueCommands =
     kRecordCommands & ~SetOf({Command::Info, Command::Encodings});
 
@@ -128,14 +130,14 @@ std::vector<OptionSpec> MakeTable() {
        }},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
-       kRecordCommands, false,
+       kChosenRecordCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
-       kRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
+       kChosenRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",

@@ -84,7 +84,7 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
   iconv_t handle = iconv_open("UTF-8", encoding.c_str());
   if (handle == kNoIconv)
     throw Error(Cause::Usage, "unknown encoding '" + encoding +
-                                  "' (try cp437, cp850, latin1 or raw)");
+                                  "' (try cp437, cp850, latin1, auto or raw)");
   handle_ = handle;
   byTable_ = BuildTable();
 }

@@ -5,9 +5,8 @@ namespace de4cli {
 namespace {
 
 constexpr const CommandSpec *kCommands[] = {
-    &kInfoCommand, &kFieldsCommand, &kShowCommand,   &kCsvCommand,
-    &kTsvCommand,  &kJsonCommand,   &kSqliteCommand, &kSqlCommand,
-    &kEncodingsCommand,
+    &kListCommand, &kInfoCommand,  &kFieldsCommand, &kShowCommand,   &kCsvCommand,
+    &kTsvCommand,  &kJsonCommand,  &kSqliteCommand, &kSqlCommand,    &kEncodingsCommand,
 };
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "de4_version.h"
 #include "encoding_report.h"
 #include "export_run.h"
+#include "form_run.h"
+#include "forms.h"
 #include "reader/encoding_ranking.h"
 #include "reader/posix_files.h"
-#include "writers/output_file.h"
+#include "signals.h"
 
 using namespace de4cli;
 
@@ -34,19 +36,22 @@ int Run(const Options &options, const char *argv0) {
                 module->entries().BuildDate().c_str(), module->entries().BuildTime().c_str());
     return kExitOk;
   }
-  de4writers::RemoveOutputOnSignals();
+  HandleSignals();
   // An unknown encoding is told before a missing module.
   std::optional<de4reader::TextDecoder> decoder;
   if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   if (!decoder) {
+    // One choice for every form the command line names.
     de4reader::PosixFiles files;
     decoder.emplace(ChooseAutoEncoding(
-        de4reader::RankEncodings(module->entries(), files, options.inputs, options.limit),
+        de4reader::RankEncodings(module->entries(), files,
+                                 PathsOf(FindForms(options.inputs, options.recursive)),
+                                 options.limit, options.dataFile),
         options.quiet, stderr));
   }
   RunContext context{module->entries(), *decoder};
-  return SpecOf(options.command).run(options, context);
+  return RunCommand(options, context);
 }
 
 }  // namespace

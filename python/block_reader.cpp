@@ -260,6 +260,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.data;
   exportOptions.types = options.types;
   exportOptions.names = options.names;
   exportOptions.readObserver = &s;
@@ -269,7 +270,9 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     CheckReadable(path);
     if (s.options.encoding == de4reader::kAutoEncoding)
       s.options.encoding =
-          de4reader::RankEncodings(Entries(), s.files, {path}).candidates.front().encoding;
+          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt, options.data)
+              .candidates.front()
+              .encoding;
     s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
     s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
                                                              *s.decoder, exportOptions);
@@ -278,6 +281,11 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     OpenFailure failure(CauseOf(error.cause()), error.what(),
                         error.path().empty() ? path : error.path());
     failure.namesTried = error.tried();
+    // A data file that could not be opened is an OSError, as with open().
+    if (error.systemError() != 0) {
+      failure.cause = OpenFailure::Cause::File;
+      failure.error = error.systemError();
+    }
     throw failure;
   }
   const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;

@@ -27,6 +27,7 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  std::optional<std::string> data;  // the data file, named outright
   bool trim = false;        // texts without their trailing spaces
   bool blankNull = false;   // a text of only spaces is None
   std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them

@@ -89,12 +89,13 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
 
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged, const py::handle &trim,
-              const py::handle &blankNull, const py::handle &types, const py::handle &names) {
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
+              const py::handle &types, const py::handle &names) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
   ValueOptionsFrom(trim, blankNull, types, names, state->options);
   std::string invalid;
   try {

@@ -80,8 +80,9 @@ class Database {
 // open(): checks the arguments, opens the document and takes its fields.
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged, const py::handle &trim,
-              const py::handle &blankNull, const py::handle &types, const py::handle &names);
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
+              const py::handle &types, const py::handle &names);
 
 }  // namespace de4py
 

@@ -84,9 +84,9 @@ PYBIND11_MODULE(de4filter, module) {
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437",
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
-             py::arg("skip_damaged") = false, py::arg("trim") = false,
-             py::arg("blank_null") = false, py::arg("types") = py::none(),
-             py::arg("names") = "as-is",
+             py::arg("skip_damaged") = false, py::arg("data") = py::none(),
+             py::arg("trim") = false, py::arg("blank_null") = false,
+             py::arg("types") = py::none(), py::arg("names") = "as-is",
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
              "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
@@ -104,7 +104,10 @@ PYBIND11_MODULE(de4filter, module) {
              "names='snake': the keys of the records in snake case (CUST NO gives\n"
              "    cust_no), or 'lower'; default 'as-is'.\n"
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
-             "    DamagedRecordWarning instead of ending the read with ReadStopped.\n\n"
+             "    DamagedRecordWarning instead of ending the read with ReadStopped.\n"
+             "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
+             "    beside the definition file, else the one file there whose name is\n"
+             "    that but for case.\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
              "the file cannot be opened.");
 }

@@ -253,11 +253,12 @@ EncodingRanking EncodingScorer::Ranking() const {
 
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
                               const std::vector<std::string> &paths,
-                              std::optional<uint64_t> limit) {
+                              std::optional<uint64_t> limit,
+                              const std::optional<std::string> &dataFile) {
   EncodingScorer scorer;
   for (const std::string &path : paths) {
     TextDecoder raw(kRawEncoding);
-    DocumentReader reader(entries, files, path, raw);
+    DocumentReader reader(entries, files, path, raw, dataFile);
     TextCollector collector(scorer);
     ReadOptions read;
     read.limit = limit;

@@ -75,12 +75,14 @@ class EncodingScorer {
 
 // Reads the field names and the texts of the records of the documents at
 // `paths` (all records, or from the first kFullReadRecords on an ever
-// thinner spread of them) and ranks the encodings.  Throws Error as
+// thinner spread of them) and ranks the encodings.  `dataFile` names the
+// data file of a single document outright.  Throws Error as
 // DocumentReader does.
 inline constexpr uint64_t kFullReadRecords = 50000;
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
                               const std::vector<std::string> &paths,
-                              std::optional<uint64_t> limit = std::nullopt);
+                              std::optional<uint64_t> limit = std::nullopt,
+                              const std::optional<std::string> &dataFile = std::nullopt);
 
 }  // namespace de4reader
 

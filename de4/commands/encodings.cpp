@@ -58,14 +58,19 @@ void PutJson(de4writers::Output &out, const de4reader::EncodingRanking &ranking)
 int RunEncodings(const Options &options, RunContext &context) {
   de4reader::PosixFiles files;
   const de4reader::EncodingRanking ranking =
-      de4reader::RankEncodings(context.filter, files, options.inputs, options.limit);
+      de4reader::RankEncodings(context.filter, files, options.inputs, options.limit,
+                               options.dataFile);
   OutputDestination destination(options.output);
+  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   if (options.json)
     PutJson(destination.out(), ranking);
   else
     PutText(destination.out(), ranking);
   destination.Complete();
-  if (!options.quiet) ReportRanking(options.inputs.front(), ranking, stderr);
+  const std::string about = options.inputs.size() == 1
+                                ? options.inputs.front()
+                                : std::to_string(options.inputs.size()) + " forms";
+  if (!options.quiet) ReportRanking(about, ranking, stderr);
   return kExitOk;
 }
 
@@ -74,10 +79,10 @@ int RunEncodings(const Options &options, RunContext &context) {
 const CommandSpec kEncodingsCommand = {
     .command = Command::Encodings,
     .name = "encodings",
-    .synopsis = "encodings FILE.DBS [--json]",
-    .summary = "the code pages that could have written the texts, best first, each with "
-               "its score and texts as it reads them",
-    .manyInputs = false,
+    .synopsis = "encodings PATH... [--json]",
+    .summary = "the code pages that could have written the texts (of all forms given), "
+               "best first, each with its score and texts as it reads them",
+    .oneOutput = true,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

@@ -80,8 +80,8 @@ const CommandSpec kEncodingsCommand = {
     .command = Command::Encodings,
     .name = "encodings",
     .synopsis = "encodings PATH... [--json]",
-    .summary = "the code pages that could have written the texts (of all forms given), "
-               "best first, each with its score and texts as it reads them",
+    .summary = "the code pages that could have written the texts of the forms, best "
+               "first, with scores and samples",
     .oneOutput = true,
     .needsOutput = false,
     .outputName = "OUT",

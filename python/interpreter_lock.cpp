@@ -4,7 +4,6 @@
 #include <pybind11/pybind11.h>
 #include <unistd.h>
 
-#include <cxxabi.h>
 #include <exception>
 
 namespace de4py {
@@ -14,9 +13,11 @@ namespace {
 void TakeBack(PyThreadState *state) {
   try {
     PyEval_RestoreThread(state);
-  } catch (abi::__forced_unwind &) {
-    // The interpreter is exiting and ends this thread.  Nothing of it may
-    // run on: it waits, without the lock, for the process to end.
+  } catch (...) {
+    // C code throws nothing else than the forced unwinding of pthread_exit
+    // (caught as such, abi::__forced_unwind binds a reference to no
+    // object): the interpreter is exiting and ends this thread.  Nothing of
+    // it may run on: it waits, without the lock, for the process to end.
     for (;;) ::pause();
   }
 }

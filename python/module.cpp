@@ -91,7 +91,9 @@ PYBIND11_MODULE(de4filter, module) {
              "    century_pivot are 20NN, the others 19NN.\n"
              "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
-             "    DamagedRecordWarning instead of ending the read with ReadStopped.\n\n"
+             "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
+             "    reading goes on past an end marker that records follow (an\n"
+             "    EndMarkerWarning each; without it, one where reading ends).\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
              "the file cannot be opened.");
 }

@@ -15,6 +15,7 @@
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
+#include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
@@ -166,6 +167,7 @@ struct BlockReader::State : de4reader::RecordSink,
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
+  std::string ended;             // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -204,8 +206,10 @@ struct BlockReader::State : de4reader::RecordSink,
   void Run() {
     std::string failed;
     std::optional<ReadStop> stopped;
+    std::string end;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
+      end = de4reader::ReadEndName(de4reader::EndOf(outcome));
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
       AddEndNotices(filling.notices, filling.records, pipeline->info(), outcome);
     } catch (const std::exception &error) {
@@ -217,6 +221,7 @@ struct BlockReader::State : de4reader::RecordSink,
     workerDone = true;
     failure = failed;
     stop = stopped;
+    ended = end;
     changed.notify_all();
   }
 
@@ -355,6 +360,8 @@ bool BlockReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
+const std::string &BlockReader::ended() const { return state_->ended; }
+
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
                                    bool replace, const std::atomic<bool> &cancel) {
@@ -368,6 +375,7 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
   result.cancelled = outcome.cancelled;
+  result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
   AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
   return result;

@@ -63,6 +63,7 @@ struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
   bool cancelled = false;  // `cancel` ended it; the table was rolled back
+  std::string ended;       // how reading ended (reader/read_end.h)
 };
 
 class BlockReader {
@@ -86,6 +87,9 @@ class BlockReader {
   bool finished() const;
   // Once finished: set when reading stopped before the end of the data.
   const std::optional<ReadStop> &stop() const;
+  // Once finished: how reading ended, as one of the tokens of
+  // reader/read_end.h ("end_of_file", ...); empty before.
+  const std::string &ended() const;
 
   // The whole document, from the start, into a table of an SQLite
   // database (named after the file when `table` is empty); throws

@@ -62,10 +62,19 @@ ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcom
   stop.offset = outcome.stoppedAt;
   stop.dataFile = info.dataFile;
   stop.recordsDelivered = outcome.recordsDelivered;
-  stop.reason = outcome.recordLengthUnknown
-                    ? "the record there could not be read, and no record before it "
-                      "tells the record length, so reading cannot go on past it"
-                    : "the record there could not be read";
+  switch (de4reader::EndOf(outcome)) {
+    case de4reader::ReadEnd::ReadError:
+      stop.reason = "the data file could not be read there";
+      break;
+    case de4reader::ReadEnd::PositionLimit:
+      stop.reason = "the filter's positions reach no further than 2 GiB";
+      break;
+    default:
+      stop.reason = outcome.recordLengthUnknown
+                        ? "the record there could not be read, and no record before it "
+                          "tells the record length, so reading cannot go on past it"
+                        : "the record there could not be read";
+  }
   return stop;
 }
 

@@ -38,6 +38,7 @@ sent = []
 def interrupt():
     sent.append(time.perf_counter())
     os.kill(os.getpid(), signal.SIGINT)
+signal.signal(signal.SIGINT, signal.default_int_handler)  # also when started in the background
 import de4filter
 if "pandas" in case:
     import pandas

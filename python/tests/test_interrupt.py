@@ -24,15 +24,18 @@ def repeated(databases, tmp, name, copies):
 
 @pytest.fixture(scope="module")
 def large(databases, tmp_path_factory):
-    """Databases that take a good while to read: some 800,000 records each."""
+    """Databases that take a good while to read: 800,000 records and more."""
     tmp = tmp_path_factory.mktemp("large")
     return {"MANY": repeated(databases, tmp, "MANY", 48),
-            "DATED": repeated(databases, tmp, "DATED", 800_000)}
+            "DATED": repeated(databases, tmp, "DATED", 1_600_000)}
 
 
-def interrupted(call, after=0.1):
+def interrupted(call, after=0.02):
     """Runs call() with a SIGINT sent after `after` seconds; True when the
     call was interrupted by it."""
+    # A run started in the background of a script inherits SIGINT ignored,
+    # and Python then leaves it so: the test sets Python's own handler.
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(after, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
@@ -41,6 +44,7 @@ def interrupted(call, after=0.1):
         return True
     finally:
         timer.join()
+        signal.signal(signal.SIGINT, before)
     return False
 
 
@@ -59,6 +63,8 @@ def test_ctrl_c_rolls_the_table_of_to_sqlite_back(large, tmp_path):
 
 @pytest.mark.parametrize("read", ["to_pandas", "first record"])
 def test_ctrl_c_ends_the_survey_of_dates_and_the_read(large, read):
+    # Imported first, so that Ctrl-C finds the read and not the import.
+    pytest.importorskip("pandas")
     with de4filter.open(large["DATED"], dates="iso") as db:
         if read == "to_pandas":
             assert interrupted(db.to_pandas)

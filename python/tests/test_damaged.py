@@ -75,8 +75,10 @@ def test_the_interpreter_exits_cleanly_with_a_read_left_running(databases):
     assert (run.returncode, run.stderr) == (0, "")
 
 
-def test_an_end_marker_that_records_follow_is_warned_of(databases):
+def test_an_end_marker_that_records_follow_is_warned_of(databases, tmp_path):
     path = databases / "MARKED.DBS"
+    with pytest.warns(de4filter.EndMarkerWarning, match="byte 18"):
+        de4filter.open(path).to_sqlite(tmp_path / "marked.db")
     for read in (list, lambda db: list(db.to_pandas().itertuples(index=False, name=None))):
         with de4filter.open(path) as db, pytest.warns(de4filter.EndMarkerWarning) as caught:
             assert read(db) == [("one", 1), ("two", 2)]

@@ -21,7 +21,8 @@ bool BoolArgument(const py::handle &value, const char *name);
 // open()'s reading options.
 OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged);
+                            const py::handle &numbers, const py::handle &skipDamaged,
+                            const py::handle &data);
 
 }  // namespace de4py
 

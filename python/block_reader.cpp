@@ -308,6 +308,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.data;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
@@ -321,6 +322,11 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
     OpenFailure failure(CauseOf(error.cause()), error.what(),
                         error.path().empty() ? path : error.path());
     failure.namesTried = error.tried();
+    // A data file that could not be opened is an OSError, as with open().
+    if (error.systemError() != 0) {
+      failure.cause = OpenFailure::Cause::File;
+      failure.error = error.systemError();
+    }
     throw failure;
   }
   const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;

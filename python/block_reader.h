@@ -28,6 +28,7 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  std::optional<std::string> data;  // the data file, named outright
 };
 
 struct FieldInfo {

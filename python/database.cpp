@@ -121,11 +121,12 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
 
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged) {
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
   std::string invalid;
   try {
     RunUnlocked([&] {

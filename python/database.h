@@ -79,7 +79,8 @@ class Database {
 // open(): checks the arguments, opens the document and takes its fields.
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged);
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data);
 
 }  // namespace de4py
 

@@ -81,7 +81,7 @@ PYBIND11_MODULE(de4filter, module) {
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437",
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
-             py::arg("skip_damaged") = false,
+             py::arg("skip_damaged") = false, py::arg("data") = py::none(),
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
              "encoding: the code page of the texts (any name iconv knows), or 'raw' for\n"
@@ -93,7 +93,10 @@ PYBIND11_MODULE(de4filter, module) {
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
              "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
              "    reading goes on past an end marker that records follow (an\n"
-             "    EndMarkerWarning each; without it, one where reading ends).\n\n"
+             "    EndMarkerWarning each; without it, one where reading ends).\n"
+             "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
+             "    beside the definition file, else the one file there whose name is\n"
+             "    that but for case.\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
              "the file cannot be opened.");
 }

@@ -177,8 +177,9 @@ std::vector<OptionSpec> MakeTable() {
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
-       "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
-       kRecordCommands & ~SetOf(Command::Encodings), false, [](V, Options &o) { o.skipDamaged = true; }},
+       "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
+       kRecordCommands & ~SetOf(Command::Encodings), false,
+       [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",

@@ -24,6 +24,11 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &numbers, const py::handle &skipDamaged,
                             const py::handle &data);
 
+// open()'s options for the values as they come out: trim, blank_null,
+// types ({"NAME": "date", 3: "text"}) and names, into `options`.
+void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
+                      const py::handle &types, const py::handle &names, OpenOptions &options);
+
 }  // namespace de4py
 
 #endif

@@ -9,13 +9,17 @@
 # then measures, paired and interleaved, medians of N runs (default 3):
 #   de4 csv t.DBS > /dev/null           vs  sqlite3 -csv ref.sqlite 'select * from t'
 #   de4 sqlite t.DBS -o out.db          vs  sqlite3 out.db '.import --csv rows.csv t'
-# and the peak memory of every de4 command at both sizes.  It prints a
-# Markdown table and the targets with PASS or FAIL.  --quick: 10 MiB only,
-# one run (a smoke run).
+# and the peak memory of every de4 command at both sizes (tsv, json,
+# json --lines, sql, show besides), and a directory of 16 forms of the
+# smaller size written with `de4 csv DIR --output-dir OUT`, with -j 1 and
+# -j 4 when this de4 offers -j.  It prints a Markdown table and the targets
+# with PASS or FAIL.  --quick: 10 MiB only, one run (a smoke run).
 #
 # Environment:
 #   DE4_BENCH_DIR   where the databases are kept between runs (default: a
 #                   temporary directory, removed at the end)
+#   DE4_BENCH_SIZES the data file sizes, smallest first (default: "10MiB
+#                   1GiB"; --quick: the first)
 #   DE4_BENCH_MEMORY_LIMIT_MIB
 #                   address-space limit for every measured command (default:
 #                   10240, or less when the machine has less free memory); a
@@ -188,8 +192,11 @@ has_json_lines() {
 }
 
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
-sizes=(10MiB)
-[ "$quick" = 1 ] || sizes+=(1GiB)
+read -r -a sizes <<<"${DE4_BENCH_SIZES:-10MiB 1GiB}"
+[ "${#sizes[@]}" -ge 1 ] || die "DE4_BENCH_SIZES names no size"
+[ "$quick" = 1 ] && sizes=("${sizes[0]}")
+small="${sizes[0]}"
+big="${sizes[${#sizes[@]} - 1]}"
 
 notes=()
 for size in "${sizes[@]}"; do
@@ -199,7 +206,7 @@ done
 # Extra commands whose memory is measured, besides csv and sqlite.
 extra_names=()
 extra_args=()
-for cmd in tsv json show; do
+for cmd in tsv json sql show; do
   if has_command "$cmd"; then
     extra_names+=("$cmd"); extra_args+=("$cmd")
   else
@@ -243,6 +250,36 @@ for size in "${sizes[@]}"; do
   done
   rm -f -- "$work/out.db"
 done
+
+# A directory of 16 forms, each the smaller database under its own name
+# (hard links: no more room taken), written one file per form.
+has_jobs() {
+  local text
+  text="$("$de4" csv --help 2>&1 || true)"
+  printf '%s\n' "$text" | grep -Eq -- '(^|[[:space:]])-j[ ,]'
+}
+forms="$data_dir/forms16"
+rm -rf -- "$forms"
+mkdir -p -- "$forms"
+for ((i = 1; i <= 16; i++)); do
+  name="$(printf 'F%02d' "$i")"
+  ln -- "$data_dir/$small/t.DBS" "$forms/$name.DBS"
+  ln -- "$data_dir/$small/t.dbm" "$forms/$name.dbm"
+done
+cleanup+=("$forms")
+if has_jobs; then jobs_list=(1 4); else jobs_list=(""); fi
+for ((run = 1; run <= runs; run++)); do
+  for jobs in "${jobs_list[@]}"; do
+    rm -rf -- "$work/forms-out"
+    if [ -n "$jobs" ]; then
+      measure "$small.forms-j$jobs" "$work" /dev/null "$de4" csv "$forms" --output-dir forms-out -j "$jobs"
+    else
+      measure "$small.forms-j" "$work" /dev/null "$de4" csv "$forms" --output-dir forms-out
+    fi
+  done
+done
+rm -rf -- "$work/forms-out"
+[ -n "${jobs_list[0]}" ] || notes+=("de4 csv DIR --output-dir: -j 1 and -j 4 skipped, this de4 has no -j; measured once as it runs")
 
 # --- report ----------------------------------------------------------------
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -289,6 +326,9 @@ for size in "${sizes[@]}"; do
     rows_for "$size" "${extra_names[$i]}" "de4 ${extra_args[$i]}" ""
   done
 done
+rows_for "$small" forms-j1 "de4 csv DIR (16 forms) --output-dir OUT -j 1" ""
+rows_for "$small" forms-j4 "de4 csv DIR (16 forms) --output-dir OUT -j 4" forms-j1
+rows_for "$small" forms-j "de4 csv DIR (16 forms) --output-dir OUT" ""
 for note in "${notes[@]}"; do echo "- $note"; done
 
 # Failed runs, with the last lines they wrote.
@@ -316,9 +356,13 @@ ratio_target() {  # SIZE NAME PAIR LIMIT TEXT
   verdict "$ok" "$5 at $(human "$1"): $(awk -v a="$w" -v b="$pw" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
 }
 for size in "${sizes[@]}"; do
-  ratio_target "$size" csv sqlite3-csv 1.0 "de4 csv <= 1.0x sqlite3 -csv"
-  ratio_target "$size" sqlite sqlite3-import 1.0 "de4 sqlite <= 1.0x sqlite3 .import"
+  ratio_target "$size" csv sqlite3-csv 0.35 "de4 csv <= 0.35x sqlite3 -csv"
+  ratio_target "$size" sqlite sqlite3-import 0.45 "de4 sqlite <= 0.45x sqlite3 .import"
 done
+if [ -n "${jobs_list[0]}" ]; then
+  # At least 3 times faster with 4 jobs: at most a third of the time.
+  ratio_target "$small" forms-j4 forms-j1 0.3334 "16 forms, -j 4 at least 3x faster than -j 1"
+fi
 de4_names=(csv sqlite "${extra_names[@]}")
 for size in "${sizes[@]}"; do
   for name in "${de4_names[@]}"; do
@@ -328,13 +372,13 @@ for size in "${sizes[@]}"; do
   done
 done
 if [ "$quick" = 1 ]; then
-  echo "  ----  1 GiB within 2 MiB of 10 MiB: not measured (--quick)"
+  echo "  ----  the largest size within 2 MiB of the smallest: not measured (--quick)"
 else
   for name in "${de4_names[@]}"; do
-    read -r w small f1 <<<"$(summary "10MiB.$name")"
-    read -r w big f2 <<<"$(summary "1GiB.$name")"
-    ok="$(awk -v a="$small" -v b="$big" -v f="$((f1 + f2))" \
+    read -r w small_rss f1 <<<"$(summary "$small.$name")"
+    read -r w big_rss f2 <<<"$(summary "$big.$name")"
+    ok="$(awk -v a="$small_rss" -v b="$big_rss" -v f="$((f1 + f2))" \
       'BEGIN { d = b - a; if (d < 0) d = -d; print (f == 0 && d <= 2048) ? 1 : 0 }')"
-    verdict "$ok" "peak RSS of de4 $name, 1 GiB within 2 MiB of 10 MiB: $(mib "$small") -> $(mib "$big") MiB"
+    verdict "$ok" "peak RSS of de4 $name, $(human "$big") within 2 MiB of $(human "$small"): $(mib "$small_rss") -> $(mib "$big_rss") MiB"
   done
 fi

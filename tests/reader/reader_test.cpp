@@ -275,6 +275,40 @@ TEST(Reader, ReadsALinkedFilterFromMemoryAndTellsWhereEachRecordLies) {
   EXPECT_THROW(reader.Read(sink), Error);
 }
 
+// Texts that outgrow the reader's text buffer within one record: those
+// delivered before it moved must still read as they came.
+TEST(Reader, ARecordWhoseTextsOutgrowTheBufferKeepsEveryText) {
+  DatabaseBuilder db;
+  constexpr int kFields = 8;
+  for (int i = 0; i < kFields; ++i)
+    db.Field({.name = "T" + std::to_string(i), .kind = 1, .displayLength = 250, .width = 250});
+  std::vector<std::string> expected;
+  for (int record = 0; record < 2; ++record) {
+    std::vector<Bytes> fields;
+    std::string line = ":";
+    for (int i = 0; i < kFields; ++i) {
+      // 0xC4 is U+2500 in cp437: three bytes of UTF-8 each.
+      const std::string lead(1, static_cast<char>('A' + i));
+      fields.push_back(Text(lead + std::string(static_cast<std::size_t>(249 - record), '\xC4')));
+      std::string utf8 = lead;
+      for (int k = 0; k < 249 - record; ++k) utf8 += "\xE2\x94\x80";
+      line += " '" + utf8 + "'";
+    }
+    db.AddRecord(0, fields);
+    expected.push_back(line);
+  }
+  db.AddRaw({0x1A});
+  MemoryDocument document(db);
+  TextDecoder decoder("cp437");
+  DocumentReader reader(LinkedFilter(), document.files(), "DOC.DBS", decoder);
+  Collect sink;
+  reader.Read(sink);
+  ASSERT_EQ(sink.records.size(), 2u);
+  for (std::size_t r = 0; r < 2; ++r)
+    EXPECT_EQ(sink.records[r].substr(sink.records[r].find(':')),
+              expected[r].substr(expected[r].find(':')));
+}
+
 TEST(Reader, AFailingSinkEndsTheReadWithItsOwnException) {
   MemoryDocument document(NumberedDatabase(""));
   TextDecoder decoder("cp437");

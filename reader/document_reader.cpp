@@ -136,17 +136,6 @@ struct DocumentReader::State {
     textCapacity = capacity;
   }
 
-  void AppendText(const char *terminated) {
-    if (decoder.byTable() || decoder.raw()) {
-      Reserve(16);
-      if (char *end = decoder.WriteShortText(terminated, text.get() + textUsed)) {
-        textUsed = static_cast<std::size_t>(end - text.get());
-        return;
-      }
-    }
-    AppendText(std::string_view(terminated, std::strlen(terminated)));
-  }
-
   void AppendText(std::string_view stored) {
     if (decoder.byTable() || decoder.raw()) {
       Reserve(TextDecoder::kMaxBytesPerByte * stored.size() + 4);
@@ -164,6 +153,28 @@ struct DocumentReader::State {
   static State *From(uint32_t word1, uint32_t word2) {
     uint64_t bits = (static_cast<uint64_t>(word2) << 32) | word1;
     return reinterpret_cast<State *>(static_cast<uintptr_t>(bits));
+  }
+
+  // The text of value `i` by the general way: longer ones, those with
+  // characters to convert, those of iconv's encodings.
+  [[gnu::noinline]] void OtherText(std::size_t i, const char *stored) {
+    ValueView &view = views[i];
+    // Marked a text only once it is one: a move of the buffer while it is
+    // written rebases the texts before it.
+    view.kind = ValueKind::Null;
+    const std::size_t begin = textUsed;
+    const std::size_t unconvertible = decoder.unconvertibleBytes();
+    try {
+      AppendText(std::string_view(stored, std::strlen(stored)));
+      if (decoder.unconvertibleBytes() != unconvertible && firstUnconvertibleField.empty()) {
+        firstUnconvertibleField = info.fields[i].name;
+        firstUnconvertibleRecord = recordIndex;
+      }
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    view.kind = ValueKind::Text;
+    view.text = std::string_view(text.get() + begin, textUsed - begin);
   }
 
   // Output routines.  Nothing may be thrown through the filter: a failure
@@ -194,23 +205,19 @@ struct DocumentReader::State {
     }
     switch (s->types[i]) {
       case ValueType::Text: {
-        // Marked a text only once it is one: a move of the buffer while
-        // it is written rebases the texts before it.
-        view.kind = ValueKind::Null;
-        const std::size_t begin = s->textUsed;
-        const std::size_t unconvertible = s->decoder.unconvertibleBytes();
-        try {
-          s->AppendText(static_cast<const char *>(value));
-          if (s->decoder.unconvertibleBytes() != unconvertible &&
-              s->firstUnconvertibleField.empty()) {
-            s->firstUnconvertibleField = s->info.fields[i].name;
-            s->firstUnconvertibleRecord = s->recordIndex;
+        const auto *stored = static_cast<const char *>(value);
+        // Most texts are short and plain: no call, nothing to count.
+        if (s->decoder.byTable() || s->decoder.raw()) {
+          s->Reserve(16);
+          char *at = s->text.get() + s->textUsed;
+          if (char *end = s->decoder.WriteShortText(stored, at)) {
+            view.kind = ValueKind::Text;
+            view.text = std::string_view(at, static_cast<std::size_t>(end - at));
+            s->textUsed += view.text.size();
+            break;
           }
-        } catch (...) {
-          if (!s->failure) s->failure = std::current_exception();
         }
-        view.kind = ValueKind::Text;
-        view.text = std::string_view(s->text.get() + begin, s->textUsed - begin);
+        s->OtherText(i, stored);
         break;
       }
       case ValueType::Integer: {

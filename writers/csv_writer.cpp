@@ -83,6 +83,26 @@ inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count
 #endif
 }
 
+// Most texts are short and need no quotes: one load, one look, one store,
+// and no call.  False, with nothing written, for any other.
+inline bool CsvWriter::ShortText(std::string_view text) {
+#if defined(__SSE2__)
+  const std::size_t size = text.size();
+  if (size == 0 || size > 16 || !de4reader::SixteenInOnePage(text.data()) ||
+      (!options_.nullText.empty() && text == options_.nullText))
+    return false;
+  const __m128i bytes = de4reader::LoadSixteen(text.data());
+  if ((Specials(bytes) & ((uint32_t{1} << size) - 1)) != 0) return false;
+  char *at = out_.Reserve(16);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(at), bytes);
+  out_.Commit(at + size);
+  return true;
+#else
+  (void)text;
+  return false;
+#endif
+}
+
 // Quoted when it holds the delimiter, a quote or a line break, when it is
 // empty, and when it reads like the text given for a missing value.
 void CsvWriter::Text(std::string_view text) {
@@ -104,16 +124,6 @@ void CsvWriter::Text(std::string_view text) {
   // and written again quoted when one turns up.
   char *const start = out_.Reserve(2 * size + 16);
   if (size > 0 && (options_.nullText.empty() || text != options_.nullText)) {
-#if defined(__SSE2__)
-    // Most texts are short: one load, one look, one store.
-    if (size <= 16 && de4reader::SixteenInOnePage(text.data())) {
-      const __m128i bytes = de4reader::LoadSixteen(text.data());
-      if ((Specials(bytes) & ((uint32_t{1} << size) - 1)) != 0) goto quoted;
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(start), bytes);
-      out_.Commit(start + size);
-      return;
-    }
-#endif
     char *at = start;
     const char *in = text.data();
     for (std::size_t left = size;;) {
@@ -129,7 +139,6 @@ void CsvWriter::Text(std::string_view text) {
       }
     }
   }
-quoted:
   char *at = start;
   *at++ = '"';
   for (char c : text) {
@@ -160,7 +169,9 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
       case ValueKind::Integer: out_.PutInteger(value.integer); break;
       case ValueKind::Bytes: out_.PutHex(value.bytes); break;
       case ValueKind::Text:
-      default: Text(value.text); break;
+      default:
+        if (!ShortText(value.text)) Text(value.text);
+        break;
     }
   }
   out_.Put(options_.lineEnd);

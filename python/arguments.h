@@ -23,6 +23,13 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
                             const py::handle &numbers, const py::handle &skipDamaged);
 
+// open()'s columns (None, a field name, or a sequence of them) and limit
+// (None or a count of records), into `options`.
+void SelectionFrom(OpenOptions &options, const py::handle &columns, const py::handle &limit);
+
+// A count: an int from 0 on (not a bool).
+uint64_t CountArgument(const py::handle &value, const char *name);
+
 }  // namespace de4py
 
 #endif

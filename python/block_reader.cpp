@@ -29,7 +29,7 @@ namespace {
 // exit must not find the module gone.
 const de4reader::FilterEntries &Entries() {
   static const de4reader::FilterModule *module =
-      de4reader::FilterModule::LoadFirst({FilterModulePath()}).release();
+      de4reader::FilterModule::LoadFirst(FilterModuleCandidates()).release();
   return module->entries();
 }
 
@@ -80,6 +80,13 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
   message += " " + std::string(misfit.why) + ": it became None";
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
+}
+
+// How a read that delivered what it could ended, as a token.
+std::string EndedToken(const de4reader::ReadOutcome &outcome) {
+  if (outcome.limitReached) return "limit";
+  if (outcome.endedEarly) return "damaged_record";
+  return "end_of_file";
 }
 
 // Throws std::invalid_argument for a date order the reader does not know.
@@ -137,6 +144,7 @@ struct BlockReader::State : de4reader::RecordSink,
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
+  std::optional<ReadEnd> end;    // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -175,9 +183,11 @@ struct BlockReader::State : de4reader::RecordSink,
   void Run() {
     std::string failed;
     std::optional<ReadStop> stopped;
+    std::optional<ReadEnd> ended;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
+      ended = ReadEnd{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -187,6 +197,7 @@ struct BlockReader::State : de4reader::RecordSink,
     workerDone = true;
     failure = failed;
     stop = stopped;
+    end = ended;
     changed.notify_all();
   }
 
@@ -256,6 +267,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.columns = options.columns;
+  exportOptions.limit = options.limit;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = &s.cancel;
@@ -271,7 +284,13 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     failure.namesTried = error.tried();
     throw failure;
   }
-  const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;
+  // The fields as the records give them: the chosen ones, in their order.
+  std::vector<de4reader::Field> fields = s.pipeline->info().fields;
+  if (const auto &chosen = s.pipeline->columns()) {
+    std::vector<de4reader::Field> all = std::move(fields);
+    fields.clear();
+    for (std::size_t c : *chosen) fields.push_back(all.at(c));
+  }
   std::vector<std::string> columns = de4reader::ColumnNames(fields);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
@@ -314,6 +333,10 @@ bool BlockReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
+const std::optional<ReadEnd> &BlockReader::end() const { return state_->end; }
+
+const std::string &BlockReader::dataFile() const { return state_->pipeline->info().dataFile; }
+
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
                                    bool replace) {
@@ -327,17 +350,21 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
+  result.end = ReadEnd{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
   return result;
 }
 
-std::string FilterModulePath() {
+std::vector<std::string> FilterModuleCandidates() {
+  std::vector<std::string> candidates;
   // Any object of this module tells dladdr which file it came from.
   static const char anchor = 0;
   Dl_info info{};
-  if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
-    return de4reader::kModuleFileName;
-  return (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
-      .string();
+  if (dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr)
+    candidates.push_back(
+        (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
+            .string());
+  candidates.push_back(std::string(DE4_PYTHON_FILTER_DIR) + "/" + de4reader::kModuleFileName);
+  return candidates;
 }
 
 }  // namespace de4py

@@ -26,6 +26,10 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  // Which fields and how many records (open()'s columns and limit): the
+  // reader's column list (names or 1-based numbers, comma-separated).
+  std::optional<std::string> columns;
+  std::optional<uint64_t> limit;
 };
 
 struct FieldInfo {
@@ -56,10 +60,20 @@ struct ReadStop {
   uint64_t recordsDelivered = 0;
 };
 
+// How a read that has finished ended: the records it delivered, the
+// deleted ones passed over (-1: not known) and the token that tells how it
+// ended.
+struct ReadEnd {
+  uint64_t records = 0;
+  int64_t deleted = -1;
+  std::string ended;
+};
+
 // What writing a document into SQLite came to.
 struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
+  std::optional<ReadEnd> end;
 };
 
 class BlockReader {
@@ -80,6 +94,10 @@ class BlockReader {
   bool finished() const;
   // Once finished: set when reading stopped before the end of the data.
   const std::optional<ReadStop> &stop() const;
+  // Once finished without a failure: how the read ended.
+  const std::optional<ReadEnd> &end() const;
+  // The data file the filter found (empty when it found none yet).
+  const std::string &dataFile() const;
 
   // The whole document, from the start, into a table of an SQLite
   // database (named after the file when `table` is empty); throws
@@ -94,8 +112,10 @@ class BlockReader {
   std::unique_ptr<State> state_;
 };
 
-// The directory of this module's file, where libde4filter.so lies.
-std::string FilterModulePath();
+// Where the filter module is looked for, in turn: beside this module's
+// file (the build tree, a wheel), then the library directory it was built
+// for (the installed packages).
+std::vector<std::string> FilterModuleCandidates();
 
 }  // namespace de4py
 

@@ -10,6 +10,9 @@ namespace de4py {
 py::handle fieldTupleType;
 
 std::unique_ptr<BlockReader> DatabaseState::NewReader() {
+  info.records = 0;
+  info.deleted.reset();
+  info.ended.reset();
   if (spare) return std::move(spare);
   std::unique_ptr<BlockReader> reader;
   try {
@@ -19,6 +22,15 @@ std::unique_ptr<BlockReader> DatabaseState::NewReader() {
     RaiseOpenFailure(failure);
   }
   return reader;
+}
+
+void DatabaseState::Ended(const BlockReader &reader) {
+  if (const std::optional<ReadEnd> &end = reader.end()) {
+    if (end->deleted >= 0) info.deleted = end->deleted;
+    info.ended = end->ended;
+  } else {
+    info.ended = "read_error";
+  }
 }
 
 Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {
@@ -43,8 +55,8 @@ void Database::Close() {
   state_->spare.reset();
 }
 
-void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
-                        const py::handle &replace) {
+void Database::ToSqlite(const py::object &outPath, const py::object &table,
+                        const py::object &replace) {
   state_->CheckOpen();
   std::string out = PathArgument(outPath, "path");
   std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
@@ -69,7 +81,12 @@ void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
   } catch (const OpenFailure &openFailure) {
     RaiseOpenFailure(openFailure);
   }
-  if (!failure.empty()) Raise(errorTypes.error, failure, {{"path", py::str(state_->path)}});
+  state_->info.records = result.end ? result.end->records : 0;
+  state_->info.deleted.reset();
+  if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
+  state_->info.ended = result.end ? result.end->ended : "read_error";
+  if (!failure.empty())
+    Raise(errorTypes.error, ForPython(failure), {{"path", py::str(state_->path)}});
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
   if (result.stop) RaiseStop(state_->path, *result.stop, {});
 }
@@ -87,13 +104,15 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
   if (!failure.empty()) Raise(errorTypes.error, failure, {});
 }
 
-Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
-              const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged) {
+Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
+              const py::object &dateOrder, const py::object &centuryPivot,
+              const py::object &numbers, const py::object &skipDamaged,
+              const py::object &columns, const py::object &limit) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
       OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+  SelectionFrom(state->options, columns, limit);
   std::string invalid;
   try {
     py::gil_scoped_release unlocked;
@@ -105,8 +124,10 @@ Database Open(const py::handle &path, const py::handle &encoding, const py::hand
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(invalid);
+  if (!invalid.empty()) throw py::value_error(ForPython(invalid));
   state->fields = state->spare->fields();
+  state->info.dataPath = state->spare->dataFile();
+  state->info.encoding = state->options.encoding;
   return Database(state);
 }
 

@@ -37,6 +37,12 @@ if(TARGET de4)
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT de4)
 endif()
 
+# Why libde4filter0's maintainer scripts are empty (Install.cmake's CPack
+# part), for lintian.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/libde4filter0.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME libde4filter0 COMPONENT libde4filter0)
+
 # The Debian packages, one per component, and the files each one holds in
 # share/doc: the copyright (the LICENSE) and the changelog of the Debian
 # revision.

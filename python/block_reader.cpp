@@ -359,10 +359,12 @@ std::vector<std::string> FilterModuleCandidates() {
   // Any object of this module tells dladdr which file it came from.
   static const char anchor = 0;
   Dl_info info{};
-  if (dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr)
+  if (dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr) {
+    const std::filesystem::path here = std::filesystem::path(info.dli_fname).parent_path();
+    candidates.push_back((here / de4reader::kModuleFileName).string());
     candidates.push_back(
-        (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
-            .string());
+        (here / DE4_PYTHON_RELATIVE_LIBDIR / de4reader::kModuleFileName).lexically_normal().string());
+  }
   candidates.push_back(std::string(DE4_PYTHON_FILTER_DIR) + "/" + de4reader::kModuleFileName);
   return candidates;
 }

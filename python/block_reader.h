@@ -113,8 +113,9 @@ class BlockReader {
 };
 
 // Where the filter module is looked for, in turn: beside this module's
-// file (the build tree, a wheel), then the library directory it was built
-// for (the installed packages).
+// file (the build tree, a wheel), then the library directory of the
+// install it sits in, then the one it was built for (the installed
+// packages).
 std::vector<std::string> FilterModuleCandidates();
 
 }  // namespace de4py

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_error.h"
+#include "reader/read_end.h"
 
 namespace de4cli {
 
@@ -33,6 +34,29 @@ void ReadReporter::Skipped(int64_t offset, int64_t length) {
                "(%lld bytes)\n",
                info_->path.c_str(), static_cast<long long>(offset), info_->dataFile.c_str(),
                static_cast<long long>(length));
+}
+
+namespace {
+
+// "8019001 bytes (about 94341 records)" for what follows an end marker.
+std::string BytesAfterMarker(int64_t bytes, int64_t length) {
+  std::string text = std::to_string(bytes) + " byte" + (bytes == 1 ? "" : "s");
+  if (length > 0) {
+    const int64_t records = bytes / length;
+    text += " (about " + std::to_string(records) + " record" + (records == 1 ? "" : "s") + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) {
+  Clear();
+  const std::string line = "de4: warning: " + info_->path + ": read on past an end marker at byte " +
+                           std::to_string(offset) + " of " + info_->dataFile + ": " +
+                           BytesAfterMarker(bytesAfter, length) +
+                           " from it on look like records\n";
+  std::fputs(line.c_str(), stderr);
 }
 
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
@@ -122,6 +146,36 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
                  static_cast<unsigned long long>(outcome.damagedRecordsSkipped));
     exitCode = kExitIncomplete;
+  }
+  if (outcome.endMarkersPassed > 0) {
+    std::fprintf(err,
+                 "de4: warning: %s: read on past %llu end marker(s) that records followed; "
+                 "the record at each marker was not delivered\n",
+                 info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
+    exitCode = kExitIncomplete;
+  }
+  if (outcome.dataAfterEndMarker) {
+    std::string line = "de4: warning: " + info.path + ": reading ended at an end marker at byte " +
+                       std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
+                       BytesAfterMarker(outcome.bytesAfterEndMarker, outcome.recordLength) +
+                       " from it on look like records and were not delivered";
+    if (outcome.recordLength == 0)
+      line += "; no record before it tells the record length, so de4 cannot read on past it";
+    else if (outcome.stoppedAt + outcome.recordLength > de4reader::kLastFilterPosition)
+      line += "; the filter cannot read past 2 GiB";
+    else
+      line += "; --skip-damaged reads on past it";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+    return kExitIncomplete;
+  }
+  if (outcome.readError) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the data "
+                 "file could not be read there, and nothing after it was delivered\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize));
+    return kExitIncomplete;
   }
   if (!outcome.endedEarly) return exitCode;
 

@@ -23,6 +23,7 @@ class ReadReporter : public de4reader::ReadObserver {
   void Start(const de4reader::DocumentInfo &info);
 
   void Skipped(int64_t offset, int64_t length) override;
+  void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override;
   void Progress(int64_t offset, uint64_t records) override;
   // Ends the progress line, if one was shown.
   void Finish();

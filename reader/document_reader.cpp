@@ -91,6 +91,35 @@ struct DocumentReader::State {
     return byte;
   }
 
+  // Whether what follows the end marker at `marker` looks like records:
+  // with the record length known, a whole slot after the marker's own that
+  // LooksLikeRecord; without it, any byte after the marker's that is not
+  // slack.
+  bool DataFollowsMarker(int64_t marker, int64_t length, int64_t size) {
+    if (dataFile == nullptr || size <= marker + 1) return false;
+    const int64_t slot = length > 0 ? length : 1;
+    int64_t from = length > 0 ? marker + length : marker + 1;
+    // Whole slots at a time, some 64 KiB.
+    const int64_t chunk = std::max<int64_t>(1, 65536 / slot) * slot;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(chunk));
+    while (from + (length > 0 ? length : 1) <= size) {
+      std::size_t count = 0;
+      if (!dataFile->Seek(static_cast<uint64_t>(from)) ||
+          !dataFile->Read(bytes.data(), bytes.size(), count) || count == 0)
+        return false;
+      std::span<const unsigned char> got(bytes.data(), count);
+      if (length == 0) {
+        if (LooksLikeData(got)) return true;
+      } else {
+        for (std::size_t at = 0; at + static_cast<std::size_t>(length) <= count;
+             at += static_cast<std::size_t>(length))
+          if (LooksLikeRecord(got.subspan(at, static_cast<std::size_t>(length)))) return true;
+      }
+      from += static_cast<int64_t>(count);
+    }
+    return false;
+  }
+
   void Reserve(std::size_t more) {
     if (textCapacity - textUsed >= more) return;
     std::size_t capacity = std::max<std::size_t>(2 * textCapacity, textUsed + more + 4096);
@@ -415,19 +444,40 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         options.observer->Progress(position, outcome.recordsDelivered);
       }
       // A sink that has had enough ends the read as a limit does.
-      if (!sink.Record(record)) break;
+      if (!sink.Record(record)) {
+        outcome.cancelled = true;
+        break;
+      }
       continue;
     }
 
     // No record: the end of the data, or one that cannot be read.
     outcome.valuesOfAbandonedRecords += s.valueCount;
-    const bool atEnd = [&] {
-      if (outcome.dataFileSize >= 0 && reached >= outcome.dataFileSize) return true;
-      return IsEndStatus(s.ByteAt(reached));
-    }();
+    const int64_t size = outcome.dataFileSize;
+    const bool atFileEnd = size >= 0 && reached >= size;
+    const int status = atFileEnd ? -1 : s.ByteAt(reached);
     countDeleted(position, reached, false);
     position = reached;
-    if (atEnd) break;
+    if (atFileEnd) break;
+    if (status < 0 && s.dataFile != nullptr && size >= 0) {
+      // Inside the file, yet the byte there cannot be read.
+      outcome.readError = true;
+      outcome.endedEarly = true;
+      break;
+    }
+    if (IsEndStatus(status)) {
+      if (!s.DataFollowsMarker(reached, length, size)) break;
+      if (!options.skipDamaged || length == 0 || reached + length > INT32_MAX) {
+        outcome.dataAfterEndMarker = true;
+        outcome.bytesAfterEndMarker = size - reached;
+        break;
+      }
+      if (options.observer != nullptr)
+        options.observer->PassedEndMarker(reached, size - reached, length);
+      ++outcome.endMarkersPassed;
+      position = reached + length;
+      continue;
+    }
     if (!options.skipDamaged) {
       outcome.endedEarly = true;
       break;

@@ -91,6 +91,18 @@ struct ReadOutcome {
   // With skipDamaged, the read stopped at a damaged record because the
   // record length was not known yet.
   bool recordLengthUnknown = false;
+  // The sink ended the read (it had enough, or it was cancelled).
+  bool cancelled = false;
+  // The data file could not be read where reading stopped.
+  bool readError = false;
+  // Reading ended at an end marker (at stoppedAt) and what follows it
+  // looks like records, not slack.
+  bool dataAfterEndMarker = false;
+  // With dataAfterEndMarker: the bytes from the marker to the end of the
+  // data file.
+  int64_t bytesAfterEndMarker = 0;
+  // End markers read on past with skipDamaged.
+  uint64_t endMarkersPassed = 0;
   // Values handed over for records that were then not delivered.
   std::size_t valuesOfAbandonedRecords = 0;
   // Stored bytes that had no character in the encoding (shown as U+FFFD).

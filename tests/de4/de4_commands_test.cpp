@@ -389,6 +389,95 @@ TEST_F(CliTest, AReadThatStopsBeforeTheEndOfTheDataSaysWhereAndExitsNonzero) {
   }
 }
 
+// Records of 4 + 2 + 3 = 9 bytes, named by `names`; a name "^" is a
+// record slot whose status byte is an end marker.
+DatabaseBuilder MarkedDatabase(const std::vector<std::string> &names, const Bytes &tail) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  int n = 0;
+  for (const std::string &name : names)
+    db.AddRecord(name == "^" ? 0x1A : 0, {Text(name == "^" ? "lost" : name), Le16(++n)});
+  db.AddRaw(tail);
+  return db;
+}
+
+TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastIt) {
+  const Bytes zeros(27, 0);
+  const Bytes markers(27, 0x1A);
+  const Bytes shortTail = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};  // less than a record
+  struct Case {
+    const char *name;
+    DatabaseBuilder db;
+    bool skipDamaged;
+    int exitCode;
+    std::string csv;
+    std::string ended;     // the token de4 info gives
+    std::string warnings;  // stderr after the count, DIR for the directory
+  } cases[] = {
+      {"marker in the middle", MarkedDatabase({"one", "two", "^", "four", "five"}, {0x1A}),
+       false, 6, "one,1\r\ntwo,2\r\n", "end_marker_data_follows",
+       "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 18 of DIR/M.dbm, "
+       "but 28 bytes (about 3 records) from it on look like records and were not "
+       "delivered; --skip-damaged reads on past it\n"},
+      {"marker in the middle, skip damaged",
+       MarkedDatabase({"one", "^", "two", "^", "four"}, {0x1A}), true, 6,
+       "one,1\r\ntwo,3\r\nfour,5\r\n", "end_marker",
+       "de4: warning: DIR/M.DBS: read on past an end marker at byte 9 of DIR/M.dbm: 37 bytes "
+       "(about 4 records) from it on look like records\n"
+       "de4: warning: DIR/M.DBS: read on past an end marker at byte 27 of DIR/M.dbm: 19 bytes "
+       "(about 2 records) from it on look like records\n"
+       "de4: warning: DIR/M.DBS: read on past 2 end marker(s) that records followed; the "
+       "record at each marker was not delivered\n"},
+      {"marker at the end", MarkedDatabase({"one", "two"}, {0x1A}), false, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"marker at the end, skip damaged", MarkedDatabase({"one", "two"}, {0x1A}), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"zeros after the marker", MarkedDatabase({"one", "two", "^"}, zeros), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"end markers after the marker", MarkedDatabase({"one", "two"}, markers), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"less than a record after the marker",
+       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 0, "one,1\r\ntwo,2\r\n",
+       "end_marker", ""},
+      {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false,
+       0, "one,1\r\ntwo,2\r\n", "end_of_file", ""},
+      {"marker before any record", MarkedDatabase({"^", "one", "two"}, {0x1A}), true, 6, "",
+       "end_marker_data_follows",
+       "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 0 of DIR/M.dbm, "
+       "but 28 bytes from it on look like records and were not delivered; no record before "
+       "it tells the record length, so de4 cannot read on past it\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dbs = Install(c.db, "M");
+    std::vector<std::string> arguments = {"csv", "--no-header", dbs};
+    if (c.skipDamaged) arguments.push_back("--skip-damaged");
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, c.csv);
+    std::string warnings = c.warnings;
+    for (std::size_t at; (at = warnings.find("DIR")) != std::string::npos;)
+      warnings.replace(at, 3, dir_.string());
+    // Every line but the count.
+    std::string err = run.err;
+    const std::size_t counted = err.find(" delivered from ");
+    ASSERT_NE(counted, std::string::npos) << err;
+    const std::size_t lineStart = err.rfind('\n', counted) == std::string::npos
+                                      ? 0
+                                      : err.rfind('\n', counted) + 1;
+    err.erase(lineStart, err.find('\n', counted) + 1 - lineStart);
+    EXPECT_EQ(err, warnings);
+
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    arguments.insert(arguments.begin(), "info");
+    ChildRun info = De4(arguments);
+    EXPECT_EQ(info.exitCode, c.exitCode);
+    EXPECT_NE(info.out.find("reading ended:  " + c.ended + ", at byte "), std::string::npos)
+        << info.out;
+  }
+}
+
 TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
   ChildRun run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(run.exitCode, 0) << run.err;

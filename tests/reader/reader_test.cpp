@@ -16,6 +16,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
 #include "reader/memory_files.h"
+#include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "support/database_builder.h"
@@ -178,6 +179,58 @@ DatabaseBuilder NumberedDatabase(const std::string &prefix) {
 const FilterEntries &LinkedFilter() {
   static const FilterEntries entries = FilterEntries::FromGetRtns(&VwGetRtns);
   return entries;
+}
+
+TEST(ReadEnd, EachOutcomeHasOneTokenAndEachTokenNamesOneWay) {
+  auto outcome = [](auto change) {
+    ReadOutcome o;
+    o.dataFileSize = 1000;
+    o.stoppedAt = 1000;
+    o.recordLength = 10;
+    change(o);
+    return o;
+  };
+  struct Case {
+    const char *token;
+    ReadOutcome outcome;
+  } cases[] = {
+      {"end_of_file", outcome([](ReadOutcome &) {})},
+      {"end_marker", outcome([](ReadOutcome &o) { o.stoppedAt = 500; })},
+      {"end_marker", outcome([](ReadOutcome &o) { o.dataFileSize = -1; })},
+      {"end_marker_data_follows", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.dataAfterEndMarker = true;
+       })},
+      {"damaged_record", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.endedEarly = true;
+       })},
+      {"read_error", outcome([](ReadOutcome &o) {
+         o.readError = true;
+         o.endedEarly = true;
+       })},
+      {"limit", outcome([](ReadOutcome &o) {
+         o.limitReached = true;
+         o.endedEarly = true;
+       })},
+      {"position_limit", outcome([](ReadOutcome &o) {
+         o.dataFileSize = int64_t{3} << 30;
+         o.stoppedAt = kLastFilterPosition - 5;
+         o.endedEarly = true;
+       })},
+      {"cancelled", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.cancelled = true;
+       })},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_STREQ(ReadEndName(EndOf(c.outcome)), c.token);
+    EXPECT_EQ(ReadEndFromName(c.token), EndOf(c.outcome));
+  }
+  for (int i = 0; i <= static_cast<int>(kLastReadEnd); ++i)
+    EXPECT_EQ(ReadEndFromName(ReadEndName(static_cast<ReadEnd>(i))), static_cast<ReadEnd>(i));
+  EXPECT_FALSE(ReadEndFromName("end"));
 }
 
 TEST(Reader, ReadsALinkedFilterFromMemoryAndTellsWhereEachRecordLies) {

@@ -15,6 +15,7 @@
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
+#include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
@@ -82,11 +83,9 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
 }
 
-// How a read that delivered what it could ended, as a token.
+// How a read ended, in the reader's words (reader/read_end.h).
 std::string EndedToken(const de4reader::ReadOutcome &outcome) {
-  if (outcome.limitReached) return "limit";
-  if (outcome.endedEarly) return "damaged_record";
-  return "end_of_file";
+  return de4reader::ReadEndName(de4reader::EndOf(outcome));
 }
 
 // Throws std::invalid_argument for a date order the reader does not know.

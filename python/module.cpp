@@ -64,8 +64,8 @@ PYBIND11_MODULE(_de4filter, module) {
                     "The deleted records passed over (int), once reading has ended;\n"
                     "None before, or when it cannot be told.")
       .def_readonly("ended", &ReadInfo::ended,
-                    "How reading ended, once it has (str): 'end_of_file', 'limit',\n"
-                    "'damaged_record', 'read_error'...; None before.")
+                    "How reading ended, once it has (str; the tokens of de4 info): 'end_of_file',\n"
+                    "'end_marker', 'limit', 'damaged_record', 'read_error', ...; None before.")
       .def_readonly("data_path", &ReadInfo::dataPath, "The data file's path (str).")
       .def_readonly("encoding", &ReadInfo::encoding,
                     "The code page the texts are read in (str), or 'raw'.")

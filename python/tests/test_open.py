@@ -58,5 +58,5 @@ def test_info_counts_during_and_after_reading(databases):
         rest = list(records)
         assert db.info.records == 300 + len(rest) == len(MANY_IDS)
         assert db.info.deleted == 20000 - len(MANY_IDS)
-        assert db.info.ended == "end_of_file"
-        assert "ended='end_of_file'" in repr(db.info)
+        assert db.info.ended == "end_marker"
+        assert "ended='end_marker'" in repr(db.info)

@@ -73,7 +73,7 @@ def test_chunks_together_are_the_whole_frame(databases, chunksize):
     with de4filter.open(databases / "MANY.DBS") as db:
         whole = db.to_pandas()
         chunks = list(db.iter_pandas(chunksize))
-        assert db.info.records == len(whole) and db.info.ended == "end_of_file"
+        assert db.info.records == len(whole) and db.info.ended == "end_marker"
     assert all(len(chunk) == chunksize for chunk in chunks[:-1])
     assert 0 < len(chunks[-1]) <= chunksize
     joined = pandas.concat(chunks, ignore_index=True)

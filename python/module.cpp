@@ -85,9 +85,9 @@ PYBIND11_MODULE(_de4filter, module) {
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &FrameIterator::Next);
 
-  py::class_<Database>(module, "Database",
-                       "An open DataEase 4.x database; made by de4filter.open().")
-      .def_property_readonly("fields", &Database::fields,
+  py::class_<Database> database(module, "Database",
+                                "An open DataEase 4.x database; made by de4filter.open().");
+  database.def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly("path", &Database::path, "The definition file's path.")
       .def_property_readonly("closed", &Database::closed, "True after close().")
@@ -99,21 +99,12 @@ PYBIND11_MODULE(_de4filter, module) {
       .def("dicts", &Database::Dicts,
            "Each record as a dict keyed by field name (an empty name becomes fieldN,\n"
            "a repeated one NAME_2, as in de4's JSON).")
-      .def("to_sqlite", &Database::ToSqlite, py::arg("path"), py::arg("table") = py::none(),
-           py::arg("replace") = false,
-           "Writes every record into a table of the SQLite database at `path`\n"
-           "(created when missing).  The table is named after the file unless `table`\n"
-           "is given; an existing table is refused unless replace=True.")
       .def("to_pandas", &Database::ToPandas,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
            "numbers='ieee' as Float64, dates='iso' as datetime64[ns] (dates outside\n"
            "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
            "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
            "stops early, the ReadStopped error carries what was read as `frame`.")
-      .def("iter_pandas", &Database::IterPandas, py::arg("chunksize"),
-           "The records in DataFrames of `chunksize` records each (the last one may\n"
-           "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
-           "memory: only one frame's records are held at a time.")
       .def("close", &Database::Close, "Closes the database; reading it afterwards is an error.")
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Database &self, py::args) { self.Close(); })
@@ -122,10 +113,24 @@ PYBIND11_MODULE(_de4filter, module) {
                (self.closed() ? " closed>" : ">");
       });
 
-  // open()'s signature with the types its arguments take (the stubs give
-  // the same), rather than the `object` of each.
+  // The signatures of what takes arguments, with the types they take (the
+  // stubs give the same), rather than the `object` of each.
   py::options options;
   options.disable_function_signatures();
+  database
+      .def("to_sqlite", &Database::ToSqlite, py::arg("path"), py::arg("table") = py::none(),
+           py::arg("replace") = false,
+           "to_sqlite(self, path: str | os.PathLike, table: str | None = None,\n"
+           "          replace: bool = False) -> None\n\n"
+           "Writes every record into a table of the SQLite database at `path`\n"
+           "(created when missing).  The table is named after the file unless `table`\n"
+           "is given; an existing table is refused unless replace=True.")
+      .def("iter_pandas", &Database::IterPandas, py::arg("chunksize"),
+           "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
+           "The records in DataFrames of `chunksize` records each (the last one may\n"
+           "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
+           "memory: only one frame's records are held at a time.");
+
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),

@@ -143,7 +143,7 @@ struct BlockReader::State : de4reader::RecordSink,
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
-  std::optional<ReadEnd> end;    // likewise
+  std::optional<ReadSummary> end;  // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -182,11 +182,12 @@ struct BlockReader::State : de4reader::RecordSink,
   void Run() {
     std::string failed;
     std::optional<ReadStop> stopped;
-    std::optional<ReadEnd> ended;
+    std::optional<ReadSummary> ended;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
-      ended = ReadEnd{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
+      ended = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords,
+                          EndedToken(outcome)};
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -332,7 +333,7 @@ bool BlockReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
-const std::optional<ReadEnd> &BlockReader::end() const { return state_->end; }
+const std::optional<ReadSummary> &BlockReader::end() const { return state_->end; }
 
 const std::string &BlockReader::dataFile() const { return state_->pipeline->info().dataFile; }
 
@@ -349,7 +350,7 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
-  result.end = ReadEnd{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
+  result.end = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
   return result;
 }
 

@@ -63,7 +63,7 @@ struct ReadStop {
 // How a read that has finished ended: the records it delivered, the
 // deleted ones passed over (-1: not known) and the token that tells how it
 // ended.
-struct ReadEnd {
+struct ReadSummary {
   uint64_t records = 0;
   int64_t deleted = -1;
   std::string ended;
@@ -73,7 +73,7 @@ struct ReadEnd {
 struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
-  std::optional<ReadEnd> end;
+  std::optional<ReadSummary> end;
 };
 
 class BlockReader {
@@ -95,7 +95,7 @@ class BlockReader {
   // Once finished: set when reading stopped before the end of the data.
   const std::optional<ReadStop> &stop() const;
   // Once finished without a failure: how the read ended.
-  const std::optional<ReadEnd> &end() const;
+  const std::optional<ReadSummary> &end() const;
   // The data file the filter found (empty when it found none yet).
   const std::string &dataFile() const;
 

@@ -25,7 +25,7 @@ std::unique_ptr<BlockReader> DatabaseState::NewReader() {
 }
 
 void DatabaseState::Ended(const BlockReader &reader) {
-  if (const std::optional<ReadEnd> &end = reader.end()) {
+  if (const std::optional<ReadSummary> &end = reader.end()) {
     if (end->deleted >= 0) info.deleted = end->deleted;
     info.ended = end->ended;
   } else {

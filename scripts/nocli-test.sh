@@ -19,7 +19,9 @@ if ! grep -q '^de4filter_python:' <<<"$targets"; then
   exit 1
 fi
 cmake --build "$tree" -j "$jobs"
-if ! ctest --test-dir "$tree" -N | grep -q ' python_tests$'; then
+# The list first: grep -q ending early would break the pipe (pipefail).
+tests=$(ctest --test-dir "$tree" -N)
+if ! grep -q ' python_tests$' <<<"$tests"; then
   echo "nocli-test: the tree has no python_tests" >&2
   exit 1
 fi

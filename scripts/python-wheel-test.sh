@@ -71,4 +71,13 @@ assert de4filter.__file__.startswith('$work/venv2/'), de4filter.__file__
 with de4filter.open('$root/samples/CUSTOMER.DBS') as db:
     assert len(list(db)) == db.info.records > 0
 ") || fail "the package that pip installed"
+# Without cmake on PATH the build says what is missing.
+mkdir "$work/bare-path"
+ln -s "$python" "$work/bare-path/python3"
+if PATH=$work/bare-path PIP_NO_INDEX=1 "$python" -m pip wheel -q --no-build-isolation --no-deps \
+     -w "$work/bare-wheel" "$work/source" >"$work/bare.log" 2>&1; then
+  fail "a build without cmake on PATH succeeded"
+fi
+grep -q "setup.py: building de4filter needs cmake on PATH (Debian: apt install cmake)" \
+  "$work/bare.log" || { tail -20 "$work/bare.log" >&2; fail "no clear message without cmake"; }
 echo "python wheel test: passed ($(basename "$wheel"), $((SECONDS - start)) s)"

@@ -16,7 +16,8 @@ constexpr const char *kExitCodes =
     "3 not a DataEase 4.x definition file; 4 damaged definition file; 5 data file not\n"
     "found; 6 output written, but records were missed (reading stopped before the end\n"
     "of the data file, or damaged records were passed over) or values did not fit the\n"
-    "types asked for.\n";
+    "types asked for.  With several forms: the code of the first that could not be\n"
+    "read, else 6 when one was only partly read.\n";
 
 // What the command line gave for each row of the option table.
 struct Given {
@@ -71,6 +72,17 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--century-pivot tells how to read dates for --dates iso");
   if (options.strict && !options.isoDates && !options.ieeeNumbers)
     Usage("--strict goes with --dates iso or --numbers ieee");
+  if (options.output && options.outputDir)
+    Usage("-o names one output, --output-dir a directory of them: give one");
+  if (options.dataFile && options.inputs.size() > 1)
+    Usage("--data names the data file of one FILE.DBS, not of several");
+  // A NULL text is written unquoted, so that it stays apart from a value
+  // that reads the same (which is quoted): it must not need quotes itself.
+  if (options.nullText &&
+      options.nullText->find_first_of(std::string{options.delimiter, '"', '\r', '\n'}) !=
+          std::string::npos)
+    Usage("--null cannot hold the delimiter, a quote or a line break: that would split or add "
+          "fields of every row with a missing value");
   if (options.table && options.inputs.size() > 1)
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");
@@ -86,10 +98,13 @@ std::string HelpText(Command command) {
   std::string text;
   if (command == Command::None) {
     text =
-        "usage: de4 [options] COMMAND FILE.DBS [options]\n"
+        "usage: de4 [options] COMMAND PATH... [options]\n"
         "       de4 --version\n"
         "\n"
-        "Shows or exports a DataEase 4.x database (FILE.DBS and its FILE.dbm).\n"
+        "Shows or exports a DataEase 4.x database: a directory of forms, each a\n"
+        "definition file NAME.DBS and its data file NAME.dbm.  PATH is a definition\n"
+        "file, or a directory that stands for its *.DBS (in any case, in the order\n"
+        "of their names).\n"
         "\n"
         "commands:\n";
     for (const CommandSpec *c : Commands()) {
@@ -164,9 +179,7 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   }
   const CommandSpec &command = SpecOf(options.command);
   const std::string name = command.name;
-  if (options.inputs.empty()) Usage(name + " needs a FILE.DBS");
-  if (options.inputs.size() > 1 && !command.manyInputs)
-    Usage("unexpected argument '" + options.inputs[1] + "'");
+  if (options.inputs.empty()) Usage(name + " needs a FILE.DBS or a directory of them");
   if (command.needsOutput && !WasGiven(given, "--output"))
     Usage(name + " needs -o " + command.outputName);
   for (std::size_t i = 0; i < table.size(); ++i)

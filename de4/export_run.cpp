@@ -8,6 +8,7 @@
 
 #include "cli_error.h"
 #include "reader/posix_files.h"
+#include "reader/text_decoder.h"
 #include "reader/unique_names.h"
 
 namespace de4cli {
@@ -33,8 +34,13 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
 }
 
 OutputDestination::OutputDestination(const std::optional<std::string> &path) {
-  if (path) file_.emplace(*path);
-  out_.emplace(path ? file_->fd() : STDOUT_FILENO, path ? *path : "standard output");
+  const bool toFile = path && *path != "-";
+  if (toFile) file_.emplace(*path);
+  out_.emplace(toFile ? file_->fd() : STDOUT_FILENO, toFile ? *path : "standard output");
+}
+
+void OutputDestination::RefuseToOverwrite(const std::string &input) const {
+  if (file_) de4writers::RefuseToOverwrite(file_->target(), file_->path(), input);
 }
 
 void OutputDestination::Complete() {
@@ -54,6 +60,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.dataFile;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   return exportOptions;
@@ -83,22 +90,42 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   // is begun.
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
                                      context.decoder, ExportOptionsFor(options, reporters));
+  ReportDataFile(pipeline.info(), options);
+  ReportPositionLimit(pipeline.info(), stderr);
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
-  OutputDestination destination(options.output);
-  std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
+  std::optional<OutputDestination> destination;
+  if (context.shared == nullptr) destination.emplace(options.output);
+  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  output.RefuseToOverwrite(options.inputs.front());
+  output.RefuseToOverwrite(pipeline.info().dataFile);
+  std::unique_ptr<de4reader::RecordSink> writer =
+      makeWriter(destination ? destination->out() : context.shared->StartBlock());
   const de4reader::ExportOutcome outcome =
       ReadShowingProgress(pipeline, reporters, *writer, target);
   // What was delivered is written, also when reading stopped early.
-  destination.Complete();
+  if (destination) destination->Complete();
   return ReportExport(pipeline.info(), outcome,
                       options.quiet || options.command == Command::Info);
+}
+
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
+  if (options.quiet || options.dataFile || info.dataFileAskedFor.empty()) return;
+  std::fprintf(stderr,
+               "de4: %s: its data file is %s, the one file named like %s but for case\n",
+               info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
 }
 
 void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
                       const std::vector<std::string> &tables, std::size_t maxBytes) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string stem = std::filesystem::path(inputs[i]).stem().string();
+    if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
+      std::fprintf(stderr,
+                   "de4: %s: the file name is not UTF-8, so each byte of it that is not "
+                   "became U+FFFD in the table name %s (--table NAME names the table)\n",
+                   inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
     const std::string alone = de4reader::UniqueNames({wanted[i]}, maxBytes).front();
     std::string why = alone != wanted[i]

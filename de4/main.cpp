@@ -11,7 +11,8 @@
 #include "command_line.h"
 #include "de4_version.h"
 #include "export_run.h"
-#include "writers/output_file.h"
+#include "form_run.h"
+#include "signals.h"
 
 using namespace de4cli;
 
@@ -30,11 +31,11 @@ int Run(const Options &options, const char *argv0) {
                 module->entries().BuildDate().c_str(), module->entries().BuildTime().c_str());
     return kExitOk;
   }
-  de4writers::RemoveOutputOnSignals();
+  HandleSignals();
   de4reader::TextDecoder decoder(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   RunContext context{module->entries(), decoder};
-  return SpecOf(options.command).run(options, context);
+  return RunCommand(options, context);
 }
 
 }  // namespace

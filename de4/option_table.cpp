@@ -9,11 +9,16 @@ namespace de4cli {
 namespace {
 
 constexpr CommandSet kEveryCommand =
-    SetOf({Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
+    SetOf({Command::List, Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
            Command::Json, Command::Sqlite, Command::Sql});
-// The commands that read records, and those that write their values.
+// The commands that read records, those that write them, and those that
+// write their values.
 constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
-constexpr CommandSet kValueCommands = kRecordCommands & ~SetOf(Command::Info);
+constexpr CommandSet kWritingCommands = kRecordCommands & ~SetOf(Command::List);
+constexpr CommandSet kValueCommands = kWritingCommands & ~SetOf(Command::Info);
+// The commands that write one file per form with --output-dir.
+constexpr CommandSet kFileCommands =
+    SetOf({Command::Show, Command::Csv, Command::Tsv, Command::Json});
 
 // "mdy, dmy or ymd", the default marked when `markDefault`.
 std::string DateOrderChoices(bool markDefault) {
@@ -43,8 +48,18 @@ std::vector<OptionSpec> MakeTable() {
   using V = const std::string &;
   return {
       // Of one command or two.
-      {"--json", nullptr, "", "the fields as a JSON object", SetOf(Command::Fields), true,
-       [](V, Options &o) { o.json = true; }},
+      {"--json", nullptr, "",
+       "JSON: each form's fields as an object (fields), each form\nas an object (list); an "
+       "array of them for several forms",
+       SetOf({Command::Fields, Command::List}), true, [](V, Options &o) { o.json = true; }},
+      {"--output-dir", "DIR", "",
+       "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "
+       ".jsonl (--lines) or .txt;\nneeded with several forms",
+       kFileCommands, true,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--output-dir needs a directory");
+         o.outputDir = v;
+       }},
       {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
        [](V, Options &o) { o.lines = true; }},
       {"--delimiter", "C", ",", "separate fields by C (one character) instead of {default}",
@@ -57,7 +72,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
-       "write a missing value as TEXT (a text that reads the\nsame is quoted)",
+       "write a missing value as TEXT (a text that reads the\nsame is quoted); TEXT may not "
+       "hold the delimiter, a quote\nor a line break",
        SetOf(Command::Csv), true, [](V v, Options &o) { o.nullText = v; }},
       {"--dialect", "NAME", "postgresql",
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
@@ -78,6 +94,15 @@ std::vector<OptionSpec> MakeTable() {
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
        SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+      {"--busy-timeout", "MS", "5000",
+       "wait up to MS milliseconds for a lock another program\nholds on the database "
+       "(default {default}); then fail",
+       SetOf(Command::Sqlite), true,
+       [](V v, Options &o) {
+         std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
+         if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
+         o.busyTimeoutMs = *ms;
+       }},
       {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
        [](V, Options &o) { o.schemaOnly = true; }},
       {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
@@ -85,8 +110,9 @@ std::vector<OptionSpec> MakeTable() {
 
       // Of every command.
       {"-o,--output", "OUT", "",
-       "write to OUT instead of standard output; OUT appears only\nwhen complete (written "
-       "beside it, then renamed)",
+       "write to OUT instead of standard output (- is standard\noutput); a file appears only "
+       "when complete (written\nbeside it, then renamed; a link's file is replaced), a\n"
+       "device or FIFO is written to directly",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("-o needs a file name");
@@ -108,6 +134,22 @@ std::vector<OptionSpec> MakeTable() {
        [](V, Options &o) { o.quiet = true; }},
       {"-h,--help", nullptr, "", "this text", kEveryCommand, false,
        [](V, Options &o) { o.help = true; }},
+      {"-r,--recursive", nullptr, "",
+       "a directory stands for its forms and those of the\ndirectories below it (mirrored by "
+       "--output-dir)",
+       kEveryCommand, false, [](V, Options &o) { o.recursive = true; }},
+      {"--keep-going", nullptr, "",
+       "pass over a form that cannot be read (said on stderr)\nand write the others; the exit "
+       "code is still the\nfirst failure's",
+       kEveryCommand & ~SetOf(Command::List), false, [](V, Options &o) { o.keepGoing = true; }},
+      {"--data", "FILE", "",
+       "the data file, named outright (one FILE.DBS only;\ndefault: NAME.dbm beside it, in "
+       "any case)",
+       kEveryCommand, false,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--data needs a file name");
+         o.dataFile = v;
+       }},
 
       // Of the commands that read records.
       {"--limit", "N", "", "only the first N records", kRecordCommands, false,
@@ -117,7 +159,7 @@ std::vector<OptionSpec> MakeTable() {
        }},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
-       kRecordCommands, false,
+       kWritingCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
          o.columns = v;

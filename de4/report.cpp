@@ -4,6 +4,7 @@
 
 #include "cli_error.h"
 #include "reader/read_end.h"
+#include "signals.h"
 
 namespace de4cli {
 
@@ -25,6 +26,7 @@ void ReadReporter::Clear() {
   if (!shown_) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(lineLength_), "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
@@ -82,6 +84,9 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
                       static_cast<double>(records) / seconds);
   }
   std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  // Noted first: a signal between the two finds the line said open, and
+  // at worst ends a line that is already ended.
+  NoteProgressLineOpen(true);
   std::fprintf(stderr, "\r%s%*s", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   lineLength_ = std::max(lineLength_, length);
@@ -99,6 +104,7 @@ void ReadReporter::Finish() {
   std::fprintf(stderr, "\r%s%*s\n", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
@@ -114,6 +120,15 @@ int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FI
                "written as missing (--strict makes that an error)\n",
                info.path.c_str(), static_cast<unsigned long long>(misfits));
   return kExitIncomplete;
+}
+
+void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err) {
+  if (info.dataFileSize <= de4reader::kLastFilterPosition) return;
+  std::fprintf(err,
+               "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
+               "(byte %lld): records past that cannot be read\n",
+               info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
+               static_cast<long long>(de4reader::kLastFilterPosition));
 }
 
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
@@ -178,6 +193,17 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     return kExitIncomplete;
   }
   if (!outcome.endedEarly) return exitCode;
+  if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the filter's "
+                 "positions end at 2 GiB (byte %lld), so the records from there on cannot be "
+                 "read; %s\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize),
+                 static_cast<long long>(de4reader::kLastFilterPosition),
+                 "they were not found damaged, and nothing after them was delivered");
+    return kExitIncomplete;
+  }
 
   std::string line = "de4: warning: reading stopped at byte " + std::to_string(outcome.stoppedAt) +
                      " of " + info.dataFile + " (" + std::to_string(outcome.dataFileSize) +

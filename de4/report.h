@@ -56,6 +56,10 @@ class MisfitReporter : public de4typed::MisfitObserver {
 // fit; kExitIncomplete when there were any, else kExitOk.
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err);
 
+// A warning, before the read, for a data file larger than the filter's
+// positions reach.
+void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err);
+
 // A warning for a field list that broke off, and for stored bytes without
 // a character.
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err);

@@ -47,7 +47,8 @@ bool BoolArgument(const py::handle &value, const char *name) {
 
 OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged) {
+                            const py::handle &numbers, const py::handle &skipDamaged,
+                            const py::handle &data) {
   OpenOptions options;
   options.encoding = StringArgument(encoding, "encoding");
   if (!dates.is_none()) options.dates = OneOf(dates, "dates", {"iso"});
@@ -65,6 +66,7 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
   options.centuryPivot = static_cast<int>(pivot);
   if (!numbers.is_none()) options.numbers = OneOf(numbers, "numbers", {"ieee"});
   options.skipDamaged = BoolArgument(skipDamaged, "skip_damaged");
+  if (!data.is_none()) options.data = PathArgument(data, "data");
   return options;
 }
 

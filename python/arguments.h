@@ -21,7 +21,8 @@ bool BoolArgument(const py::handle &value, const char *name);
 // open()'s reading options.
 OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged);
+                            const py::handle &numbers, const py::handle &skipDamaged,
+                            const py::handle &data);
 
 // open()'s columns (None, a field name, or a sequence of them) and limit
 // (None or a count of records), into `options`.

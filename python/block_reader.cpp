@@ -267,6 +267,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.data;
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
   exportOptions.readObserver = &s;
@@ -282,6 +283,11 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     OpenFailure failure(CauseOf(error.cause()), error.what(),
                         error.path().empty() ? path : error.path());
     failure.namesTried = error.tried();
+    // A data file that could not be opened is an OSError, as with open().
+    if (error.systemError() != 0) {
+      failure.cause = OpenFailure::Cause::File;
+      failure.error = error.systemError();
+    }
     throw failure;
   }
   // The fields as the records give them: the chosen ones, in their order.

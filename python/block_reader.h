@@ -26,6 +26,7 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  std::optional<std::string> data;  // the data file, named outright
   // Which fields and how many records (open()'s columns and limit): the
   // reader's column list (names or 1-based numbers, comma-separated).
   std::optional<std::string> columns;

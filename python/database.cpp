@@ -107,11 +107,11 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
 Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
               const py::object &dateOrder, const py::object &centuryPivot,
               const py::object &numbers, const py::object &skipDamaged,
-              const py::object &columns, const py::object &limit) {
+              const py::object &data, const py::object &columns, const py::object &limit) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
   SelectionFrom(state->options, columns, limit);
   std::string invalid;
   try {

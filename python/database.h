@@ -99,7 +99,7 @@ class Database {
 Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
               const py::object &dateOrder, const py::object &centuryPivot,
               const py::object &numbers, const py::object &skipDamaged,
-              const py::object &columns, const py::object &limit);
+              const py::object &data, const py::object &columns, const py::object &limit);
 
 }  // namespace de4py
 

@@ -134,11 +134,12 @@ PYBIND11_MODULE(_de4filter, module) {
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
-             py::arg("skip_damaged") = false,
+             py::arg("skip_damaged") = false, py::arg("data") = py::none(),
              py::arg("columns") = py::none(), py::arg("limit") = py::none(),
              "open(path: str | os.PathLike, encoding: str = 'cp437', *,\n"
              "     dates: str | None = None, date_order: str = 'mdy', century_pivot: int = 30,\n"
              "     numbers: str | None = None, skip_damaged: bool = False,\n"
+             "     data: str | os.PathLike | None = None,\n"
              "     columns: str | Sequence[str] | None = None, limit: int | None = None)\n"
              "     -> Database\n\n"
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
@@ -151,6 +152,9 @@ PYBIND11_MODULE(_de4filter, module) {
              "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
              "    DamagedRecordWarning instead of ending the read with ReadStopped.\n"
+             "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
+             "    beside the definition file, else the one file there whose name is\n"
+             "    that but for case.\n"
              "columns: a field name or a list of them: only those fields, in that order\n"
              "    (a name is matched exactly, then without regard to case).\n"
              "limit: the first `limit` records only.\n\n"

@@ -8,6 +8,7 @@
 
 #include "reader/record_status.h"
 #include "reader_error.h"
+#include "unique_names.h"
 
 namespace de4reader {
 
@@ -257,6 +258,19 @@ struct DocumentReader::State {
 
 namespace {
 
+// True for a name whose extension is dbm in any case.
+bool IsDataFileName(const std::string &path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return FoldedName(std::string_view(path).substr(dot + 1)) == "dbm";
+}
+
+// `path` with its extension replaced by `extension`.
+std::string WithExtension(const std::string &path, const std::string &extension) {
+  return path.substr(0, path.find_last_of('.') + 1) + extension;
+}
+
 template <typename Routine>
 De4Routine AsRoutine(Routine routine) {
   return reinterpret_cast<De4Routine>(routine);
@@ -265,12 +279,25 @@ De4Routine AsRoutine(Routine routine) {
 }  // namespace
 
 DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
-                               const std::string &path, TextDecoder &decoder)
+                               const std::string &path, TextDecoder &decoder,
+                               const std::optional<std::string> &dataFile)
     : state_(std::make_unique<State>(vw, files, decoder)) {
   State &s = *state_;
   s.info.path = path;
   s.info.encoding = decoder.encoding();
   HostFiles::Scope scope(s.host);
+  if (dataFile) {
+    s.host.NameDataFile(*dataFile);
+  } else if (IsDataFileName(path)) {
+    // Its data file would be itself: the filter always asks for NAME.dbm.
+    std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"));
+    throw Error(Cause::NotDataEase,
+                path + ": looks like a data file (its name ends in .dbm), not a definition "
+                       "file: " +
+                    (definitions.empty() ? "no NAME.DBS lies beside it"
+                                         : "give its definition file " + definitions.front()),
+                path);
+  }
 
   std::string why;
   s.definition = s.host.OpenFile(path, why);
@@ -314,8 +341,20 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = s.host.TriedNames();
+      // A data file that is there but could not be opened (no descriptor
+      // left, no permission, a FIFO, a loop of links) is not a missing one.
+      if (HostFiles::OpenRefusal refusal = s.host.Refusal(); !refusal.path.empty())
+        throw Error(Cause::Failure,
+                    path + ": cannot open the data file " + refusal.path + ": " + refusal.why,
+                    refusal.path, std::move(tried), refusal.error);
       std::string message = path + ": data file not found (the filter's result -5)";
-      if (!tried.empty()) {
+      if (const std::vector<std::string> &like = s.host.AmbiguousNames(); !like.empty()) {
+        message += "; several files match " + tried.front() + " but for case: ";
+        for (std::size_t i = 0; i < like.size(); ++i) message += (i > 0 ? ", " : "") + like[i];
+        message += " (rename all but one, or name one outright: de4 --data, Python data=)";
+      } else if (dataFile) {
+        message += "; the data file named cannot be opened: " + *dataFile;
+      } else if (!tried.empty()) {
         message += "; tried ";
         for (std::size_t i = 0; i < tried.size(); ++i)
           message += (i > 0 ? ", " : "") + tried[i];
@@ -334,8 +373,10 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
       filterInfo.formatName, strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
   // The probe opened the data file by the name it then uses.
   s.info.dataFile = s.host.LastOpenedByFilter();
+  s.info.dataFileAskedFor = s.host.LastAskedByFilter();
   if (!s.info.dataFile.empty()) {
-    s.dataFile = files.Open(s.info.dataFile, why);
+    int error = 0;
+    s.dataFile = files.Open(s.info.dataFile, why, error);
     if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
   }
 
@@ -356,6 +397,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   s.read = true;
   ReadOutcome outcome;
   outcome.dataFileSize = s.info.dataFileSize;
+  const std::size_t failedOpensBefore = s.host.FailedOpens();
   sink.Begin(s.info);
 
   // The record length is worked out from what the filter reports: after a
@@ -494,6 +536,16 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     position = reached + length;
+  }
+  // The filter opens its data file afresh as it reads: when that failed
+  // (no descriptor left, the file taken away), the read ended for that
+  // reason, not at a damaged record.
+  if (outcome.endedEarly && s.host.FailedOpens() != failedOpensBefore) {
+    const HostFiles::OpenRefusal &failed = s.host.LastFailedOpen();
+    throw Error(Cause::Failure,
+                s.info.path + ": cannot open the data file " + failed.path + " at byte " +
+                    std::to_string(position) + ": " + failed.why,
+                failed.path, {}, failed.error);
   }
   outcome.stoppedAt = position;
   outcome.recordLength = length;

@@ -48,9 +48,11 @@ class DocumentReader {
   // Opens the document at `path` through `files`: VwStreamOpen, then the
   // field list.  Throws Error when it cannot be opened (the cause tells
   // which VwStreamOpen result or host failure it was).  `entries`, `files`
-  // and `decoder` must outlive the reader.
+  // and `decoder` must outlive the reader.  `dataFile`, when given, answers
+  // the filter's every request for its data file.
   DocumentReader(const FilterEntries &entries, FileProvider &files,
-                 const std::string &path, TextDecoder &decoder);
+                 const std::string &path, TextDecoder &decoder,
+                 const std::optional<std::string> &dataFile = std::nullopt);
   ~DocumentReader();
   DocumentReader(const DocumentReader &) = delete;
   DocumentReader &operator=(const DocumentReader &) = delete;

@@ -39,7 +39,7 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       files_(files),
       path_(path),
       options_(std::move(options)),
-      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder)) {
+      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile)) {
   if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
 }
 
@@ -54,7 +54,7 @@ void ExportPipeline::Survey() {
   // A decoder of its own: the document's counts the bytes without a
   // character, and those of this read are not the output's.
   TextDecoder decoder(info().encoding);
-  DocumentReader reader(entries_, files_, path_, decoder);
+  DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile);
   de4typed::ShapeSurvey survey;
   std::optional<ColumnSelection> selection;
   if (columns_) selection.emplace(survey, *columns_);

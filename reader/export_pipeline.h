@@ -36,6 +36,9 @@ struct ExportOptions {
   std::optional<std::string> columns;
   std::optional<uint64_t> limit;  // the first N records only
   bool skipDamaged = false;       // go on after a record that cannot be read
+  // The data file named outright; none: the filter finds it beside the
+  // definition file.
+  std::optional<std::string> dataFile;
   // Told of damaged records passed over and of the progress, in the read
   // that feeds the writer (not in the survey).  May be null.
   ReadObserver *readObserver = nullptr;

@@ -38,6 +38,9 @@ struct DocumentInfo {
   // The data file the filter found, and its size (-1: not known).
   std::string dataFile;
   int64_t dataFileSize = -1;
+  // The name the filter asked for when another file answered it: the one
+  // that matched but for case, or the one named outright.  Empty otherwise.
+  std::string dataFileAskedFor;
 };
 
 // One value.  New kinds go at the end; a sink that meets a kind it does not

@@ -70,6 +70,13 @@ void ReplaceIllFormed(std::string &out, std::size_t from, std::size_t &unconvert
 }
 }  // namespace
 
+std::string MendUtf8(std::string_view text) {
+  std::string out(text);
+  std::size_t replaced = 0;
+  ReplaceIllFormed(out, 0, replaced);
+  return out;
+}
+
 TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
   if (encoding == kRawEncoding) {
     raw_ = true;

@@ -14,10 +14,16 @@ struct sqlite3_stmt;
 
 namespace de4writers {
 
+// How long a SQLite output waits for another connection's lock by default.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
 class SqliteDatabase {
  public:
-  // Opens or creates the database; throws de4reader::Error (Failure).
-  explicit SqliteDatabase(const std::string &path);
+  // Opens or creates the database; throws de4reader::Error (Failure).  A
+  // lock held by another connection is waited for up to `busyTimeoutMs`
+  // milliseconds at every step before the step fails.
+  explicit SqliteDatabase(const std::string &path,
+                          int busyTimeoutMs = kDefaultBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase &) = delete;
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;
@@ -30,10 +36,13 @@ class SqliteDatabase {
 
  private:
   std::string path_;
+  int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
 };
 
-// The table a document goes to when none is named: the file's stem.
+
+// The table a document goes to when none is named: the file's stem, each
+// byte of it that is not UTF-8 made U+FFFD.
 std::string DefaultTableName(const std::string &documentPath);
 
 class SqliteTableWriter : public de4reader::RecordSink {

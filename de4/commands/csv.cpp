@@ -22,9 +22,9 @@ int RunCsv(const Options &options, RunContext &context) {
 const CommandSpec kCsvCommand = {
     .command = Command::Csv,
     .name = "csv",
-    .synopsis = "csv FILE.DBS [-o OUT]",
+    .synopsis = "csv PATH... [-o OUT | --output-dir DIR]",
     .summary = "RFC 4180 CSV; NULL is an empty field, the empty text \"\"",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

@@ -59,7 +59,8 @@ class Database:
 
 def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[str] = None,
          date_order: str = "mdy", century_pivot: int = 30, numbers: Optional[str] = None,
-         skip_damaged: bool = False, columns: Union[None, str, Sequence[str]] = None,
+         skip_damaged: bool = False, data: Optional[StrPath] = None,
+         columns: Union[None, str, Sequence[str]] = None,
          limit: Optional[int] = None) -> Database: ...
 
 class Error(Exception):

@@ -663,23 +663,7 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    pid_t child = Start({"csv", dbs, "-o", out.string()});
-    // Stopped once it has begun its temporary file.
-    int status = 0;
-    bool ended = false;
-    while (leftovers().size() < 2 && !ended) {
-      ended = waitpid(child, &status, WNOHANG) == child;
-      usleep(200);
-    }
-    ASSERT_FALSE(ended) << "de4 ended before it could be stopped";
-    kill(child, signal);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadText(out), "old");
-    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
-  }
+  // Signals: de4_file_system_test.
   {
     SCOPED_TRACE("a complete run");
     ChildRun run = De4({"csv", dbs, "-o", out.string(), "-q"});
@@ -806,10 +790,18 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"frob", S}, "unknown command 'frob'"},
       {{"csv", S, "--bogus"}, "unknown option --bogus"},
-      {{"csv", S, S}, "unexpected argument 'samples/CUSTOMER.DBS'"},
+      {{"csv", S, S}, "csv with 2 forms needs --output-dir DIR (one file per form)"},
+      {{"show", "samples", "samples"}, "show with 2 forms needs --output-dir DIR"},
+      {{"csv", S, "-o", "x.csv", "--output-dir", "out"}, "-o names one output, --output-dir"},
+      {{"info", S, S, "--data", "samples/CUSTOMER.dbm"},
+       "--data names the data file of one FILE.DBS, not of several"},
+      {{"list", S, "--keep-going"}, "--keep-going is not an option of list"},
+      {{"sqlite", S, "-o", "x.db", "--output-dir", "out"},
+       "--output-dir is not an option of sqlite"},
       {{"csv", S, "--columns", "NAME,NOPE"}, "--columns: no field is called 'NOPE'"},
       {{"csv", S, "--columns", "15"}, "--columns: there is no field 15 (the file has 14)"},
       {{"csv", S, "--limit", "ten"}, "--limit takes a number of records, not 'ten'"},
@@ -821,7 +813,16 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
        "--encoding raw hands over the stored bytes, but SQLite texts must be UTF-8"},
       {{"sqlite", S, S, "-o", "x.db", "--table", "T"}, "--table names the table of one FILE.DBS"},
       {{"sqlite", S}, "sqlite needs -o OUT.db"},
+      {{"sqlite", S, "--busy-timeout", "soon", "-o", "x.db"},
+       "--busy-timeout takes a number of milliseconds, not 'soon'"},
+      {{"sqlite", S, "-o", "-"}, "sqlite writes a database file, not standard output"},
   };
+  // A missing value's text is written unquoted: none that would split or
+  // add a field or a row.
+  const char *kNullRefused = "--null cannot hold the delimiter, a quote or a line break";
+  for (const char *text : {"x,y", "a\"b", "a\rb", "a\nb", ",", "\r\n"})
+    cases.push_back({{"csv", S, "--null", text}, kNullRefused});
+  cases.push_back({{"csv", S, "--delimiter", ";", "--null", "x;y"}, kNullRefused});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     ChildRun run = De4(c.arguments);
@@ -829,6 +830,10 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
     EXPECT_EQ(run.err.substr(0, 5 + c.message.size()), "de4: " + c.message) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // A text that holds none of them goes through, the comma too when it is
+  // not the delimiter.
+  ChildRun run = De4({"csv", S, "--delimiter", ";", "--null", "x,y", "-q"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 TEST_F(CliTest, HelpVersionAndTheModuleSearch) {

@@ -10,6 +10,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -305,6 +306,63 @@ TEST(Reader, ADocumentThatCannotBeOpenedSaysWhyAndWhatWasTried) {
   } catch (const Error &error) {
     EXPECT_EQ(error.cause(), Cause::Failure);
     EXPECT_EQ(error.path(), "NONE.DBS");
+  }
+}
+
+// Files from memory, but one name refused with a given errno (0: there, but
+// not a file that can be read, such as a FIFO).
+class RefusingFiles : public FileProvider {
+ public:
+  RefusingFiles(FileProvider &inner, std::string refused, int error, std::string why)
+      : inner_(inner), refused_(std::move(refused)), error_(error), why_(std::move(why)) {}
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override {
+    if (path != refused_) return inner_.Open(path, why, error);
+    why = why_;
+    error = error_;
+    return nullptr;
+  }
+
+ private:
+  FileProvider &inner_;
+  std::string refused_;
+  int error_;
+  std::string why_;
+};
+
+TEST(Reader, ADataFileThatIsThereButCannotBeOpenedSaysWhyRatherThanNotFound) {
+  struct Case {
+    const char *name;
+    int error;
+    std::string why;
+  } cases[] = {
+      {"no descriptor left", EMFILE, std::strerror(EMFILE)},
+      {"no permission", EACCES, std::strerror(EACCES)},
+      {"a loop of links", ELOOP, std::strerror(ELOOP)},
+      {"a FIFO", 0, "a FIFO, not a regular file"},
+  };
+  MemoryDocument document(NumberedDatabase(""));
+  TextDecoder decoder("cp437");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusingFiles files(document.files(), "DOC.dbm", c.error, c.why);
+    try {
+      DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+      ADD_FAILURE() << "opened";
+    } catch (const Error &error) {
+      EXPECT_EQ(error.cause(), Cause::Failure);
+      EXPECT_EQ(error.systemError(), c.error);
+      EXPECT_EQ(error.path(), "DOC.dbm");
+      EXPECT_EQ(std::string(error.what()), "DOC.DBS: cannot open the data file DOC.dbm: " + c.why);
+    }
+  }
+  // Not there at all: still the missing data file.
+  RefusingFiles files(document.files(), "DOC.dbm", ENOENT, std::strerror(ENOENT));
+  try {
+    DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+    ADD_FAILURE() << "opened";
+  } catch (const Error &error) {
+    EXPECT_EQ(error.cause(), Cause::NoDataFile);
   }
 }
 

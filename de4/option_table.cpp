@@ -165,7 +165,7 @@ std::vector<OptionSpec> MakeTable() {
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
-       "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
+       "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
        kRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.

@@ -151,11 +151,16 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     std::fputs(line.c_str(), err);
   }
   ReportFieldList(info, err);
-  if (outcome.unconvertibleBytes > 0)
-    std::fprintf(err,
-                 "de4: warning: %zu stored byte(s) have no character in %s and were "
-                 "replaced by U+FFFD\n",
-                 outcome.unconvertibleBytes, info.encoding.c_str());
+  if (outcome.unconvertibleBytes > 0) {
+    std::string line = "de4: warning: " + std::to_string(outcome.unconvertibleBytes) +
+                       " stored byte(s) have no character in " + info.encoding +
+                       " and were replaced by U+FFFD";
+    if (!outcome.firstUnconvertibleField.empty())
+      line += " (the first in the field " + outcome.firstUnconvertibleField + " of record " +
+              std::to_string(outcome.firstUnconvertibleRecord + 1) + ")";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+  }
   int exitCode = kExitOk;
   if (outcome.damagedRecordsSkipped > 0) {
     std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),

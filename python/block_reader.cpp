@@ -62,10 +62,19 @@ ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcom
   stop.offset = outcome.stoppedAt;
   stop.dataFile = info.dataFile;
   stop.recordsDelivered = outcome.recordsDelivered;
-  stop.reason = outcome.recordLengthUnknown
-                    ? "the record there could not be read, and no record before it "
-                      "tells the record length, so reading cannot go on past it"
-                    : "the record there could not be read";
+  switch (de4reader::EndOf(outcome)) {
+    case de4reader::ReadEnd::ReadError:
+      stop.reason = "the data file could not be read there";
+      break;
+    case de4reader::ReadEnd::PositionLimit:
+      stop.reason = "the filter's positions reach no further than 2 GiB";
+      break;
+    default:
+      stop.reason = outcome.recordLengthUnknown
+                        ? "the record there could not be read, and no record before it "
+                          "tells the record length, so reading cannot go on past it"
+                        : "the record there could not be read";
+  }
   return stop;
 }
 
@@ -75,17 +84,41 @@ Notice SkippedNotice(std::size_t beforeRecord, int64_t offset, int64_t length) {
               ": it could not be read (" + std::to_string(length) + " bytes)"};
 }
 
+// What a read's end has to tell: records after the end marker it ended
+// at, and the stored bytes without a character.
+void AddEndNotices(std::vector<Notice> &notices, std::size_t beforeRecord,
+                   const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome) {
+  if (outcome.dataAfterEndMarker) {
+    std::string message = "reading ended at an end marker at byte " +
+                          std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
+                          std::to_string(outcome.bytesAfterEndMarker) + " bytes";
+    if (outcome.recordLength > 0)
+      message += " (about " + std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) +
+                 " records)";
+    message += " from it on look like records and were not read; ";
+    message += outcome.recordLength > 0
+                   ? "skip_damaged=True reads on past it"
+                   : "no record before it tells the record length, so reading cannot go on "
+                     "past it";
+    notices.push_back({Notice::Kind::EndMarker, beforeRecord, outcome.stoppedAt, message});
+  }
+  if (outcome.unconvertibleBytes > 0) {
+    std::string message = std::to_string(outcome.unconvertibleBytes) +
+                          " stored byte(s) have no character in " + info.encoding +
+                          " and were replaced by U+FFFD";
+    if (!outcome.firstUnconvertibleField.empty())
+      message += "; the first in the field " + outcome.firstUnconvertibleField + " of record " +
+                 std::to_string(outcome.firstUnconvertibleRecord + 1);
+    notices.push_back({Notice::Kind::Unconvertible, beforeRecord, -1, message});
+  }
+}
+
 Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   std::string message = "the value of " + misfit.field + " in the record at byte " +
                         std::to_string(misfit.offset);
   if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
   message += " " + std::string(misfit.why) + ": it became None";
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
-}
-
-// How a read ended, in the reader's words (reader/read_end.h).
-std::string EndedToken(const de4reader::ReadOutcome &outcome) {
-  return de4reader::ReadEndName(de4reader::EndOf(outcome));
 }
 
 // Throws std::invalid_argument for a date order the reader does not know.
@@ -143,7 +176,8 @@ struct BlockReader::State : de4reader::RecordSink,
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
-  std::optional<ReadSummary> end;  // likewise
+  std::string ended;             // likewise
+  std::optional<ReadSummary> summary;  // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -182,12 +216,14 @@ struct BlockReader::State : de4reader::RecordSink,
   void Run() {
     std::string failed;
     std::optional<ReadStop> stopped;
-    std::optional<ReadSummary> ended;
+    std::string end;
+    std::optional<ReadSummary> summarized;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
+      end = de4reader::ReadEndName(de4reader::EndOf(outcome));
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
-      ended = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords,
-                          EndedToken(outcome)};
+      AddEndNotices(filling.notices, filling.records, pipeline->info(), outcome);
+      summarized = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, end};
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -197,7 +233,8 @@ struct BlockReader::State : de4reader::RecordSink,
     workerDone = true;
     failure = failed;
     stop = stopped;
-    end = ended;
+    ended = end;
+    summary = summarized;
     changed.notify_all();
   }
 
@@ -254,12 +291,20 @@ struct BlockReader::State : de4reader::RecordSink,
   void Skipped(int64_t offset, int64_t length) override {
     filling.notices.push_back(SkippedNotice(filling.records, offset, length));
   }
+  void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override {
+    filling.notices.push_back(
+        {Notice::Kind::EndMarker, filling.records, offset,
+         "read on past an end marker at byte " + std::to_string(offset) + ": " +
+             std::to_string(bytesAfter) + " bytes (about " + std::to_string(bytesAfter / length) +
+             " records) from it on look like records"});
+  }
   void DoesNotFit(const de4typed::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
 };
 
-BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
+BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
+                         const std::atomic<bool> *cancel)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
   s.path = path;
@@ -272,7 +317,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   exportOptions.limit = options.limit;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
-  exportOptions.cancel = &s.cancel;
+  exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
   try {
     s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
     CheckReadable(path);
@@ -313,40 +358,45 @@ BlockReader::~BlockReader() = default;
 
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 
-void BlockReader::ReadBlock(RecordBlock &block, std::size_t most) {
+bool BlockReader::ReadBlock(RecordBlock &block, std::size_t most,
+                            std::chrono::milliseconds wait) {
   State &s = *state_;
   block.Clear();
-  if (s.finished) return;
+  if (s.finished) return true;
   if (!s.worker.joinable()) {
     s.most = most;
     s.worker = std::thread([&s] { s.Run(); });
   }
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.changed.wait(lock, [&] { return !s.queued.empty() || s.workerDone; });
+  if (!s.changed.wait_for(lock, wait, [&] { return !s.queued.empty() || s.workerDone; }))
+    return false;
   if (!s.queued.empty()) {
     std::swap(block, s.queued.front());
     if (s.spare.size() < State::kQueued) s.spare.push_back(std::move(s.queued.front()));
     s.queued.pop_front();
     lock.unlock();
     s.changed.notify_all();
-    return;
+    return true;
   }
   s.finished = true;
   if (!s.failure.empty()) throw std::runtime_error(s.failure);
+  return true;
 }
 
 bool BlockReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
-const std::optional<ReadSummary> &BlockReader::end() const { return state_->end; }
+const std::string &BlockReader::ended() const { return state_->ended; }
+
+const std::optional<ReadSummary> &BlockReader::end() const { return state_->summary; }
 
 const std::string &BlockReader::dataFile() const { return state_->pipeline->info().dataFile; }
 
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
-                                   bool replace) {
-  BlockReader document(path, options);
+                                   bool replace, const std::atomic<bool> &cancel) {
+  BlockReader document(path, options, &cancel);
   State &s = *document.state_;
   de4writers::SqliteDatabase database(outPath);
   de4writers::SqliteTableWriter writer(
@@ -355,8 +405,11 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   // No record reaches the block here: every notice came before record 0.
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
+  result.cancelled = outcome.cancelled;
+  result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
+  AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
-  result.end = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, EndedToken(outcome)};
+  result.end = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, result.ended};
   return result;
 }
 

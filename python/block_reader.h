@@ -4,6 +4,8 @@
 #ifndef DE4_PYTHON_BLOCK_READER_H
 #define DE4_PYTHON_BLOCK_READER_H
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,6 +76,8 @@ struct ReadSummary {
 struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
+  bool cancelled = false;  // `cancel` ended it; the table was rolled back
+  std::string ended;       // how reading ended (reader/read_end.h)
   std::optional<ReadSummary> end;
 };
 
@@ -81,7 +85,8 @@ class BlockReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or
   // std::invalid_argument for an option value nobody can use.
-  BlockReader(const std::string &path, const OpenOptions &options);
+  BlockReader(const std::string &path, const OpenOptions &options,
+              const std::atomic<bool> *cancel = nullptr);
   ~BlockReader();
   BlockReader(const BlockReader &) = delete;
   BlockReader &operator=(const BlockReader &) = delete;
@@ -89,13 +94,19 @@ class BlockReader {
   const std::vector<FieldInfo> &fields() const;
 
   // Fills `block` (cleared first) with up to `most` records; fewer only
-  // when reading has ended.  Throws std::runtime_error when the filter
-  // does something the reader cannot follow.
-  void ReadBlock(RecordBlock &block, std::size_t most);
+  // when reading has ended.  False when no block came within `wait`: the
+  // read goes on, and the next call waits again.  Throws
+  // std::runtime_error when the filter does something the reader cannot
+  // follow.
+  bool ReadBlock(RecordBlock &block, std::size_t most, std::chrono::milliseconds wait);
   bool finished() const;
   // Once finished: set when reading stopped before the end of the data.
   const std::optional<ReadStop> &stop() const;
-  // Once finished without a failure: how the read ended.
+  // Once finished: how reading ended, as one of the tokens of
+  // reader/read_end.h ("end_of_file", ...); empty before.
+  const std::string &ended() const;
+  // Once finished without a failure: what the read delivered and passed
+  // over, and how it ended.
   const std::optional<ReadSummary> &end() const;
   // The data file the filter found (empty when it found none yet).
   const std::string &dataFile() const;
@@ -104,9 +115,11 @@ class BlockReader {
   // database (named after the file when `table` is empty); throws
   // OpenFailure, or std::runtime_error with the writer's message.  A read
   // that stops early still commits what it delivered.
+  // Setting `cancel` ends the read (the survey of dates too) at the next
+  // record and rolls the table back.
   static SqliteResult ToSqlite(const std::string &path, const OpenOptions &options,
                                const std::string &outPath, const std::string &table,
-                               bool replace);
+                               bool replace, const std::atomic<bool> &cancel);
 
  private:
   struct State;

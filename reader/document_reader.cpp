@@ -50,6 +50,9 @@ struct DocumentReader::State {
   std::vector<ValueView> views;
   int32_t breakCode = 0;
   int32_t breakValue = 0;
+  uint64_t recordIndex = 0;  // of the record in flight
+  std::string firstUnconvertibleField;
+  uint64_t firstUnconvertibleRecord = 0;
 
   // The host's own look at the data file: its size and status bytes.
   std::unique_ptr<FileSource> dataFile;
@@ -182,8 +185,14 @@ struct DocumentReader::State {
         std::string_view bytes(stored, std::strlen(stored));
         slot.begin = static_cast<uint32_t>(s->textUsed);
         slot.length = 0;
+        const std::size_t unconvertible = s->decoder.unconvertibleBytes();
         try {
           s->AppendText(bytes);
+          if (s->decoder.unconvertibleBytes() != unconvertible &&
+              s->firstUnconvertibleField.empty()) {
+            s->firstUnconvertibleField = s->info.fields[s->valueCount - 1].name;
+            s->firstUnconvertibleRecord = s->recordIndex;
+          }
         } catch (...) {
           if (!s->failure) s->failure = std::current_exception();
         }
@@ -432,6 +441,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.valueCount = 0;
     s.textUsed = 0;
     s.breakCode = 0;
+    s.recordIndex = outcome.recordsDelivered;
     {
       HostFiles::Scope scope(s.host);
       s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
@@ -551,6 +561,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   outcome.recordLength = length;
   outcome.deletedRecords = length > 0 ? deleted : (position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
+  outcome.firstUnconvertibleField = s.firstUnconvertibleField;
+  outcome.firstUnconvertibleRecord = s.firstUnconvertibleRecord;
   if (options.observer != nullptr)
     options.observer->Progress(position, outcome.recordsDelivered);
   sink.End(outcome);

@@ -16,7 +16,13 @@ class CancelCheck : public RecordSink {
   bool Record(const RecordView &record) override {
     return next_.Record(record) && !cancel_.load(std::memory_order_relaxed);
   }
-  void End(const ReadOutcome &outcome) override { next_.End(outcome); }
+  // Called off before a record came, or after the last: cancelled all the
+  // same, so that a writer does not commit what the host no longer wants.
+  void End(const ReadOutcome &outcome) override { next_.End(Marked(outcome)); }
+  ReadOutcome Marked(ReadOutcome outcome) const {
+    if (cancel_.load(std::memory_order_relaxed) && !outcome.limitReached) outcome.cancelled = true;
+    return outcome;
+  }
 
  private:
   RecordSink &next_;
@@ -27,7 +33,7 @@ ReadOutcome ReadThrough(DocumentReader &reader, RecordSink &sink, const ReadOpti
                         const std::atomic<bool> *cancel) {
   if (cancel == nullptr) return reader.Read(sink, read);
   CancelCheck check(sink, *cancel);
-  return reader.Read(check, read);
+  return check.Marked(reader.Read(check, read));
 }
 
 }  // namespace

@@ -7,42 +7,14 @@ dicts, an SQLite table or pandas DataFrames.
             print(record)
         print(db.info)
 """
-from ._de4filter import (
-    DamagedDefinition,
-    DamagedRecordWarning,
-    Database,
-    DataFileNotFound,
-    Error,
-    Field,
-    FrameIterator,
-    NotADatabase,
-    ReadInfo,
-    ReadStopped,
-    RecordIterator,
-    ValueWarning,
-    __version__,
-    open,
-)
+from . import _de4filter
+from ._de4filter import *  # noqa: F401,F403 (every class, error and function)
+from ._de4filter import __version__
 
-__all__ = [
-    "DamagedDefinition",
-    "DamagedRecordWarning",
-    "Database",
-    "DataFileNotFound",
-    "Error",
-    "Field",
-    "FrameIterator",
-    "NotADatabase",
-    "ReadInfo",
-    "ReadStopped",
-    "RecordIterator",
-    "ValueWarning",
-    "__version__",
-    "open",
-]
+__all__ = sorted(name for name in vars(_de4filter) if not name.startswith("_"))
 
 # The classes are the package's: their names read de4filter.Database, not
 # the compiled part's.
-for _class in (Database, FrameIterator, ReadInfo, RecordIterator):
+for _class in (Database, FrameIterator, ReadInfo, RecordIterator):  # noqa: F405
     _class.__module__ = __name__
 del _class

@@ -478,6 +478,20 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
   }
 }
 
+TEST_F(CliTest, BytesWithoutACharacterAreCountedWithTheFirstFieldThatHeldOne) {
+  for (const char *encoding : {"ascii", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    ChildRun run = De4({"--encoding", encoding, "csv", "samples/CUSTOMER.DBS"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("de4: warning: 3 stored byte(s) have no character in ") +
+                           encoding +
+                           " and were replaced by U+FFFD (the first in the field NAME of "
+                           "record 2)\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
   ChildRun run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -287,6 +287,56 @@ TEST(Reader, TwoDocumentsReadOnTwoThreadsAtOnceKeepTheirOwnFiles) {
   EXPECT_EQ(results[1], (std::vector<std::string>{"0: 'Ra' 1", "27: 'Rb' 2", "45: 'Rc' 3"}));
 }
 
+// The data file's bytes from `failAt` on cannot be read, as on a disk
+// with a bad sector there.
+class FailingFrom : public FileProvider {
+ public:
+  FailingFrom(FileProvider &files, int64_t failAt) : files_(files), failAt_(failAt) {}
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override {
+    std::unique_ptr<FileSource> file = files_.Open(path, why, error);
+    if (file == nullptr || path.find(".dbm") == std::string::npos) return file;
+    return std::make_unique<Source>(std::move(file), failAt_);
+  }
+
+ private:
+  class Source : public FileSource {
+   public:
+    Source(std::unique_ptr<FileSource> file, int64_t failAt)
+        : file_(std::move(file)), failAt_(failAt) {}
+    bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+      uint64_t at = 0;
+      if (!file_->Tell(at)) return false;
+      const auto at64 = static_cast<int64_t>(at);
+      if (at64 >= failAt_) return false;
+      return file_->Read(buffer, std::min<std::size_t>(size, static_cast<std::size_t>(failAt_ - at64)),
+                         count);
+    }
+    bool Seek(uint64_t offset) override { return file_->Seek(offset); }
+    bool Tell(uint64_t &position) override { return file_->Tell(position); }
+    int64_t Size() override { return file_->Size(); }
+
+   private:
+    std::unique_ptr<FileSource> file_;
+    int64_t failAt_;
+  };
+  FileProvider &files_;
+  int64_t failAt_;
+};
+
+TEST(Reader, ADataFileThatCannotBeReadPartWayEndsTheReadAsAReadError) {
+  MemoryDocument document(NumberedDatabase(""));
+  FailingFrom files(document.files(), 27);  // the third record's first byte
+  TextDecoder decoder("cp437");
+  DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+  Collect sink;
+  ReadOutcome outcome = reader.Read(sink, {.skipDamaged = true});
+  EXPECT_EQ(sink.records, (std::vector<std::string>{"0: 'a' 1"}));
+  EXPECT_TRUE(outcome.readError);
+  EXPECT_EQ(outcome.stoppedAt, 27);
+  EXPECT_EQ(EndOf(outcome), ReadEnd::ReadError);
+}
+
 TEST(Reader, ADocumentThatCannotBeOpenedSaysWhyAndWhatWasTried) {
   DatabaseBuilder db = NumberedDatabase("");
   Bytes definition = db.Definition();

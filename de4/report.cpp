@@ -226,4 +226,24 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   return kExitIncomplete;
 }
 
+namespace {
+std::string Listed(const std::vector<std::string> &names) {
+  std::string list;
+  for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+}  // namespace
+
+void ReportStoredValues(const de4reader::DocumentInfo &info,
+                        const de4reader::StoredValues &stored, std::FILE *err) {
+  if (!stored.any()) return;
+  std::string line = "de4: " + info.path + ": written as stored: ";
+  if (!stored.numbers.empty())
+    line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
+  if (!stored.dates.empty())
+    line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
+            " (--dates iso gives dates and times)";
+  std::fprintf(err, "%s\n", line.c_str());
+}
+
 }  // namespace de4cli

@@ -30,6 +30,10 @@ void SelectionFrom(OpenOptions &options, const py::handle &columns, const py::ha
 
 // A count: an int from 0 on (not a bool).
 uint64_t CountArgument(const py::handle &value, const char *name);
+// open()'s options for the values as they come out: trim, blank_null,
+// types ({"NAME": "date", 3: "text"}) and names, into `options`.
+void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
+                      const py::handle &types, const py::handle &names, OpenOptions &options);
 
 }  // namespace de4py
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "reader/column_names.h"
+#include "reader/encoding_ranking.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
@@ -19,6 +20,7 @@
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
+#include "reader/unique_names.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {
@@ -129,6 +131,8 @@ de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
     throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
   typed.dates.centuryPivot = options.centuryPivot;
   typed.ieeeNumbers = options.numbers.has_value();
+  typed.trim = options.trim;
+  typed.blankNull = options.blankNull;
   return typed;
 }
 
@@ -315,12 +319,19 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   exportOptions.dataFile = options.data;
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
+  exportOptions.types = options.types;
+  exportOptions.names = options.names;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
   try {
-    s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
     CheckReadable(path);
+    if (s.options.encoding == de4reader::kAutoEncoding)
+      s.options.encoding =
+          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt, options.data)
+              .candidates.front()
+              .encoding;
+    s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
     s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
                                                              *s.decoder, exportOptions);
   } catch (const de4reader::Error &error) {
@@ -342,7 +353,10 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
     fields.clear();
     for (std::size_t c : *chosen) fields.push_back(all.at(c));
   }
-  std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  std::vector<std::string> names;
+  for (const de4reader::Field &field : fields)
+    names.push_back(de4reader::StyledName(field.name, options.names));
+  std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
     info.name = fields[i].name;
@@ -357,6 +371,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
 BlockReader::~BlockReader() = default;
 
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
+
+const std::string &BlockReader::encoding() const { return state_->options.encoding; }
 
 bool BlockReader::ReadBlock(RecordBlock &block, std::size_t most,
                             std::chrono::milliseconds wait) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/name_style.h"
 #include "reader/typed_values.h"
 #include "record_block.h"
 
@@ -33,6 +34,10 @@ struct OpenOptions {
   // reader's column list (names or 1-based numbers, comma-separated).
   std::optional<std::string> columns;
   std::optional<uint64_t> limit;
+  bool trim = false;        // texts without their trailing spaces
+  bool blankNull = false;   // a text of only spaces is None
+  std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them
+  de4reader::NameStyle names = de4reader::NameStyle::AsIs;
 };
 
 struct FieldInfo {
@@ -92,6 +97,9 @@ class BlockReader {
   BlockReader &operator=(const BlockReader &) = delete;
 
   const std::vector<FieldInfo> &fields() const;
+  // The encoding the texts are read in: the one asked for, or the one
+  // "auto" chose.
+  const std::string &encoding() const;
 
   // Fills `block` (cleared first) with up to `most` records; fewer only
   // when reading has ended.  False when no block came within `wait`: the

@@ -138,11 +138,14 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
 Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
               const py::object &dateOrder, const py::object &centuryPivot,
               const py::object &numbers, const py::object &skipDamaged,
-              const py::object &data, const py::object &columns, const py::object &limit) {
+              const py::object &data, const py::object &trim, const py::object &blankNull,
+              const py::object &types, const py::object &names, const py::object &columns,
+              const py::object &limit) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
       OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
+  ValueOptionsFrom(trim, blankNull, types, names, state->options);
   SelectionFrom(state->options, columns, limit);
   std::string invalid;
   try {
@@ -158,6 +161,8 @@ Database Open(const py::object &path, const py::object &encoding, const py::obje
   }
   if (!invalid.empty()) throw py::value_error(ForPython(invalid));
   state->fields = state->spare->fields();
+  // "auto" is settled once: every later read uses the encoding it chose.
+  state->options.encoding = state->spare->encoding();
   state->info.dataPath = state->spare->dataFile();
   state->info.encoding = state->options.encoding;
   return Database(state);

@@ -76,6 +76,7 @@ class Database {
   }
   const std::string &path() const { return state_->path; }
   ReadInfo info() const { return state_->info; }
+  const std::string &encoding() const { return state_->options.encoding; }
   bool closed() const { return state_->closed; }
 
   // Each record as a tuple, or as a dict keyed by column name.
@@ -99,7 +100,9 @@ class Database {
 Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
               const py::object &dateOrder, const py::object &centuryPivot,
               const py::object &numbers, const py::object &skipDamaged,
-              const py::object &data, const py::object &columns, const py::object &limit);
+              const py::object &data, const py::object &trim, const py::object &blankNull,
+              const py::object &types, const py::object &names, const py::object &columns,
+              const py::object &limit);
 
 }  // namespace de4py
 

@@ -90,6 +90,9 @@ PYBIND11_MODULE(_de4filter, module) {
   database.def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly("path", &Database::path, "The definition file's path.")
+      .def_property_readonly("encoding", &Database::encoding,
+                             "The encoding the texts are read in (the one encoding='auto' "
+                             "chose).")
       .def_property_readonly("closed", &Database::closed, "True after close().")
       .def_property_readonly("info", &Database::info,
                              "What the latest read delivered and how it ended: a ReadInfo.\n"
@@ -135,21 +138,32 @@ PYBIND11_MODULE(_de4filter, module) {
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
              py::arg("skip_damaged") = false, py::arg("data") = py::none(),
+             py::arg("trim") = false, py::arg("blank_null") = false,
+             py::arg("types") = py::none(), py::arg("names") = "as-is",
              py::arg("columns") = py::none(), py::arg("limit") = py::none(),
              "open(path: str | os.PathLike, encoding: str = 'cp437', *,\n"
              "     dates: str | None = None, date_order: str = 'mdy', century_pivot: int = 30,\n"
              "     numbers: str | None = None, skip_damaged: bool = False,\n"
-             "     data: str | os.PathLike | None = None,\n"
-             "     columns: str | Sequence[str] | None = None, limit: int | None = None)\n"
-             "     -> Database\n\n"
+             "     data: str | os.PathLike | None = None, trim: bool = False,\n"
+             "     blank_null: bool = False, types: dict[str | int, str] | None = None,\n"
+             "     names: str = 'as-is', columns: str | Sequence[str] | None = None,\n"
+             "     limit: int | None = None) -> Database\n\n"
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
-             "encoding: the code page of the texts (any name iconv knows), or 'raw' for\n"
-             "    the stored bytes as bytes.\n"
+             "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
+             "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
+             "    for the stored bytes as bytes.\n"
              "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
              "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
              "    century_pivot are 20NN, the others 19NN.\n"
              "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
+             "trim=True: texts without their trailing spaces.\n"
+             "blank_null=True: a text that is empty or only spaces is None.\n"
+             "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
+             "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
+             "    or 'hex' (stored bytes).\n"
+             "names='snake': the keys of the records in snake case (CUST NO gives\n"
+             "    cust_no), or 'lower'; default 'as-is'.\n"
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
              "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
              "    reading goes on past an end marker that records follow (an\n"

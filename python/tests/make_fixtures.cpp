@@ -158,6 +158,20 @@ DatabaseBuilder Dated() {
   return db;
 }
 
+// Russian names and places in code page 866, for encoding="auto".
+DatabaseBuilder Russian() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 20, .width = 20})
+      .Field({.name = "PLACE", .kind = 1, .displayLength = 20, .width = 20});
+  // "Иванов Пётр", "Москва"; "Смирнова Ольга", "Новосибирск"
+  db.AddRecord(0, {Padded("\x88\xA2\xA0\xAD\xAE\xA2 \x8F\xF1\xE2\xE0", 20),
+                   Padded("\x8C\xAE\xE1\xAA\xA2\xA0", 20)})
+      .AddRecord(0, {Padded("\x91\xAC\xA8\xE0\xAD\xAE\xA2\xA0 \x8E\xAB\xEC\xA3\xA0", 20),
+                     Padded("\x8D\xAE\xA2\xAE\xE1\xA8\xA1\xA8\xE0\xE1\xAA", 20)})
+      .AddRaw({0x1A});
+  return db;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -169,7 +183,8 @@ int main(int argc, char **argv) {
   bool ok = Install(dir, "KINDS", Kinds()) && Install(dir, "BLANKS", Blanks()) &&
             Install(dir, "CUT", Cut()) && Install(dir, "MIDBAD", DamagedInTheMiddle()) &&
             Install(dir, "MANY", Many()) && Install(dir, "MARKED", MarkedInTheMiddle()) &&
-            Install(dir, "MARKFIRST", MarkedFirst()) && Install(dir, "DATED", Dated());
+            Install(dir, "MARKFIRST", MarkedFirst()) && Install(dir, "DATED", Dated()) &&
+            Install(dir, "RUSSIAN", Russian());
   if (!ok) {
     std::fprintf(stderr, "python_fixtures: cannot write into %s\n", dir.c_str());
     return 1;

@@ -139,7 +139,7 @@ std::vector<OptionSpec> MakeTable() {
          o.encoding = v;
        }},
       {"--filter", "PATH", "",
-       "the filter module (default: libde4filter.so next to de4,\nthen in the install's library "
+       "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
        "directory)",
        kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,

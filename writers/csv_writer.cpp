@@ -9,19 +9,13 @@ namespace de4writers {
 using de4reader::ValueKind;
 
 CsvWriter::CsvWriter(Output &out, CsvOptions options)
-    : out_(out), options_(std::move(options)) {
+    : out_(out), options_(std::move(options)), plain_(options_.delimiter, '"', '\r', '\n') {
   special_.fill(false);
   std::size_t i = 0;
   for (char c : {options_.delimiter, '"', '\r', '\n'}) {
     special_[static_cast<unsigned char>(c)] = true;
     spread_[i++] = de4reader::kEveryByteLow * static_cast<unsigned char>(c);
   }
-#if defined(__SSE2__)
-  delimiter_ = _mm_set1_epi8(options_.delimiter);
-  quote_ = _mm_set1_epi8('"');
-  carriageReturn_ = _mm_set1_epi8('\r');
-  lineFeed_ = _mm_set1_epi8('\n');
-#endif
 }
 
 namespace {
@@ -53,15 +47,6 @@ inline char *StoreBlock(char *out, Block block, std::size_t count) {
 
 }  // namespace
 
-#if defined(__SSE2__)
-// Bit i set when byte i of `bytes` is a special character.
-inline uint32_t CsvWriter::Specials(__m128i bytes) const {
-  const __m128i found = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, quote_), _mm_cmpeq_epi8(bytes, delimiter_)),
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn_), _mm_cmpeq_epi8(bytes, lineFeed_)));
-  return static_cast<uint32_t>(_mm_movemask_epi8(found));
-}
-#endif
 
 // Whether one of the first `count` (at most 16) bytes of `low` and `high` is a
 // special character.
@@ -69,7 +54,7 @@ inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count
 #if defined(__SSE2__)
   const __m128i bytes = _mm_set_epi64x(static_cast<long long>(high),
                                        static_cast<long long>(low));
-  return (Specials(bytes) & ((uint32_t{1} << count) - 1)) != 0;
+  return (plain_.Found(bytes) & ((uint32_t{1} << count) - 1)) != 0;
 #else
   // A byte equal to c makes (word ^ c...) hold a zero byte.  Past `count`
   // the bytes are zero: only a delimiter of 0 could match there.
@@ -83,24 +68,9 @@ inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count
 #endif
 }
 
-// Most texts are short and need no quotes: one load, one look, one store,
-// and no call.  False, with nothing written, for any other.
+// Most texts are short and need no quotes: written in the record's loop.
 inline bool CsvWriter::ShortText(std::string_view text) {
-#if defined(__SSE2__)
-  const std::size_t size = text.size();
-  if (size == 0 || size > 16 || !de4reader::SixteenInOnePage(text.data()) ||
-      (!options_.nullText.empty() && text == options_.nullText))
-    return false;
-  const __m128i bytes = de4reader::LoadSixteen(text.data());
-  if ((Specials(bytes) & ((uint32_t{1} << size) - 1)) != 0) return false;
-  char *at = out_.Reserve(16);
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(at), bytes);
-  out_.Commit(at + size);
-  return true;
-#else
-  (void)text;
-  return false;
-#endif
+  return (options_.nullText.empty() || text != options_.nullText) && plain_.WriteShort(out_, text);
 }
 
 // Quoted when it holds the delimiter, a quote or a line break, when it is

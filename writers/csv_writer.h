@@ -10,7 +10,7 @@
 
 
 #include "output.h"
-#include "reader/byte_words.h"
+#include "plain_text.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -35,16 +35,12 @@ class CsvWriter : public de4reader::RecordSink {
   void Text(std::string_view text);
   // The sixteen bytes `low` then `high`, zero past `count`.
   bool HasSpecial(uint64_t low, uint64_t high, std::size_t count) const;
-#if defined(__SSE2__)
-  uint32_t Specials(__m128i bytes) const;
-#endif
+
   Output &out_;
   CsvOptions options_;
   std::array<uint64_t, 4> spread_;  // each special character in every byte
   std::array<bool, 256> special_;  // characters that make a text quoted
-#if defined(__SSE2__)
-  __m128i delimiter_, quote_, carriageReturn_, lineFeed_;  // in every byte
-#endif
+  PlainText plain_;  // the delimiter, the quote and the line breaks
 };
 
 }  // namespace de4writers

@@ -46,7 +46,9 @@ bool TsvWriter::Record(const de4reader::RecordView &record) {
         out_.PutHex(value.bytes);
         break;
       case ValueKind::Text:
-      default: Text(value.text); break;
+      default:
+        if (!plain_.WriteShort(out_, value.text)) Text(value.text);
+        break;
     }
   }
   out_.Put('\n');

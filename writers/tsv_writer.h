@@ -5,6 +5,7 @@
 #define DE4_WRITERS_TSV_WRITER_H
 
 #include "output.h"
+#include "plain_text.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -19,6 +20,7 @@ class TsvWriter : public de4reader::RecordSink {
  private:
   void Text(std::string_view text);
   Output &out_;
+  PlainText plain_{'\t', '\n', '\r', '\\'};  // the characters escaped
   bool header_;
 };
 

@@ -18,6 +18,7 @@
 #include "reader/text_decoder.h"
 #include "writers/csv_writer.h"
 #include "writers/output.h"
+#include "writers/tsv_writer.h"
 
 namespace {
 
@@ -104,6 +105,47 @@ TEST(ShortText, CsvQuotesAsTheCharacterByCharacterRuleDoes) {
     EXPECT_EQ(ReadAll(file), expected) << "--null " << nullText;
     std::fclose(file);
   }
+}
+
+std::string Escaped(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+TEST(ShortText, TsvEscapesAsTheCharacterByCharacterRuleDoes) {
+  PageEnd memory;
+  std::FILE *file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  {
+    de4writers::Output out(fileno(file), "the test file");
+    de4writers::TsvWriter writer(out, false);
+    for (std::size_t length = 0; length <= 20; ++length)
+      for (std::size_t at = 0; at <= length; ++at)
+        for (char special : {'\t', '\n', '\r', '\\', ','}) {
+          std::string text(length, 'x');
+          if (at < length) text[at] = special;
+          for (std::size_t gap : {0u, 1u, 15u, 16u}) {
+            ValueView value;
+            value.kind = ValueKind::Text;
+            value.text = std::string_view(memory.Place(text, gap), text.size());
+            writer.Record({.values = {&value, 1}});
+            expected += Escaped(text) + "\n";
+          }
+        }
+    writer.End({});
+  }
+  EXPECT_EQ(ReadAll(file), expected);
+  std::fclose(file);
 }
 
 // Texts with their NUL, ASCII or with one byte above 127 at each place, in

@@ -1,0 +1,62 @@
+// The text writers' fast path: a short text that holds none of the four
+// characters a format escapes or quotes for, found with one load and one
+// look and written with one store.
+#ifndef DE4_WRITERS_PLAIN_TEXT_H
+#define DE4_WRITERS_PLAIN_TEXT_H
+
+#include <cstdint>
+#include <string_view>
+
+#include "output.h"
+#include "reader/byte_words.h"
+
+namespace de4writers {
+
+class PlainText {
+ public:
+  PlainText(char a, char b, char c, char d) {
+#if defined(__SSE2__)
+    a_ = _mm_set1_epi8(a);
+    b_ = _mm_set1_epi8(b);
+    c_ = _mm_set1_epi8(c);
+    d_ = _mm_set1_epi8(d);
+#else
+    (void)a, (void)b, (void)c, (void)d;
+#endif
+  }
+
+  // Writes `text` as it is when it is 1 to 16 bytes long and holds none of
+  // the four characters; false, with nothing written, for any other.
+  bool WriteShort(Output &out, std::string_view text) const {
+#if defined(__SSE2__)
+    const std::size_t size = text.size();
+    if (size == 0 || size > 16 || !de4reader::SixteenInOnePage(text.data())) return false;
+    const __m128i bytes = de4reader::LoadSixteen(text.data());
+    if ((Found(bytes) & ((uint32_t{1} << size) - 1)) != 0) return false;
+    char *at = out.Reserve(16);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), bytes);
+    out.Commit(at + size);
+    return true;
+#else
+    (void)out, (void)text;
+    return false;
+#endif
+  }
+
+#if defined(__SSE2__)
+  // Bit i set when byte i of `bytes` is one of the four characters.
+  uint32_t Found(__m128i bytes) const {
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, a_), _mm_cmpeq_epi8(bytes, b_)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, c_), _mm_cmpeq_epi8(bytes, d_)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(found));
+  }
+
+ private:
+  __m128i a_, b_, c_, d_;  // each character in every byte
+#endif
+};
+
+}  // namespace de4writers
+
+#endif

@@ -1,4 +1,5 @@
 // Text and formatted text fields.
+#include <bit>
 #include <cstring>
 
 #include "filter/entry/output_routines.h"
@@ -17,6 +18,42 @@ enum : uint8_t {
 };
 
 // Every style's text stays below 258 characters, well inside textArea.
+
+constexpr uint64_t kSpaces = 0x2020202020202020u;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The number of spaces that `bytes` starts with, at most `limit`.  Eight
+// bytes at a time: the lowest byte that differs from a space is the first
+// that is not one.
+int32_t LeadingSpaces(const uint8_t *bytes, int32_t limit) {
+  int32_t n = 0;
+  if constexpr (kLittleEndian) {
+    for (; n + 8 <= limit; n += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + n, sizeof word);
+      if (uint64_t others = word ^ kSpaces)
+        return n + __builtin_ctzll(others) / 8;
+    }
+  }
+  while (n < limit && bytes[n] == ' ') ++n;
+  return n;
+}
+
+// The length of the `length` bytes without the spaces they end with.
+// Eight bytes at a time from the end: the highest byte that differs from a
+// space is the last that is not one.
+int32_t WithoutTrailingSpaces(const uint8_t *bytes, int32_t length) {
+  if constexpr (kLittleEndian) {
+    for (; length >= 8; length -= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + length - 8, sizeof word);
+      if (uint64_t others = word ^ kSpaces)
+        return length - 8 + (63 - __builtin_clzll(others)) / 8 + 1;
+    }
+  }
+  while (length > 0 && bytes[length - 1] == ' ') --length;
+  return length;
+}
 
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
@@ -157,10 +194,9 @@ int16_t DecodeText(int32_t first, const FieldDescriptor &field,
   // at a 0 byte or at the field's end.
   const uint8_t *bytes = filterData->windowBytes + first;
   int32_t width = field.width;
-  int32_t start = 0;
-  while (start < width && bytes[start] == ' ') ++start;
+  int32_t start = LeadingSpaces(bytes, width);
   int32_t end = start + NonzeroRun(bytes + start, width - start);
-  while (end > start && bytes[end - 1] == ' ') --end;
+  end = start + WithoutTrailingSpaces(bytes + start, end - start);
   char *text = filterData->textArea;
   std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
   text[end - start] = '\0';

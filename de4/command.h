@@ -42,8 +42,8 @@ struct CommandSpec {
 };
 
 // One in each file of de4/commands.
-extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand, kTsvCommand,
-    kJsonCommand, kSqliteCommand, kSqlCommand;
+extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand,
+    kTsvCommand, kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
 
 // Every command, in the order the help lists them.
 std::span<const CommandSpec *const> Commands();

@@ -23,7 +23,8 @@ constexpr const char *kExitCodes =
 struct Given {
   bool flag = false;
   std::optional<std::string> value;
-  bool any() const { return flag || value.has_value(); }
+  std::vector<std::string> values;  // of a repeatable option
+  bool any() const { return flag || value.has_value() || !values.empty(); }
 };
 
 bool TakesValue(const std::string &argument) {
@@ -70,8 +71,8 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--date-order tells how to read dates for --dates iso");
   if (wasGiven("--century-pivot") && !options.isoDates)
     Usage("--century-pivot tells how to read dates for --dates iso");
-  if (options.strict && !options.isoDates && !options.ieeeNumbers)
-    Usage("--strict goes with --dates iso or --numbers ieee");
+  if (options.strict && !options.isoDates && !options.ieeeNumbers && options.types.empty())
+    Usage("--strict goes with --dates iso, --numbers ieee or --type");
   if (options.output && options.outputDir)
     Usage("-o names one output, --output-dir a directory of them: give one");
   if (options.dataFile && options.inputs.size() > 1)
@@ -87,6 +88,10 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");
   const char *utf8Output = command.utf8Output != nullptr ? command.utf8Output(options) : nullptr;
+  if (options.encoding == de4reader::kRawEncoding && (options.trim || options.blankNull))
+    Usage("--trim and --blank-null work on texts, which --encoding raw leaves as bytes");
+  if (options.bom && options.encoding == de4reader::kRawEncoding)
+    Usage("--bom marks UTF-8, which --encoding raw does not give");
   if (utf8Output != nullptr && options.encoding == de4reader::kRawEncoding)
     Usage("--encoding raw hands over the stored bytes, but " + std::string(utf8Output) +
           " texts must be UTF-8: give the code page of the texts instead (cp437 if unsure)");
@@ -137,7 +142,9 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   app.set_help_flag();  // de4 writes its own help, per command
   app.allow_windows_style_options(false);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].value != nullptr)
+    if (table[i].value != nullptr && table[i].repeatable)
+      app.add_option(table[i].names, given[i].values)->take_all();
+    else if (table[i].value != nullptr)
       app.add_option(table[i].names, given[i].value);
     else
       app.add_flag(table[i].names, given[i].flag);
@@ -185,8 +192,15 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (given[i].any() && !Serves(table[i].commands, options.command))
       Usage(LongName(table[i]) + " is not an option of " + name);
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (given[i].any()) table[i].apply(given[i].value.value_or(""), options);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!given[i].values.empty()) {
+      // Back in the order given: CLI11 took the arguments reversed.
+      for (auto v = given[i].values.rbegin(); v != given[i].values.rend(); ++v)
+        table[i].apply(*v, options);
+    } else if (given[i].any()) {
+      table[i].apply(given[i].value.value_or(""), options);
+    }
+  }
   CheckTogether(options, command, given);
   return options;
 }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr const CommandSpec *kCommands[] = {
     &kListCommand, &kInfoCommand,  &kFieldsCommand, &kShowCommand,   &kCsvCommand,
-    &kTsvCommand,  &kJsonCommand,  &kSqliteCommand, &kSqlCommand,
+    &kTsvCommand,  &kJsonCommand,  &kSqliteCommand, &kSqlCommand,    &kEncodingsCommand,
 };
 
 }  // namespace

@@ -57,6 +57,10 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.typed.dates = options.dates;
   exportOptions.typed.ieeeNumbers = options.ieeeNumbers;
   exportOptions.typed.strict = options.strict;
+  exportOptions.typed.trim = options.trim;
+  exportOptions.typed.blankNull = options.blankNull;
+  exportOptions.types = options.types;
+  exportOptions.names = options.names;
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
   exportOptions.skipDamaged = options.skipDamaged;
@@ -79,6 +83,7 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet) {
   const int exitCode = ReportReading(info, outcome.read, quiet, stderr);
+  if (!quiet) ReportStoredValues(info, outcome.stored, stderr);
   return std::max(exitCode, ReportMisfits(info, outcome.misfits, stderr));
 }
 
@@ -148,7 +153,8 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
     for (std::size_t i = 0; i < fields.size(); ++i) chosen.push_back(i);
   }
   std::vector<std::string> names;
-  for (std::size_t index : chosen) names.push_back(fields[index].name);
+  for (std::size_t index : chosen)
+    names.push_back(de4reader::StyledName(fields[index].name, pipeline.options().names));
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;

@@ -3,6 +3,7 @@
 // command (de4/commands) runs the reader's export pipeline into its writer.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@
 #include "command.h"
 #include "command_line.h"
 #include "de4_version.h"
+#include "encoding_report.h"
 #include "export_run.h"
 #include "form_run.h"
+#include "forms.h"
+#include "reader/encoding_ranking.h"
+#include "reader/posix_files.h"
 #include "signals.h"
 
 using namespace de4cli;
@@ -32,9 +37,20 @@ int Run(const Options &options, const char *argv0) {
     return kExitOk;
   }
   HandleSignals();
-  de4reader::TextDecoder decoder(options.encoding);
+  // An unknown encoding is told before a missing module.
+  std::optional<de4reader::TextDecoder> decoder;
+  if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
-  RunContext context{module->entries(), decoder};
+  if (!decoder) {
+    // One choice for every form the command line names.
+    de4reader::PosixFiles files;
+    decoder.emplace(ChooseAutoEncoding(
+        de4reader::RankEncodings(module->entries(), files,
+                                 PathsOf(FindForms(options.inputs, options.recursive)),
+                                 options.limit, options.dataFile),
+        options.quiet, stderr));
+  }
+  RunContext context{module->entries(), *decoder};
   return RunCommand(options, context);
 }
 

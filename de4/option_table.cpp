@@ -3,18 +3,21 @@
 #include <charconv>
 
 #include "cli_error.h"
+#include "reader/typed_records.h"
 
 namespace de4cli {
 
 namespace {
 
 constexpr CommandSet kEveryCommand =
-    SetOf({Command::List, Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
-           Command::Json, Command::Sqlite, Command::Sql});
+    SetOf({Command::List, Command::Info, Command::Fields, Command::Show, Command::Csv,
+           Command::Tsv, Command::Json, Command::Sqlite, Command::Sql, Command::Encodings});
 // The commands that read records, those that write them, and those that
-// write their values.
+// write their values.  encodings reads every field's texts and passes
+// damaged records over.
 constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
-constexpr CommandSet kWritingCommands = kRecordCommands & ~SetOf(Command::List);
+constexpr CommandSet kWritingCommands =
+    kRecordCommands & ~SetOf({Command::List, Command::Encodings});
 constexpr CommandSet kValueCommands = kWritingCommands & ~SetOf(Command::Info);
 // The commands that write one file per form with --output-dir.
 constexpr CommandSet kFileCommands =
@@ -49,9 +52,9 @@ std::vector<OptionSpec> MakeTable() {
   return {
       // Of one command or two.
       {"--json", nullptr, "",
-       "JSON: each form's fields as an object (fields), each form\nas an object (list); an "
-       "array of them for several forms",
-       SetOf({Command::Fields, Command::List}), true, [](V, Options &o) { o.json = true; }},
+       "JSON: each form's fields as an object (fields), each form\nas an object (list), an "
+       "array of them for several forms;\nthe ranking as an array (encodings)",
+       SetOf({Command::Fields, Command::List, Command::Encodings}), true, [](V, Options &o) { o.json = true; }},
       {"--output-dir", "DIR", "",
        "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "
        ".jsonl (--lines) or .txt;\nneeded with several forms",
@@ -68,6 +71,14 @@ std::vector<OptionSpec> MakeTable() {
          if (v.size() != 1 || v[0] == '"' || v[0] == '\r' || v[0] == '\n')
            Usage("--delimiter takes one character other than a quote or a line break");
          o.delimiter = v[0];
+       }},
+      {"--bom", nullptr, "", "the UTF-8 byte order mark first, for spreadsheet programs",
+       SetOf(Command::Csv), true, [](V, Options &o) { o.bom = true; }},
+      {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", SetOf(Command::Csv),
+       true,
+       [](V v, Options &o) {
+         if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
+         o.crlf = v == "crlf";
        }},
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
@@ -119,15 +130,16 @@ std::vector<OptionSpec> MakeTable() {
          o.output = v;
        }},
       {"--encoding", "NAME", de4reader::kDefaultEncoding,
-       "code page of the stored texts (default {default}); any iconv\nname, or raw to pass the "
-       "bytes through (not for json,\nsqlite, sql)",
+       "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
+       "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
+       "sqlite,\nsql)",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
        }},
       {"--filter", "PATH", "",
-       "the filter module (default: libde4filter.so next to de4,\nthen in the install's library "
+       "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
        "directory)",
        kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,
@@ -165,8 +177,9 @@ std::vector<OptionSpec> MakeTable() {
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
-       "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
-       kRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
+       "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
+       kRecordCommands & ~SetOf(Command::Encodings), false,
+       [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
@@ -200,6 +213,32 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
          o.ieeeNumbers = v == "ieee";
+       }},
+      {"--type", "NAME=KIND", "",
+       "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
+       "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
+       "or\nhex (stored bytes); repeatable",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         const std::size_t equals = v.rfind('=');
+         de4typed::ColumnKind kind{};
+         if (equals == std::string::npos || equals == 0 ||
+             !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
+           Usage("--type takes NAME=KIND, KIND text, date, time, number or hex, not '" + v +
+                 "'");
+         o.types.push_back(v);
+       },
+       true},
+      {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
+       kValueCommands, false, [](V, Options &o) { o.trim = true; }},
+      {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
+       kValueCommands, false, [](V, Options &o) { o.blankNull = true; }},
+      {"--names", "STYLE", "as-is",
+       "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         if (!de4reader::ParseNameStyle(v, &o.names))
+           Usage("--names is as-is, lower or snake, not '" + v + "'");
        }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "reader/name_style.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_values.h"
 
 namespace de4cli {
 
-enum class Command : uint8_t { None, List, Info, Fields, Show, Csv, Tsv, Json, Sqlite, Sql };
+enum class Command : uint8_t { None, List, Info, Fields, Show, Csv, Tsv, Json, Sqlite, Sql, Encodings };
 
 struct Options {
   Command command = Command::None;
@@ -45,6 +46,12 @@ struct Options {
   de4typed::DateSettings dates;           // --date-order, --century-pivot
   bool ieeeNumbers = false;               // --numbers ieee
   bool strict = false;                    // --strict
+  bool trim = false;                      // --trim
+  bool blankNull = false;                 // --blank-null
+  std::vector<std::string> types;         // --type NAME=KIND, in the order given
+  de4reader::NameStyle names = de4reader::NameStyle::AsIs;  // --names
+  bool bom = false;                       // csv --bom
+  bool crlf = true;                       // csv --line-end crlf|lf
   bool quiet = false;                     // -q
   bool help = false;                      // -h (of the command, if one is given)
   bool version = false;                   // --version

@@ -38,6 +38,29 @@ void ReadReporter::Skipped(int64_t offset, int64_t length) {
                static_cast<long long>(length));
 }
 
+namespace {
+
+// "8019001 bytes (about 94341 records)" for what follows an end marker.
+std::string BytesAfterMarker(int64_t bytes, int64_t length) {
+  std::string text = std::to_string(bytes) + " byte" + (bytes == 1 ? "" : "s");
+  if (length > 0) {
+    const int64_t records = bytes / length;
+    text += " (about " + std::to_string(records) + " record" + (records == 1 ? "" : "s") + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) {
+  Clear();
+  const std::string line = "de4: warning: " + info_->path + ": read on past an end marker at byte " +
+                           std::to_string(offset) + " of " + info_->dataFile + ": " +
+                           BytesAfterMarker(bytesAfter, length) +
+                           " from it on look like records\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
   offset_ = offset;
   records_ = records;
@@ -128,16 +151,51 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     std::fputs(line.c_str(), err);
   }
   ReportFieldList(info, err);
-  if (outcome.unconvertibleBytes > 0)
-    std::fprintf(err,
-                 "de4: warning: %zu stored byte(s) have no character in %s and were "
-                 "replaced by U+FFFD\n",
-                 outcome.unconvertibleBytes, info.encoding.c_str());
+  if (outcome.unconvertibleBytes > 0) {
+    std::string line = "de4: warning: " + std::to_string(outcome.unconvertibleBytes) +
+                       " stored byte(s) have no character in " + info.encoding +
+                       " and were replaced by U+FFFD";
+    if (!outcome.firstUnconvertibleField.empty())
+      line += " (the first in the field " + outcome.firstUnconvertibleField + " of record " +
+              std::to_string(outcome.firstUnconvertibleRecord + 1) + ")";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+  }
   int exitCode = kExitOk;
   if (outcome.damagedRecordsSkipped > 0) {
     std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
                  static_cast<unsigned long long>(outcome.damagedRecordsSkipped));
     exitCode = kExitIncomplete;
+  }
+  if (outcome.endMarkersPassed > 0) {
+    std::fprintf(err,
+                 "de4: warning: %s: read on past %llu end marker(s) that records followed; "
+                 "the record at each marker was not delivered\n",
+                 info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
+    exitCode = kExitIncomplete;
+  }
+  if (outcome.dataAfterEndMarker) {
+    std::string line = "de4: warning: " + info.path + ": reading ended at an end marker at byte " +
+                       std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
+                       BytesAfterMarker(outcome.bytesAfterEndMarker, outcome.recordLength) +
+                       " from it on look like records and were not delivered";
+    if (outcome.recordLength == 0)
+      line += "; no record before it tells the record length, so de4 cannot read on past it";
+    else if (outcome.stoppedAt + outcome.recordLength > de4reader::kLastFilterPosition)
+      line += "; the filter cannot read past 2 GiB";
+    else
+      line += "; --skip-damaged reads on past it";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+    return kExitIncomplete;
+  }
+  if (outcome.readError) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the data "
+                 "file could not be read there, and nothing after it was delivered\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize));
+    return kExitIncomplete;
   }
   if (!outcome.endedEarly) return exitCode;
   if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
@@ -166,6 +224,26 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   line += "\n";
   std::fputs(line.c_str(), err);
   return kExitIncomplete;
+}
+
+namespace {
+std::string Listed(const std::vector<std::string> &names) {
+  std::string list;
+  for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+}  // namespace
+
+void ReportStoredValues(const de4reader::DocumentInfo &info,
+                        const de4reader::StoredValues &stored, std::FILE *err) {
+  if (!stored.any()) return;
+  std::string line = "de4: " + info.path + ": written as stored: ";
+  if (!stored.numbers.empty())
+    line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
+  if (!stored.dates.empty())
+    line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
+            " (--dates iso gives dates and times)";
+  std::fprintf(err, "%s\n", line.c_str());
 }
 
 }  // namespace de4cli

@@ -1,6 +1,8 @@
 #include "python_errors.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace de4py {
 
@@ -56,10 +58,34 @@ ErrorTypes errorTypes;
   throw py::error_already_set();
 }
 
+std::string ForPython(std::string message) {
+  // de4's option, and the keyword of this module that does the same.
+  static const std::pair<const char *, const char *> kKeywords[] = {
+      {"--replace", "replace=True"},
+      {"--columns", "columns"},
+      {"the --limit", "the limit"},
+      {"--limit", "limit"},
+      {"--skip-damaged", "skip_damaged=True"},
+      {"--encoding", "encoding"},
+  };
+  for (const auto &[option, keyword] : kKeywords) {
+    const std::string from(option);
+    for (std::size_t at = message.find(from); at != std::string::npos;
+         at = message.find(from, at + std::string_view(keyword).size()))
+      message.replace(at, from.size(), keyword);
+  }
+  return message;
+}
+
 void Warn(const std::string &path, const Notice &notice) {
   std::string message = path + ": " + notice.message;
-  py::handle category = notice.kind == Notice::Kind::Skipped ? errorTypes.damagedRecordWarning
-                                                             : errorTypes.valueWarning;
+  py::handle category;
+  switch (notice.kind) {
+    case Notice::Kind::Skipped: category = errorTypes.damagedRecordWarning; break;
+    case Notice::Kind::Misfit: category = errorTypes.valueWarning; break;
+    case Notice::Kind::EndMarker: category = errorTypes.endMarkerWarning; break;
+    case Notice::Kind::Unconvertible: category = errorTypes.unconvertibleTextWarning; break;
+  }
   if (PyErr_WarnEx(category.ptr(), message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
@@ -109,6 +135,23 @@ void AddErrorTypes(py::module_ &module) {
   if (warning == nullptr) throw py::error_already_set();
   module.add_object("ValueWarning", py::handle(warning));
   errorTypes.valueWarning = warning;
+  warning = PyErr_NewExceptionWithDoc(
+      "de4filter.EndMarkerWarning",
+      "Reading ended at an end marker that records follow (skip_damaged=True reads on\n"
+      "past it), or read on past one with skip_damaged=True: the record at the marker\n"
+      "was not delivered.",
+      errorTypes.damagedRecordWarning.ptr(), nullptr);
+  if (warning == nullptr) throw py::error_already_set();
+  module.add_object("EndMarkerWarning", py::handle(warning));
+  errorTypes.endMarkerWarning = warning;
+  warning = PyErr_NewExceptionWithDoc(
+      "de4filter.UnconvertibleTextWarning",
+      "Stored bytes of texts had no character in the encoding and became U+FFFD; the\n"
+      "message gives their count and the first field that held one.",
+      PyExc_UserWarning, nullptr);
+  if (warning == nullptr) throw py::error_already_set();
+  module.add_object("UnconvertibleTextWarning", py::handle(warning));
+  errorTypes.unconvertibleTextWarning = warning;
 }
 
 }  // namespace de4py

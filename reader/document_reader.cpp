@@ -50,6 +50,9 @@ struct DocumentReader::State {
   std::vector<ValueView> views;
   int32_t breakCode = 0;
   int32_t breakValue = 0;
+  uint64_t recordIndex = 0;  // of the record in flight
+  std::string firstUnconvertibleField;
+  uint64_t firstUnconvertibleRecord = 0;
 
   // The host's own look at the data file: its size and status bytes.
   std::unique_ptr<FileSource> dataFile;
@@ -90,6 +93,35 @@ struct DocumentReader::State {
         !dataFile->Read(&byte, 1, count) || count != 1)
       return -1;
     return byte;
+  }
+
+  // Whether what follows the end marker at `marker` looks like records:
+  // with the record length known, a whole slot after the marker's own that
+  // LooksLikeRecord; without it, any byte after the marker's that is not
+  // slack.
+  bool DataFollowsMarker(int64_t marker, int64_t length, int64_t size) {
+    if (dataFile == nullptr || size <= marker + 1) return false;
+    const int64_t slot = length > 0 ? length : 1;
+    int64_t from = length > 0 ? marker + length : marker + 1;
+    // Whole slots at a time, some 64 KiB.
+    const int64_t chunk = std::max<int64_t>(1, 65536 / slot) * slot;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(chunk));
+    while (from + (length > 0 ? length : 1) <= size) {
+      std::size_t count = 0;
+      if (!dataFile->Seek(static_cast<uint64_t>(from)) ||
+          !dataFile->Read(bytes.data(), bytes.size(), count) || count == 0)
+        return false;
+      std::span<const unsigned char> got(bytes.data(), count);
+      if (length == 0) {
+        if (LooksLikeData(got)) return true;
+      } else {
+        for (std::size_t at = 0; at + static_cast<std::size_t>(length) <= count;
+             at += static_cast<std::size_t>(length))
+          if (LooksLikeRecord(got.subspan(at, static_cast<std::size_t>(length)))) return true;
+      }
+      from += static_cast<int64_t>(count);
+    }
+    return false;
   }
 
   void Reserve(std::size_t more) {
@@ -153,8 +185,14 @@ struct DocumentReader::State {
         std::string_view bytes(stored, std::strlen(stored));
         slot.begin = static_cast<uint32_t>(s->textUsed);
         slot.length = 0;
+        const std::size_t unconvertible = s->decoder.unconvertibleBytes();
         try {
           s->AppendText(bytes);
+          if (s->decoder.unconvertibleBytes() != unconvertible &&
+              s->firstUnconvertibleField.empty()) {
+            s->firstUnconvertibleField = s->info.fields[s->valueCount - 1].name;
+            s->firstUnconvertibleRecord = s->recordIndex;
+          }
         } catch (...) {
           if (!s->failure) s->failure = std::current_exception();
         }
@@ -403,6 +441,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.valueCount = 0;
     s.textUsed = 0;
     s.breakCode = 0;
+    s.recordIndex = outcome.recordsDelivered;
     {
       HostFiles::Scope scope(s.host);
       s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
@@ -466,13 +505,31 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
 
     // No record: the end of the data, or one that cannot be read.
     outcome.valuesOfAbandonedRecords += s.valueCount;
-    const bool atEnd = [&] {
-      if (outcome.dataFileSize >= 0 && reached >= outcome.dataFileSize) return true;
-      return IsEndStatus(s.ByteAt(reached));
-    }();
+    const int64_t size = outcome.dataFileSize;
+    const bool atFileEnd = size >= 0 && reached >= size;
+    const int status = atFileEnd ? -1 : s.ByteAt(reached);
     countDeleted(position, reached, false);
     position = reached;
-    if (atEnd) break;
+    if (atFileEnd) break;
+    if (status < 0 && s.dataFile != nullptr && size >= 0) {
+      // Inside the file, yet the byte there cannot be read.
+      outcome.readError = true;
+      outcome.endedEarly = true;
+      break;
+    }
+    if (IsEndStatus(status)) {
+      if (!s.DataFollowsMarker(reached, length, size)) break;
+      if (!options.skipDamaged || length == 0 || reached + length > INT32_MAX) {
+        outcome.dataAfterEndMarker = true;
+        outcome.bytesAfterEndMarker = size - reached;
+        break;
+      }
+      if (options.observer != nullptr)
+        options.observer->PassedEndMarker(reached, size - reached, length);
+      ++outcome.endMarkersPassed;
+      position = reached + length;
+      continue;
+    }
     if (!options.skipDamaged) {
       outcome.endedEarly = true;
       break;
@@ -504,6 +561,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   outcome.recordLength = length;
   outcome.deletedRecords = length > 0 ? deleted : (position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
+  outcome.firstUnconvertibleField = s.firstUnconvertibleField;
+  outcome.firstUnconvertibleRecord = s.firstUnconvertibleRecord;
   if (options.observer != nullptr)
     options.observer->Progress(position, outcome.recordsDelivered);
   sink.End(outcome);

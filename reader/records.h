@@ -110,6 +110,10 @@ struct ReadOutcome {
   std::size_t valuesOfAbandonedRecords = 0;
   // Stored bytes that had no character in the encoding (shown as U+FFFD).
   std::size_t unconvertibleBytes = 0;
+  // Where the first of them was in a value: its field, and the index the
+  // record had (as RecordView::index).  Empty when none was in a value.
+  std::string firstUnconvertibleField;
+  uint64_t firstUnconvertibleRecord = 0;
 };
 
 class RecordSink {

@@ -155,10 +155,11 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
   return true;
 }
 
-void SqliteTableWriter::End(const de4reader::ReadOutcome &) {
+void SqliteTableWriter::End(const de4reader::ReadOutcome &outcome) {
   sqlite3_finalize(insert_);
   insert_ = nullptr;
-  db_.Execute("COMMIT");
+  // A read called off leaves the database as it was.
+  db_.Execute(outcome.cancelled ? "ROLLBACK" : "COMMIT");
   open_ = false;
 }
 

@@ -51,6 +51,7 @@ class SqliteTableWriter : public de4reader::RecordSink {
   // existing table is refused in Begin and left as it was.
   SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace);
   ~SqliteTableWriter() override;  // rolls back unless End committed
+  // Commits, or rolls back when the read was cancelled.
 
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;

@@ -12,6 +12,8 @@ int RunCsv(const Options &options, RunContext &context) {
   csv.delimiter = options.delimiter;
   csv.header = !options.noHeader;
   csv.nullText = options.nullText.value_or("");
+  csv.bom = options.bom;
+  csv.lineEnd = options.crlf ? "\r\n" : "\n";
   return ExportDocument(options, context, kTextValues, [&csv](de4writers::Output &out) {
     return std::make_unique<de4writers::CsvWriter>(out, csv);
   });

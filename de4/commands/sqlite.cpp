@@ -41,9 +41,10 @@ de4writers::OutputTarget DatabaseTarget(const Options &options) {
 
 int ExportTables(const Options &options, RunContext &context,
                  const de4writers::OutputTarget &target) {
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
   const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, de4writers::SqlDialect::Sqlite);
+      de4writers::SqlTableNames(options.inputs, options.table, options.names,
+                                de4writers::SqlDialect::Sqlite);
   // Each data file too, before the database is opened: SQLite would take
   // an empty one for an empty database.
   {

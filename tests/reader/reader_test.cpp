@@ -14,6 +14,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include <stdexcept>
 #include <thread>
 
+#include "reader/code_pages.h"
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
 #include "reader/memory_files.h"
@@ -48,8 +49,17 @@ std::optional<std::string> ByIconv(const std::string &encoding, const std::strin
   return out;
 }
 
+// The code pages kept in the tree, and two that get a table from iconv.
+std::vector<std::string> SingleByteEncodings() {
+  std::vector<std::string> encodings;
+  for (const CodePage &page : CodePages()) encodings.push_back(page.name);
+  encodings.push_back("latin1");
+  encodings.push_back("koi8-r");
+  return encodings;
+}
+
 TEST(TextDecoder, TheTableOfASingleByteCodePageGivesWhatIconvGivesForEveryByte) {
-  for (const char *encoding : {"cp437", "cp850", "cp1252", "latin1", "koi8-r"}) {
+  for (const std::string &encoding : SingleByteEncodings()) {
     SCOPED_TRACE(encoding);
     TextDecoder decoder(encoding);
     ASSERT_TRUE(decoder.byTable());
@@ -71,6 +81,15 @@ TEST(TextDecoder, TheTableOfASingleByteCodePageGivesWhatIconvGivesForEveryByte) 
       EXPECT_EQ(decoder.ToUtf8(all), ByIconv(encoding, all));
     }
   }
+}
+
+TEST(TextDecoder, ACodePageKeptInTheTreeGoesByItsUsualNames) {
+  for (const char *name : {"cp866", "CP866", "IBM866", "866"})
+    EXPECT_STREQ(FindCodePage(name)->name, "cp866") << name;
+  for (const char *name : {"windows-1251", "Windows-1251", "1251", "cp1251"})
+    EXPECT_STREQ(FindCodePage(name)->name, "cp1251") << name;
+  for (const char *name : {"cp", "", "cp9999", "latin1", "cp8666", "ibm-866"})
+    EXPECT_EQ(FindCodePage(name), nullptr) << name;
 }
 
 TEST(TextDecoder, EncodingsOfMoreThanOneByteACharacterGoThroughIconvWhole) {
@@ -285,6 +304,56 @@ TEST(Reader, TwoDocumentsReadOnTwoThreadsAtOnceKeepTheirOwnFiles) {
   right.join();
   EXPECT_EQ(results[0], (std::vector<std::string>{"0: 'La' 1", "27: 'Lb' 2", "45: 'Lc' 3"}));
   EXPECT_EQ(results[1], (std::vector<std::string>{"0: 'Ra' 1", "27: 'Rb' 2", "45: 'Rc' 3"}));
+}
+
+// The data file's bytes from `failAt` on cannot be read, as on a disk
+// with a bad sector there.
+class FailingFrom : public FileProvider {
+ public:
+  FailingFrom(FileProvider &files, int64_t failAt) : files_(files), failAt_(failAt) {}
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override {
+    std::unique_ptr<FileSource> file = files_.Open(path, why, error);
+    if (file == nullptr || path.find(".dbm") == std::string::npos) return file;
+    return std::make_unique<Source>(std::move(file), failAt_);
+  }
+
+ private:
+  class Source : public FileSource {
+   public:
+    Source(std::unique_ptr<FileSource> file, int64_t failAt)
+        : file_(std::move(file)), failAt_(failAt) {}
+    bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+      uint64_t at = 0;
+      if (!file_->Tell(at)) return false;
+      const auto at64 = static_cast<int64_t>(at);
+      if (at64 >= failAt_) return false;
+      return file_->Read(buffer, std::min<std::size_t>(size, static_cast<std::size_t>(failAt_ - at64)),
+                         count);
+    }
+    bool Seek(uint64_t offset) override { return file_->Seek(offset); }
+    bool Tell(uint64_t &position) override { return file_->Tell(position); }
+    int64_t Size() override { return file_->Size(); }
+
+   private:
+    std::unique_ptr<FileSource> file_;
+    int64_t failAt_;
+  };
+  FileProvider &files_;
+  int64_t failAt_;
+};
+
+TEST(Reader, ADataFileThatCannotBeReadPartWayEndsTheReadAsAReadError) {
+  MemoryDocument document(NumberedDatabase(""));
+  FailingFrom files(document.files(), 27);  // the third record's first byte
+  TextDecoder decoder("cp437");
+  DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+  Collect sink;
+  ReadOutcome outcome = reader.Read(sink, {.skipDamaged = true});
+  EXPECT_EQ(sink.records, (std::vector<std::string>{"0: 'a' 1"}));
+  EXPECT_TRUE(outcome.readError);
+  EXPECT_EQ(outcome.stoppedAt, 27);
+  EXPECT_EQ(EndOf(outcome), ReadEnd::ReadError);
 }
 
 TEST(Reader, ADocumentThatCannotBeOpenedSaysWhyAndWhatWasTried) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_pages.h"
 #include "reader_error.h"
 
 namespace de4reader {
@@ -75,6 +76,11 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
     raw_ = true;
     return;
   }
+  if (const CodePage *page = FindCodePage(encoding)) {
+    FillTable(*page);
+    byTable_ = true;
+    return;
+  }
   iconv_t handle = iconv_open("UTF-8", encoding.c_str());
   if (handle == kNoIconv)
     throw Error(Cause::Usage, "unknown encoding '" + encoding +
@@ -85,6 +91,30 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
 
 TextDecoder::~TextDecoder() {
   if (handle_ != nullptr) iconv_close(AsIconv(handle_));
+}
+
+void TextDecoder::FillTable(const CodePage &page) {
+  for (std::size_t b = 0; b < 256; ++b) {
+    Character &c = table_[b];
+    const uint32_t code = page.characters[b];
+    if (code == kUnmapped) {
+      std::memcpy(c.bytes, kReplacement, 3);
+      c.length = 3;
+      c.unconvertible = 1;
+      continue;
+    }
+    c.length = static_cast<uint8_t>(EncodeUtf8(code, c.bytes));
+    c.unconvertible = 0;
+  }
+  MarkAsciiAsIs();
+}
+
+void TextDecoder::MarkAsciiAsIs() {
+  asciiAsIs_ = true;
+  for (int b = 1; b < 128; ++b) {
+    const Character &c = table_[static_cast<std::size_t>(b)];
+    asciiAsIs_ = asciiAsIs_ && c.length == 1 && c.bytes[0] == static_cast<char>(b);
+  }
 }
 
 // The encoding is single-byte when every byte, converted alone, gives one
@@ -122,11 +152,7 @@ bool TextDecoder::BuildTable() {
     c.unconvertible = 0;
   }
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  asciiAsIs_ = true;
-  for (int b = 1; b < 128; ++b) {
-    const Character &c = table_[static_cast<std::size_t>(b)];
-    asciiAsIs_ = asciiAsIs_ && c.length == 1 && c.bytes[0] == static_cast<char>(b);
-  }
+  MarkAsciiAsIs();
   return true;
 }
 

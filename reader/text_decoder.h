@@ -1,7 +1,9 @@
 // Turns the texts the filter hands over, bytes as stored, into UTF-8.
 //
-// A single-byte code page is converted through a table of 256 entries,
-// built once with iconv; other encodings go through iconv text by text.
+// A single-byte code page is converted through a table of 256 entries:
+// the DOS and Windows code pages of code_pages.h from the tables kept in
+// the tree, any other single-byte one from a table built once with iconv;
+// other encodings go through iconv text by text.
 #ifndef DE4_READER_TEXT_DECODER_H
 #define DE4_READER_TEXT_DECODER_H
 
@@ -13,6 +15,8 @@
 #include <string_view>
 
 namespace de4reader {
+
+struct CodePage;
 
 inline constexpr const char *kDefaultEncoding = "cp437";
 inline constexpr const char *kRawEncoding = "raw";
@@ -84,7 +88,9 @@ class TextDecoder {
     uint8_t length;
     uint8_t unconvertible;
   };
+  void FillTable(const CodePage &page);
   bool BuildTable();
+  void MarkAsciiAsIs();
   void AppendByIconv(std::string_view stored, std::string &out);
 
   std::string encoding_;

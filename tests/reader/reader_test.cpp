@@ -13,6 +13,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include <stdexcept>
 #include <thread>
 
+#include "reader/code_pages.h"
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
 #include "reader/memory_files.h"
@@ -46,8 +47,17 @@ std::optional<std::string> ByIconv(const std::string &encoding, const std::strin
   return out;
 }
 
+// The code pages kept in the tree, and two that get a table from iconv.
+std::vector<std::string> SingleByteEncodings() {
+  std::vector<std::string> encodings;
+  for (const CodePage &page : CodePages()) encodings.push_back(page.name);
+  encodings.push_back("latin1");
+  encodings.push_back("koi8-r");
+  return encodings;
+}
+
 TEST(TextDecoder, TheTableOfASingleByteCodePageGivesWhatIconvGivesForEveryByte) {
-  for (const char *encoding : {"cp437", "cp850", "cp1252", "latin1", "koi8-r"}) {
+  for (const std::string &encoding : SingleByteEncodings()) {
     SCOPED_TRACE(encoding);
     TextDecoder decoder(encoding);
     ASSERT_TRUE(decoder.byTable());
@@ -69,6 +79,15 @@ TEST(TextDecoder, TheTableOfASingleByteCodePageGivesWhatIconvGivesForEveryByte) 
       EXPECT_EQ(decoder.ToUtf8(all), ByIconv(encoding, all));
     }
   }
+}
+
+TEST(TextDecoder, ACodePageKeptInTheTreeGoesByItsUsualNames) {
+  for (const char *name : {"cp866", "CP866", "IBM866", "866"})
+    EXPECT_STREQ(FindCodePage(name)->name, "cp866") << name;
+  for (const char *name : {"windows-1251", "Windows-1251", "1251", "cp1251"})
+    EXPECT_STREQ(FindCodePage(name)->name, "cp1251") << name;
+  for (const char *name : {"cp", "", "cp9999", "latin1", "cp8666", "ibm-866"})
+    EXPECT_EQ(FindCodePage(name), nullptr) << name;
 }
 
 TEST(TextDecoder, EncodingsOfMoreThanOneByteACharacterGoThroughIconvWhole) {

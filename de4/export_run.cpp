@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "cli_error.h"
-#include "reader/posix_files.h"
+#include "platform.h"
+#include "reader/system_files.h"
 #include "reader/unique_names.h"
 
 namespace de4cli {
@@ -43,7 +44,7 @@ void OutputDestination::Complete() {
 }
 
 Reporters::Reporters(const Options &options)
-    : read(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
+    : read(!options.quiet && StderrIsTerminal()) {}
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters) {
   de4reader::ExportOptions exportOptions;
@@ -77,7 +78,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter) {
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   // The columns are checked, and the dates surveyed, before an output file
   // is begun.

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "de4_version.h"
 #include "export_run.h"
+#include "platform.h"
 #include "writers/output_file.h"
 
 using namespace de4cli;
@@ -40,7 +41,8 @@ int Run(const Options &options, const char *argv0) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  StandardStreams streams;
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   try {
     Options options = ParseCommandLine(arguments);
     return Run(options, argc > 0 ? argv[0] : nullptr);

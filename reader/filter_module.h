@@ -36,7 +36,11 @@ class FilterModule {
 };
 
 // The module's file name on this platform.
+#ifdef _WIN32
+inline constexpr const char *kModuleFileName = "de4filter.dll";
+#else
 inline constexpr const char *kModuleFileName = "libde4filter.so";
+#endif
 
 // The directory of the running program (empty when it cannot be told).
 std::string ExecutableDirectory(const char *argv0);

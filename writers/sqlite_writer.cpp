@@ -32,11 +32,6 @@ const char *ColumnType(de4reader::ValueType type) {
 
 }  // namespace
 
-std::string DefaultTableName(const std::string &documentPath) {
-  std::string table = std::filesystem::path(documentPath).stem().string();
-  return table.empty() ? "records" : table;
-}
-
 SqliteDatabase::SqliteDatabase(const std::string &path) : path_(path) {
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/records.h"
+#include "table_name.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,9 +33,6 @@ class SqliteDatabase {
   std::string path_;
   sqlite3 *db_ = nullptr;
 };
-
-// The table a document goes to when none is named: the file's stem.
-std::string DefaultTableName(const std::string &documentPath);
 
 class SqliteTableWriter : public de4reader::RecordSink {
  public:

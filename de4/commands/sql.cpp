@@ -3,7 +3,7 @@
 // run, and -o then leaves nothing behind.
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "writers/sql_writer.h"
 
 namespace de4cli {
@@ -23,7 +23,7 @@ int RunSql(const Options &options, RunContext &context) {
   const std::vector<std::string> tables =
       de4writers::SqlTableNames(options.inputs, options.table, sql.dialect);
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   OutputDestination destination(options.output);
   de4writers::PutSqlPrologue(destination.out(), sql);

@@ -1,0 +1,16 @@
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace de4cli {
+
+std::vector<std::string> ProgramArguments(int argc, char **argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+StandardStreams::StandardStreams() = default;
+StandardStreams::~StandardStreams() = default;
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace de4cli

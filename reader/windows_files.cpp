@@ -1,0 +1,121 @@
+#include "windows_files.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "windows_text.h"
+
+namespace de4reader {
+
+namespace {
+
+class WindowsFile : public FileSource {
+ public:
+  WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path)
+      : handle_(handle), owner_(owner), path_(std::move(path)) {}
+  ~WindowsFile() override { owner_.Keep(handle_, path_); }
+  WindowsFile(const WindowsFile &) = delete;
+  WindowsFile &operator=(const WindowsFile &) = delete;
+
+  // Every read says where it reads (an OVERLAPPED offset on a handle
+  // opened for synchronous reading), so a seek costs no system call.
+  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+    auto *out = static_cast<unsigned char *>(buffer);
+    count = 0;
+    while (count < size) {
+      OVERLAPPED at{};
+      const uint64_t offset = position_ + count;
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      const std::size_t left = size - count;
+      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + count, chunk, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return false;
+      }
+      if (got == 0) break;
+      count += got;
+    }
+    position_ += count;
+    return true;
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
+  }
+  bool Tell(uint64_t &position) override {
+    position = position_;
+    return true;
+  }
+  int64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) return -1;
+    return static_cast<int64_t>(size.QuadPart);
+  }
+
+ private:
+  HANDLE handle_;
+  uint64_t position_ = 0;
+  WindowsFiles &owner_;
+  std::string path_;
+};
+
+HANDLE OpenRegularFile(const std::string &path, std::string &why) {
+  HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    why = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+              ? "No such file or directory"
+              : WindowsErrorText(error);
+    return nullptr;
+  }
+  // A folder opens (with backup semantics) but is no file to read; a
+  // device or a pipe cannot be read at an offset.
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool isFile = GetFileType(handle) == FILE_TYPE_DISK &&
+                      GetFileInformationByHandle(handle, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!isFile) {
+    why = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "Is a directory"
+                                                                          : "not a regular file";
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+WindowsFiles::~WindowsFiles() {
+  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
+}
+
+void WindowsFiles::Keep(void *handle, const std::string &path) {
+  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
+  keptHandle_ = handle;
+  keptPath_ = path;
+}
+
+std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why) {
+  if (keptHandle_ != nullptr && path == keptPath_) {
+    HANDLE handle = keptHandle_;
+    keptHandle_ = nullptr;
+    return std::make_unique<WindowsFile>(handle, *this, path);
+  }
+  HANDLE handle = OpenRegularFile(path, why);
+  if (handle == nullptr) return nullptr;
+  return std::make_unique<WindowsFile>(handle, *this, path);
+}
+
+std::string WindowsFiles::Sibling(const std::string &path, const std::string &baseName) const {
+  std::size_t slash = path.find_last_of("/\\:");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
+}
+
+}  // namespace de4reader

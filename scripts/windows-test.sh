@@ -17,8 +17,8 @@ expected_exports=$(tr -s ' \n' '\n' <<<"$expected_exports" | sort)
 
 fail() { echo "windows host test: FAILED: $*" >&2; exit 1; }
 
-# The kit: exactly its five files, the very module and header of the build,
-# and an import library for the 20 entry points.
+# The kit: exactly its files, the very program, module and header of the
+# build, and an import library for the 20 entry points.
 windows_kit_check() {
   local version name zip
   version=$(sed -n 's/^project(de4filter VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -28,16 +28,19 @@ windows_kit_check() {
   local listing want
   listing=$(cmake -E tar tf "$zip" | sort)
   want=$(printf '%s\n' "$name/" "$name/README.txt" "$name/LICENSE.txt" "$name/de4filter.def" \
-           "$name/de4filter.dll" "$name/de4filter.h" "$name/libde4filter.dll.a" | sort)
+           "$name/de4filter.dll" "$name/de4filter.h" "$name/libde4filter.dll.a" \
+           "$name/de4.exe" | sort)
   if [ "$listing" != "$want" ]; then
     diff <(echo "$want") <(echo "$listing") >&2 || true
-    fail "$zip holds other files than the kit's six"
+    fail "$zip holds other files than the kit's seven"
   fi
   local unpacked=build/windows/kit-check
   rm -rf "$unpacked" && mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "../$name.zip")
   cmp -s "$unpacked/$name/de4filter.dll" build/windows/de4filter.dll ||
     fail "the kit's de4filter.dll is not the one built"
+  cmp -s "$unpacked/$name/de4.exe" build/windows/de4.exe ||
+    fail "the kit's de4.exe is not the one built"
   cmp -s "$unpacked/$name/de4filter.h" include/de4filter.h ||
     fail "the kit's de4filter.h is not include/de4filter.h"
   cmp -s "$unpacked/$name/de4filter.def" filter/platform/de4filter.def ||
@@ -52,7 +55,9 @@ windows_kit_check() {
   grep -q "de4filter $version" "$unpacked/$name/README.txt" ||
     fail "the kit's README.txt does not name version $version"
   kit_dir=$unpacked/$name
-  echo "windows kit: $name.zip holds the module, its import library for the 20 entry points, the .def, the header and README.txt"
+  grep -q 'de4 csv C:\\Forms --output-dir C:\\Forms-csv --bom' "$unpacked/$name/README.txt" ||
+    fail "the kit's README.txt does not show how to export a folder of forms"
+  echo "windows kit: $name.zip holds de4.exe, the module, its import library for the 20 entry points, the .def, the header and README.txt"
 }
 
 windows_tests() {
@@ -112,6 +117,112 @@ windows_tests() {
   diff -u examples/expected-sample.txt <(echo "$output") >&2 ||
     fail "de4_dump.exe, built from the kit, prints otherwise than examples/expected-sample.txt"
   echo "windows kit: the C example host built from it prints the expected text under wine"
+
+  # Under a UTF-8 locale: with LC_ALL=C wine mangles non-ASCII arguments.
+  (export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
+          WINEDLLOVERRIDES="mscoree,mshtml="
+   unset DISPLAY
+   wineserver -p 60
+   de4_exe_tests "$prefix")
+}
+
+# de4.exe under wine against the Linux de4 of the release build, on the
+# sample, on databases of every field kind, deleted records and code page
+# 866 (make_windows_fixtures), and from a folder with a non-ASCII name:
+# stdout byte for byte, stderr and the exit code alike.  One wine server is
+# kept running for the whole batch, which makes a run take a fraction of a
+# second.
+de4_exe_tests() {
+  local start=$SECONDS prefix=$1
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$jobs" --target de4 make_windows_fixtures >/dev/null
+  local linux=$PWD/build/release/de4 exe=$PWD/build/windows/de4.exe
+  local work=$PWD/build/windows/de4-compare
+  rm -rf "$work" && mkdir -p "$work/linux" "$work/wine" "$work/Müller Akten"
+  build/release/tests/make_windows_fixtures "$work/fx" >/dev/null
+  cp samples/CUSTOMER.DBS samples/CUSTOMER.dbm "$work/Müller Akten/"
+  mkdir -p "$work/samples" && cp samples/CUSTOMER.DBS samples/CUSTOMER.dbm "$work/samples/"
+
+  # The objdump of de4.exe: only Windows system DLLs, no runtime DLL.
+  local imports
+  imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $NF}' | sort -u | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll SHELL32.dll msvcrt.dll " ] ||
+    fail "de4.exe imports from: $imports"
+
+  # Each case: a name, then the arguments, separated by |.  A name with !
+  # says what differs on purpose on stderr: the help's line for sqlite, the
+  # encodings that an unknown name suggests (Windows has no iconv, no latin1).
+  local cases=() db name
+  for db in "samples/CUSTOMER.DBS" "fx/KINDS.DBS" "fx/RUSSIAN.DBS|--encoding|cp866" \
+            "Müller Akten/CUSTOMER.DBS"; do
+    name=$(basename "${db%%|*}" .DBS)
+    [ "${db#Müller}" = "$db" ] || name=akten
+    cases+=("$name.info|info|$db" "$name.fields|fields|$db" "$name.fields-json|fields|--json|$db"
+            "$name.show|show|$db" "$name.csv|csv|$db"
+            "$name.csv-options|csv|$db|--delimiter|;|--no-header|--null|NULL|--dates|iso"
+            "$name.tsv|tsv|$db" "$name.json|json|$db" "$name.jsonl|json|--lines|$db|--numbers|ieee"
+            "$name.sql|sql|$db" "$name.sql-sqlite|sql|--dialect|sqlite|$db")
+  done
+  cases+=("kinds.raw|csv|fx/KINDS.DBS|--encoding|raw" "kinds.limit|show|fx/KINDS.DBS|--limit|1"
+          "kinds.columns|csv|fx/KINDS.DBS|--columns|NAME,STATE"
+          "kinds.strict|sql|fx/KINDS.DBS|--strict" "two.sql|sql|samples/CUSTOMER.DBS|fx/KINDS.DBS"
+          "missing|csv|fx/MISSING.DBS" "nodata|csv|fx/NODATA.DBS" "garbage|info|fx/GARBAGE.DBS"
+          "folder|csv|fx" "bad-option|csv|--frobnicate|samples/CUSTOMER.DBS"
+          "!bad-encoding|csv|samples/CUSTOMER.DBS|--encoding|no-such-page" "!no-command|"
+          "version-less|csv")
+  local case arguments
+  for case in "${cases[@]}"; do
+    IFS='|' read -r -a arguments <<<"$case"
+    name=${arguments[0]#!}
+    arguments=("${arguments[@]:1}")
+    (cd "$work" && "$linux" "${arguments[@]}" >"linux/$name.out" 2>"linux/$name.err"
+     echo $? >"linux/$name.rc") || true
+    (cd "$work" && wine "$exe" "${arguments[@]}" >"wine/$name.out" 2>"wine/$name.err" </dev/null
+     echo $? >"wine/$name.rc") || true
+  done
+
+  # -o over an existing file, in the folder with the non-ASCII name; -o NUL;
+  # sqlite, which this build does without.
+  printf 'old\n' >"$work/Müller Akten/out.csv"
+  (cd "$work" && wine "$exe" csv samples/CUSTOMER.DBS -o "Müller Akten/out.csv" -q \
+     >wine/o.out 2>wine/o.err </dev/null; echo $? >wine/o.rc) || true
+  (cd "$work" && wine "$exe" csv samples/CUSTOMER.DBS -o NUL -q \
+     >wine/nul.out 2>wine/nul.err </dev/null; echo $? >wine/nul.rc) || true
+  (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
+     >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
+  wineserver -k 2>/dev/null || true
+
+  local failed=0 differing=()
+  for case in "${cases[@]}"; do
+    name=${case%%|*}
+    local parts=(out err rc)
+    [ "${name#!}" = "$name" ] || parts=(out rc)
+    name=${name#!}
+    for part in "${parts[@]}"; do
+      if ! cmp -s "$work/linux/$name.$part" "$work/wine/$name.$part"; then
+        differing+=("$name.$part")
+        failed=1
+      fi
+    done
+  done
+  if [ "$failed" -ne 0 ]; then
+    local first=${differing[0]}
+    diff <(od -c "$work/linux/$first" | head -20) <(od -c "$work/wine/$first" | head -20) >&2 || true
+    fail "de4.exe differs from de4 in: ${differing[*]}"
+  fi
+  cmp -s "$work/Müller Akten/out.csv" "$work/linux/CUSTOMER.csv.out" ||
+    fail "de4.exe -o over an existing file did not write the CSV in its place"
+  [ "$(cat "$work/wine/o.rc")" = 0 ] && [ ! -s "$work/wine/o.out" ] ||
+    fail "de4.exe -o: exit $(cat "$work/wine/o.rc"), $(cat "$work/wine/o.err")"
+  if ls -A "$work/Müller Akten" | grep -q '\.de4-'; then fail "de4.exe -o left its temporary file"; fi
+  [ "$(cat "$work/wine/nul.rc")" = 0 ] && [ ! -s "$work/wine/nul.out" ] ||
+    fail "de4.exe -o NUL: exit $(cat "$work/wine/nul.rc"), $(cat "$work/wine/nul.err")"
+  [ "$(cat "$work/wine/sqlite.rc")" = 2 ] &&
+    grep -qF 'de4 sql --dialect sqlite samples/CUSTOMER.DBS | sqlite3 new.db does the same' \
+      "$work/wine/sqlite.err" ||
+    fail "de4.exe sqlite does not point to de4 sql: $(cat "$work/wine/sqlite.err")"
+  [ ! -e "$work/new.db" ] || fail "de4.exe sqlite made new.db"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, sqlite refused ($((SECONDS - start)) s)"
 }
 
 m32_build() {

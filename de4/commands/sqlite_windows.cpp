@@ -1,5 +1,7 @@
 // de4 sqlite on Windows, which is built without SQLite: the command is
 // there, says what does the same, and ends as a bad command line does.
+#include <string>
+
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 
@@ -7,10 +9,20 @@ namespace de4cli {
 
 namespace {
 
-int RunSqlite(const Options &, RunContext &) {
-  throw CliError(kExitUsage,
-                 "this de4 is built without SQLite; de4 sql --dialect sqlite FILE.DBS | "
-                 "sqlite3 new.db does the same");
+// A name as the command prompt takes it: quoted when it holds a space.
+std::string Quoted(const std::string &name) {
+  if (name.find_first_of(" &()^;,") == std::string::npos) return name;
+  std::string quoted(1, '"');
+  quoted.append(name).push_back('"');
+  return quoted;
+}
+
+int RunSqlite(const Options &options, RunContext &) {
+  std::string message = "this de4 is built without SQLite; de4 sql --dialect sqlite";
+  for (const std::string &input : options.inputs) message.append(" ").append(Quoted(input));
+  message.append(" | sqlite3 ").append(Quoted(options.output.value_or("new.db")));
+  message.append(" does the same");
+  throw CliError(kExitUsage, message);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ int Run(const Options &options, const char *argv0) {
 int main(int argc, char **argv) {
   StandardStreams streams;
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  if (std::optional<int> exitCode = RunFromExplorer(arguments, argc > 0 ? argv[0] : nullptr))
+    return *exitCode;
   try {
     Options options = ParseCommandLine(arguments);
     return Run(options, argc > 0 ? argv[0] : nullptr);

@@ -3,6 +3,7 @@
 #ifndef DE4_CLI_PLATFORM_H
 #define DE4_CLI_PLATFORM_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class StandardStreams {
 
 // True when stderr is a terminal (a console), where progress is shown.
 bool StderrIsTerminal();
+
+// Windows, started from Explorer in a console of its own with no arguments
+// or only existing paths: shows the usage, or exports the paths as CSV,
+// then waits for a key; the exit code.  Nothing otherwise (and elsewhere).
+std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments, const char *argv0);
 
 }  // namespace de4cli
 

@@ -190,6 +190,16 @@ de4_exe_tests() {
      >wine/nul.out 2>wine/nul.err </dev/null; echo $? >wine/nul.rc) || true
   (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
      >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
+  # As if dropped onto it in Explorer: started in a console of its own
+  # (start /wait, which starts it in its own folder: Explorer gives whole
+  # paths), under a terminal (script) that presses the key it waits for.
+  local explorer=skipped
+  if command -v script >/dev/null; then
+    explorer=ran
+    (cd "$work" && printf 'xx' |
+       timeout -k 5 60 script -qefc "wine start /wait /unix '$exe' 'Z:$work/Müller Akten' Z:$work/fx/KINDS.DBS Z:$work/fx/GARBAGE.DBS" \
+         /dev/null >/dev/null 2>&1; echo $? >wine/explorer.rc) || true
+  fi
   wineserver -k 2>/dev/null || true
 
   local failed=0 differing=()
@@ -222,7 +232,18 @@ de4_exe_tests() {
       "$work/wine/sqlite.err" ||
     fail "de4.exe sqlite does not point to de4 sql: $(cat "$work/wine/sqlite.err")"
   [ ! -e "$work/new.db" ] || fail "de4.exe sqlite made new.db"
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, sqlite refused ($((SECONDS - start)) s)"
+  if [ "$explorer" = ran ]; then
+    # The garbage gives the exit code of a damaged file; the others their CSV.
+    [ "$(cat "$work/wine/explorer.rc")" = 4 ] ||
+      fail "de4.exe with dropped files exited with $(cat "$work/wine/explorer.rc")"
+    local dropped
+    for dropped in CUSTOMER:akten KINDS:KINDS; do
+      cmp -s <(printf '\xef\xbb\xbf'; cat "$work/linux/${dropped#*:}.csv.out") \
+        "$work/Müller Akten csv/${dropped%:*}.csv" ||
+        fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
+    done
+  fi
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, sqlite refused, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -17,19 +17,26 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
   if (options.filterPath) return std::make_unique<de4reader::FilterModule>(*options.filterPath);
   std::vector<std::string> candidates;
   auto add = [&candidates](const std::string &directory) {
-    std::string path =
-        (std::filesystem::path(directory) / de4reader::kModuleFileName).lexically_normal().string();
+    // Paths are UTF-8 (on Windows too, where a plain string would be taken
+    // in the code page).
+    const std::u8string joined =
+        (std::filesystem::path(std::u8string(directory.begin(), directory.end())) /
+         de4reader::kModuleFileName)
+            .lexically_normal()
+            .u8string();
+    std::string path(joined.begin(), joined.end());
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(path);
   };
   // Beside de4 (the build tree), then the library directory of the install
   // that de4 sits in, wherever it was moved, then the one it was built for.
+  // On Windows the module goes beside de4.exe only.
   std::string here = de4reader::ExecutableDirectory(argv0);
-  if (!here.empty()) {
-    add(here);
-    add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
-  }
+  if (!here.empty()) add(here);
+#ifndef _WIN32
+  if (!here.empty()) add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
   add(DE4_INSTALL_LIBDIR);
+#endif
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 

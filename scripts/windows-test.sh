@@ -188,6 +188,10 @@ de4_exe_tests() {
      >wine/o.out 2>wine/o.err </dev/null; echo $? >wine/o.rc) || true
   (cd "$work" && wine "$exe" csv samples/CUSTOMER.DBS -o NUL -q \
      >wine/nul.out 2>wine/nul.err </dev/null; echo $? >wine/nul.rc) || true
+  # The program itself in that folder finds the module beside it.
+  cp "$exe" build/windows/de4filter.dll "$work/Müller Akten/"
+  (cd "$work" && wine "Müller Akten/de4.exe" csv samples/CUSTOMER.DBS \
+     >wine/moved.out 2>wine/moved.err </dev/null; echo $? >wine/moved.rc) || true
   (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
      >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
   # As if dropped onto it in Explorer: started in a console of its own
@@ -225,6 +229,8 @@ de4_exe_tests() {
   [ "$(cat "$work/wine/o.rc")" = 0 ] && [ ! -s "$work/wine/o.out" ] ||
     fail "de4.exe -o: exit $(cat "$work/wine/o.rc"), $(cat "$work/wine/o.err")"
   if ls -A "$work/Müller Akten" | grep -q '\.de4-'; then fail "de4.exe -o left its temporary file"; fi
+  cmp -s "$work/wine/moved.out" "$work/linux/CUSTOMER.csv.out" ||
+    fail "de4.exe in a folder with a non-ASCII name: $(cat "$work/wine/moved.err")"
   [ "$(cat "$work/wine/nul.rc")" = 0 ] && [ ! -s "$work/wine/nul.out" ] ||
     fail "de4.exe -o NUL: exit $(cat "$work/wine/nul.rc"), $(cat "$work/wine/nul.err")"
   [ "$(cat "$work/wine/sqlite.rc")" = 2 ] &&
@@ -243,7 +249,7 @@ de4_exe_tests() {
         fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
     done
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, sqlite refused, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -4,7 +4,7 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
-#include "reader/system_files.h"
+#include "reader/posix_files.h"
 #include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 
@@ -29,7 +29,7 @@ int ExportTables(const Options &options, RunContext &context) {
                                          " (left as it was; --replace replaces it)");
   ReportTableNames(options.inputs, wanted, tables,
                    de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-  de4reader::SystemFiles files;
+  de4reader::PosixFiles files;
   Reporters reporters(options);
   int exitCode = kExitOk;
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "windows_text.h"
 
@@ -12,31 +14,33 @@ namespace {
 
 class WindowsFile : public FileSource {
  public:
-  WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path)
-      : handle_(handle), owner_(owner), path_(std::move(path)) {}
-  ~WindowsFile() override { owner_.Keep(handle_, path_); }
+  WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path,
+              WindowsFiles::ReadAhead readAhead)
+      : handle_(handle), owner_(owner), path_(std::move(path)), ahead_(std::move(readAhead)) {}
+  ~WindowsFile() override { owner_.Keep(handle_, path_, std::move(ahead_)); }
   WindowsFile(const WindowsFile &) = delete;
   WindowsFile &operator=(const WindowsFile &) = delete;
 
-  // Every read says where it reads (an OVERLAPPED offset on a handle
-  // opened for synchronous reading), so a seek costs no system call.
   bool Read(void *buffer, std::size_t size, std::size_t &count) override {
     auto *out = static_cast<unsigned char *>(buffer);
     count = 0;
     while (count < size) {
-      OVERLAPPED at{};
-      const uint64_t offset = position_ + count;
-      at.Offset = static_cast<DWORD>(offset);
-      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-      const std::size_t left = size - count;
-      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-      DWORD got = 0;
-      if (!ReadFile(handle_, out + count, chunk, &got, &at)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) break;
-        return false;
+      const uint64_t at = position_ + count;
+      if (at < ahead_.start || at >= ahead_.start + ahead_.bytes.size()) {
+        // A read larger than the window goes straight to the caller.
+        if (size - count >= kReadAhead) {
+          std::size_t got = 0;
+          if (!ReadAt(at, out + count, size - count, got)) return false;
+          count += got;
+          break;
+        }
+        if (!Fill(at)) return false;
+        if (ahead_.bytes.empty()) break;  // the end of the file
       }
-      if (got == 0) break;
-      count += got;
+      const std::size_t from = static_cast<std::size_t>(at - ahead_.start);
+      const std::size_t n = std::min(size - count, ahead_.bytes.size() - from);
+      std::memcpy(out + count, ahead_.bytes.data() + from, n);
+      count += n;
     }
     position_ += count;
     return true;
@@ -57,10 +61,44 @@ class WindowsFile : public FileSource {
   }
 
  private:
+  static constexpr std::size_t kReadAhead = 1 << 16;
+
+  // Every read says where it reads (an OVERLAPPED offset on a handle
+  // opened for synchronous reading), so a seek costs no system call.
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
+    count = 0;
+    while (count < size) {
+      OVERLAPPED at{};
+      const uint64_t from = offset + count;
+      at.Offset = static_cast<DWORD>(from);
+      at.OffsetHigh = static_cast<DWORD>(from >> 32);
+      const std::size_t left = size - count;
+      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + count, chunk, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return false;
+      }
+      if (got == 0) break;
+      count += got;
+    }
+    return true;
+  }
+
+  bool Fill(uint64_t offset) {
+    ahead_.bytes.resize(kReadAhead);
+    std::size_t got = 0;
+    const bool read = ReadAt(offset, ahead_.bytes.data(), kReadAhead, got);
+    ahead_.bytes.resize(read ? got : 0);
+    ahead_.start = offset;
+    return read;
+  }
+
   HANDLE handle_;
   uint64_t position_ = 0;
   WindowsFiles &owner_;
   std::string path_;
+  WindowsFiles::ReadAhead ahead_;
 };
 
 HANDLE OpenRegularFile(const std::string &path, std::string &why) {
@@ -96,21 +134,22 @@ WindowsFiles::~WindowsFiles() {
   if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
 }
 
-void WindowsFiles::Keep(void *handle, const std::string &path) {
+void WindowsFiles::Keep(void *handle, const std::string &path, ReadAhead readAhead) {
   if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
   keptHandle_ = handle;
   keptPath_ = path;
+  kept_ = std::move(readAhead);
 }
 
 std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why) {
   if (keptHandle_ != nullptr && path == keptPath_) {
     HANDLE handle = keptHandle_;
     keptHandle_ = nullptr;
-    return std::make_unique<WindowsFile>(handle, *this, path);
+    return std::make_unique<WindowsFile>(handle, *this, path, std::move(kept_));
   }
   HANDLE handle = OpenRegularFile(path, why);
   if (handle == nullptr) return nullptr;
-  return std::make_unique<WindowsFile>(handle, *this, path);
+  return std::make_unique<WindowsFile>(handle, *this, path, ReadAhead{});
 }
 
 std::string WindowsFiles::Sibling(const std::string &path, const std::string &baseName) const {

@@ -2,7 +2,9 @@
 #ifndef DE4_READER_WINDOWS_FILES_H
 #define DE4_READER_WINDOWS_FILES_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host_files.h"
 
@@ -10,7 +12,10 @@ namespace de4reader {
 
 // As PosixFiles: the handle of the last file closed is kept, so that the
 // filter's opening the data file afresh for every block costs no system
-// call.  Files must be closed before the provider goes.
+// call.  Reads go through a window of the file read ahead, kept with the
+// handle: the filter's blocks are small, and a system call per block is
+// what costs most under wine.  Files must be closed before the provider
+// goes.
 class WindowsFiles : public FileProvider {
  public:
   WindowsFiles() = default;
@@ -23,12 +28,19 @@ class WindowsFiles : public FileProvider {
   // Next to `path`, whichever of / and \ it is separated by.
   std::string Sibling(const std::string &path, const std::string &baseName) const override;
 
-  // A file being closed hands its handle back.
-  void Keep(void *handle, const std::string &path);
+  // The bytes of a file read ahead: `bytes` from `start` on.
+  struct ReadAhead {
+    std::vector<unsigned char> bytes;
+    uint64_t start = 0;
+  };
+
+  // A file being closed hands its handle and what it read ahead back.
+  void Keep(void *handle, const std::string &path, ReadAhead readAhead);
 
  private:
   void *keptHandle_ = nullptr;
   std::string keptPath_;
+  ReadAhead kept_;
 };
 
 }  // namespace de4reader

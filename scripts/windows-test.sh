@@ -135,7 +135,7 @@ windows_tests() {
 de4_exe_tests() {
   local start=$SECONDS prefix=$1
   cmake --preset release >/dev/null
-  cmake --build --preset release -j "$jobs" --target de4 make_windows_fixtures >/dev/null
+  cmake --build --preset release -j "$jobs" --target de4 make_windows_fixtures make_database >/dev/null
   local linux=$PWD/build/release/de4 exe=$PWD/build/windows/de4.exe
   local work=$PWD/build/windows/de4-compare
   rm -rf "$work" && mkdir -p "$work/linux" "$work/wine" "$work/Müller Akten"
@@ -194,6 +194,29 @@ de4_exe_tests() {
      >wine/moved.out 2>wine/moved.err </dev/null; echo $? >wine/moved.rc) || true
   (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
      >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
+  # Ctrl-C (SIGINT, which wine gives the console handler) while -o writes:
+  # the temporary file goes, the name stays free, the exit code is that of
+  # an interrupted program (STATUS_CONTROL_C_EXIT, 58 in its low byte).
+  build/release/bench/make_database --records 1000000 "$work/BIG.DBS" >/dev/null
+  local interrupted pid
+  (cd "$work" && exec wine "$exe" csv BIG.DBS -o big.csv -q >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    ls -A "$work" | grep -q '^\.big\.csv\.de4-' && break
+    sleep 0.05
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  interrupted=0
+  wait "$pid" || interrupted=$?
+  if [ -e "$work/big.csv" ]; then
+    interrupted="finished before Ctrl-C"
+  else
+    [ "$interrupted" = 58 ] || fail "de4.exe ended by Ctrl-C with exit $interrupted"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe's temporary file"; fi
+    interrupted="temporary file removed"
+  fi
+  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv"
+
   # As if dropped onto it in Explorer: started in a console of its own
   # (start /wait, which starts it in its own folder: Explorer gives whole
   # paths), under a terminal (script) that presses the key it waits for.
@@ -249,7 +272,7 @@ de4_exe_tests() {
         fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
     done
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

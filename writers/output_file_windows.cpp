@@ -22,11 +22,12 @@ namespace {
 wchar_t pendingPath[32768];
 std::atomic<bool> pending{false};
 
+// Ctrl-C, Ctrl-Break, the console closed: the file is open with
+// FILE_SHARE_DELETE, so it goes when the process ends, with the exit code
+// of an interrupted program.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-  // The file is open with FILE_SHARE_DELETE: it goes when the process
-  // closes it, which the default handler, called next, does.
   if (pending.load()) DeleteFileW(pendingPath);
-  return FALSE;
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 [[noreturn]] void Fail(const std::string &what, const std::string &path, DWORD error) {

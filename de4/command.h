@@ -13,18 +13,24 @@
 
 namespace de4cli {
 
-// What every command runs with: the filter and the decoder of the texts.
+struct SharedOutput;  // export_run.h
+
+// What every command runs with: the filter and the decoder of the texts,
+// and the output that several forms share, when there is one.
 struct RunContext {
   const de4reader::FilterEntries &filter;
   de4reader::TextDecoder &decoder;
+  SharedOutput *shared = nullptr;
 };
 
 struct CommandSpec {
   Command command;
   const char *name;
-  const char *synopsis;  // "csv FILE.DBS [-o OUT]"
+  const char *synopsis;  // "csv PATH... [-o OUT]"
   const char *summary;   // one line of the help, without the full stop
-  bool manyInputs;       // takes more than one FILE.DBS
+  // Reads every form into its one output itself (sqlite, sql, list); the
+  // others run once per form.
+  bool oneOutput;
   bool needsOutput;      // -o is required
   const char *outputName;  // what -o names, for the messages ("OUT.db")
   // The name of an output whose texts must be UTF-8 ("JSON"), which
@@ -36,8 +42,8 @@ struct CommandSpec {
 };
 
 // One in each file of de4/commands.
-extern const CommandSpec kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand, kTsvCommand,
-    kJsonCommand, kSqliteCommand, kSqlCommand;
+extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand,
+    kTsvCommand, kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
 
 // Every command, in the order the help lists them.
 std::span<const CommandSpec *const> Commands();

@@ -16,13 +16,15 @@ constexpr const char *kExitCodes =
     "3 not a DataEase 4.x definition file; 4 damaged definition file; 5 data file not\n"
     "found; 6 output written, but records were missed (reading stopped before the end\n"
     "of the data file, or damaged records were passed over) or values did not fit the\n"
-    "types asked for.\n";
+    "types asked for.  With several forms: the code of the first that could not be\n"
+    "read, else 6 when one was only partly read.\n";
 
 // What the command line gave for each row of the option table.
 struct Given {
   bool flag = false;
   std::optional<std::string> value;
-  bool any() const { return flag || value.has_value(); }
+  std::vector<std::string> values;  // of a repeatable option
+  bool any() const { return flag || value.has_value() || !values.empty(); }
 };
 
 bool TakesValue(const std::string &argument) {
@@ -69,12 +71,27 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--date-order tells how to read dates for --dates iso");
   if (wasGiven("--century-pivot") && !options.isoDates)
     Usage("--century-pivot tells how to read dates for --dates iso");
-  if (options.strict && !options.isoDates && !options.ieeeNumbers)
-    Usage("--strict goes with --dates iso or --numbers ieee");
+  if (options.strict && !options.isoDates && !options.ieeeNumbers && options.types.empty())
+    Usage("--strict goes with --dates iso, --numbers ieee or --type");
+  if (options.output && options.outputDir)
+    Usage("-o names one output, --output-dir a directory of them: give one");
+  if (options.dataFile && options.inputs.size() > 1)
+    Usage("--data names the data file of one FILE.DBS, not of several");
+  // A NULL text is written unquoted, so that it stays apart from a value
+  // that reads the same (which is quoted): it must not need quotes itself.
+  if (options.nullText &&
+      options.nullText->find_first_of(std::string{options.delimiter, '"', '\r', '\n'}) !=
+          std::string::npos)
+    Usage("--null cannot hold the delimiter, a quote or a line break: that would split or add "
+          "fields of every row with a missing value");
   if (options.table && options.inputs.size() > 1)
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");
   const char *utf8Output = command.utf8Output != nullptr ? command.utf8Output(options) : nullptr;
+  if (options.encoding == de4reader::kRawEncoding && (options.trim || options.blankNull))
+    Usage("--trim and --blank-null work on texts, which --encoding raw leaves as bytes");
+  if (options.bom && options.encoding == de4reader::kRawEncoding)
+    Usage("--bom marks UTF-8, which --encoding raw does not give");
   if (utf8Output != nullptr && options.encoding == de4reader::kRawEncoding)
     Usage("--encoding raw hands over the stored bytes, but " + std::string(utf8Output) +
           " texts must be UTF-8: give the code page of the texts instead (cp437 if unsure)");
@@ -86,10 +103,13 @@ std::string HelpText(Command command) {
   std::string text;
   if (command == Command::None) {
     text =
-        "usage: de4 [options] COMMAND FILE.DBS [options]\n"
+        "usage: de4 [options] COMMAND PATH... [options]\n"
         "       de4 --version\n"
         "\n"
-        "Shows or exports a DataEase 4.x database (FILE.DBS and its FILE.dbm).\n"
+        "Shows or exports a DataEase 4.x database: a directory of forms, each a\n"
+        "definition file NAME.DBS and its data file NAME.dbm.  PATH is a definition\n"
+        "file, or a directory that stands for its *.DBS (in any case, in the order\n"
+        "of their names).\n"
         "\n"
         "commands:\n";
     for (const CommandSpec *c : Commands()) {
@@ -122,7 +142,9 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   app.set_help_flag();  // de4 writes its own help, per command
   app.allow_windows_style_options(false);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].value != nullptr)
+    if (table[i].value != nullptr && table[i].repeatable)
+      app.add_option(table[i].names, given[i].values)->take_all();
+    else if (table[i].value != nullptr)
       app.add_option(table[i].names, given[i].value);
     else
       app.add_flag(table[i].names, given[i].flag);
@@ -164,16 +186,21 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   }
   const CommandSpec &command = SpecOf(options.command);
   const std::string name = command.name;
-  if (options.inputs.empty()) Usage(name + " needs a FILE.DBS");
-  if (options.inputs.size() > 1 && !command.manyInputs)
-    Usage("unexpected argument '" + options.inputs[1] + "'");
+  if (options.inputs.empty()) Usage(name + " needs a FILE.DBS or a directory of them");
   if (command.needsOutput && !WasGiven(given, "--output"))
     Usage(name + " needs -o " + command.outputName);
   for (std::size_t i = 0; i < table.size(); ++i)
     if (given[i].any() && !Serves(table[i].commands, options.command))
       Usage(LongName(table[i]) + " is not an option of " + name);
-  for (std::size_t i = 0; i < table.size(); ++i)
-    if (given[i].any()) table[i].apply(given[i].value.value_or(""), options);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!given[i].values.empty()) {
+      // Back in the order given: CLI11 took the arguments reversed.
+      for (auto v = given[i].values.rbegin(); v != given[i].values.rend(); ++v)
+        table[i].apply(*v, options);
+    } else if (given[i].any()) {
+      table[i].apply(given[i].value.value_or(""), options);
+    }
+  }
   CheckTogether(options, command, given);
   return options;
 }

@@ -5,8 +5,8 @@ namespace de4cli {
 namespace {
 
 constexpr const CommandSpec *kCommands[] = {
-    &kInfoCommand, &kFieldsCommand, &kShowCommand,   &kCsvCommand,
-    &kTsvCommand,  &kJsonCommand,   &kSqliteCommand, &kSqlCommand,
+    &kListCommand, &kInfoCommand,  &kFieldsCommand, &kShowCommand,   &kCsvCommand,
+    &kTsvCommand,  &kJsonCommand,  &kSqliteCommand, &kSqlCommand,    &kEncodingsCommand,
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "export_run.h"
 #include "platform.h"
 #include "reader/system_files.h"
+#include "reader/utf8_paths.h"
+#include "signals.h"
 #include "writers/csv_writer.h"
 
 namespace de4cli {
@@ -24,14 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path PathOf(const std::string &utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const fs::path &path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // The program's console is its own when no other process (a command
 // prompt) shares it.
@@ -48,7 +42,7 @@ void WaitForKey() {
 }
 
 bool IsDefinitionFile(const fs::path &path) {
-  std::string extension = Utf8Of(path.extension());
+  std::string extension = de4reader::Utf8FromPath(path.extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return extension == ".DBS";
@@ -80,12 +74,12 @@ fs::path NewFolderBeside(const fs::path &first) {
   const fs::path absolute = fs::absolute(first);
   const fs::path parent = absolute.parent_path();
   std::error_code error;
-  const std::string stem = Utf8Of(fs::is_directory(absolute, error) ? absolute.filename()
+  const std::string stem = de4reader::Utf8FromPath(fs::is_directory(absolute, error) ? absolute.filename()
                                                                       : absolute.stem());
   for (int n = 1;; ++n) {
-    fs::path folder = parent / PathOf(stem + " csv" + (n > 1 ? " " + std::to_string(n) : ""));
+    fs::path folder = parent / de4reader::PathFromUtf8(stem + " csv" + (n > 1 ? " " + std::to_string(n) : ""));
     if (fs::create_directory(folder, error)) return folder;
-    if (error) throw CliError(kExitFailure, "cannot make the folder " + Utf8Of(folder) + ": " +
+    if (error) throw CliError(kExitFailure, "cannot make the folder " + de4reader::Utf8FromPath(folder) + ": " +
                                                 error.message());
   }
 }
@@ -112,25 +106,25 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
 int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
   const std::vector<fs::path> inputs = DefinitionFiles(paths);
   if (inputs.empty()) {
-    std::fprintf(stderr, "de4: no .DBS file in %s\n", Utf8Of(paths.front()).c_str());
+    std::fprintf(stderr, "de4: no .DBS file in %s\n", de4reader::Utf8FromPath(paths.front()).c_str());
     return kExitFailure;
   }
   Options defaults;
   de4reader::TextDecoder decoder(defaults.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(defaults, argv0);
   RunContext context{module->entries(), decoder};
-  de4writers::RemoveOutputOnSignals();
+  HandleSignals();
   const fs::path folder = NewFolderBeside(paths.front());
   int exitCode = kExitOk;
   std::set<std::string> taken;
   std::size_t written = 0;
   for (const fs::path &input : inputs) {
     // CUSTOMER.csv, and CUSTOMER_2.csv for a second CUSTOMER.
-    std::string name = Utf8Of(input.stem());
-    for (int n = 2; !taken.insert(name).second; ++n) name = Utf8Of(input.stem()) + "_" + std::to_string(n);
-    const std::string output = Utf8Of(folder / PathOf(name + ".csv"));
+    std::string name = de4reader::Utf8FromPath(input.stem());
+    for (int n = 2; !taken.insert(name).second; ++n) name = de4reader::Utf8FromPath(input.stem()) + "_" + std::to_string(n);
+    const std::string output = de4reader::Utf8FromPath(folder / de4reader::PathFromUtf8(name + ".csv"));
     try {
-      exitCode = std::max(exitCode, ExportAsCsv(Utf8Of(input), output, context));
+      exitCode = std::max(exitCode, ExportAsCsv(de4reader::Utf8FromPath(input), output, context));
       std::fprintf(stderr, "de4: wrote %s\n", output.c_str());
       ++written;
     } catch (const CliError &error) {
@@ -142,7 +136,7 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
     }
   }
   std::fprintf(stderr, "de4: %zu of %zu forms written as CSV into %s\n", written, inputs.size(),
-               Utf8Of(folder).c_str());
+               de4reader::Utf8FromPath(folder).c_str());
   return exitCode;
 }
 
@@ -154,9 +148,9 @@ std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments,
   std::vector<fs::path> paths;
   for (const std::string &argument : arguments) {
     std::error_code error;
-    if (argument.empty() || argument[0] == '-' || !fs::exists(PathOf(argument), error))
+    if (argument.empty() || argument[0] == '-' || !fs::exists(de4reader::PathFromUtf8(argument), error))
       return std::nullopt;  // a command line typed out: run it as one
-    paths.push_back(PathOf(argument));
+    paths.push_back(de4reader::PathFromUtf8(argument));
   }
   int exitCode = kExitUsage;
   if (paths.empty()) {

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "cli_error.h"
 #include "platform.h"
 #include "reader/system_files.h"
+#include "reader/text_decoder.h"
 #include "reader/unique_names.h"
+#include "reader/utf8_paths.h"
 
 namespace de4cli {
 
@@ -19,12 +20,8 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
   auto add = [&candidates](const std::string &directory) {
     // Paths are UTF-8 (on Windows too, where a plain string would be taken
     // in the code page).
-    const std::u8string joined =
-        (std::filesystem::path(std::u8string(directory.begin(), directory.end())) /
-         de4reader::kModuleFileName)
-            .lexically_normal()
-            .u8string();
-    std::string path(joined.begin(), joined.end());
+    std::string path = de4reader::Utf8FromPath(
+        (de4reader::PathFromUtf8(directory) / de4reader::kModuleFileName).lexically_normal());
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(path);
   };
@@ -41,8 +38,13 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
 }
 
 OutputDestination::OutputDestination(const std::optional<std::string> &path) {
-  if (path) file_.emplace(*path);
-  out_.emplace(path ? file_->fd() : STDOUT_FILENO, path ? *path : "standard output");
+  const bool toFile = path && *path != "-";
+  if (toFile) file_.emplace(*path);
+  out_.emplace(toFile ? file_->fd() : STDOUT_FILENO, toFile ? *path : "standard output");
+}
+
+void OutputDestination::RefuseToOverwrite(const std::string &input) const {
+  if (file_) de4writers::RefuseToOverwrite(file_->target(), file_->path(), input);
 }
 
 void OutputDestination::Complete() {
@@ -59,9 +61,14 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.typed.dates = options.dates;
   exportOptions.typed.ieeeNumbers = options.ieeeNumbers;
   exportOptions.typed.strict = options.strict;
+  exportOptions.typed.trim = options.trim;
+  exportOptions.typed.blankNull = options.blankNull;
+  exportOptions.types = options.types;
+  exportOptions.names = options.names;
   exportOptions.columns = options.columns;
   exportOptions.limit = options.limit;
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.dataFile;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   return exportOptions;
@@ -80,6 +87,7 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet) {
   const int exitCode = ReportReading(info, outcome.read, quiet, stderr);
+  if (!quiet) ReportStoredValues(info, outcome.stored, stderr);
   return std::max(exitCode, ReportMisfits(info, outcome.misfits, stderr));
 }
 
@@ -91,22 +99,42 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   // is begun.
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
                                      context.decoder, ExportOptionsFor(options, reporters));
+  ReportDataFile(pipeline.info(), options);
+  ReportPositionLimit(pipeline.info(), stderr);
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
-  OutputDestination destination(options.output);
-  std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination.out());
+  std::optional<OutputDestination> destination;
+  if (context.shared == nullptr) destination.emplace(options.output);
+  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  output.RefuseToOverwrite(options.inputs.front());
+  output.RefuseToOverwrite(pipeline.info().dataFile);
+  std::unique_ptr<de4reader::RecordSink> writer =
+      makeWriter(destination ? destination->out() : context.shared->StartBlock());
   const de4reader::ExportOutcome outcome =
       ReadShowingProgress(pipeline, reporters, *writer, target);
   // What was delivered is written, also when reading stopped early.
-  destination.Complete();
+  if (destination) destination->Complete();
   return ReportExport(pipeline.info(), outcome,
                       options.quiet || options.command == Command::Info);
+}
+
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
+  if (options.quiet || options.dataFile || info.dataFileAskedFor.empty()) return;
+  std::fprintf(stderr,
+               "de4: %s: its data file is %s, the one file named like %s but for case\n",
+               info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
 }
 
 void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
                       const std::vector<std::string> &tables, std::size_t maxBytes) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    const std::string stem = de4reader::Utf8FromPath(de4reader::PathFromUtf8(inputs[i]).stem());
+    if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
+      std::fprintf(stderr,
+                   "de4: %s: the file name is not UTF-8, so each byte of it that is not "
+                   "became U+FFFD in the table name %s (--table NAME names the table)\n",
+                   inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
     const std::string alone = de4reader::UniqueNames({wanted[i]}, maxBytes).front();
     std::string why = alone != wanted[i]
@@ -129,7 +157,8 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
     for (std::size_t i = 0; i < fields.size(); ++i) chosen.push_back(i);
   }
   std::vector<std::string> names;
-  for (std::size_t index : chosen) names.push_back(fields[index].name);
+  for (std::size_t index : chosen)
+    names.push_back(de4reader::StyledName(fields[index].name, pipeline.options().names));
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;

@@ -27,16 +27,32 @@ inline constexpr de4typed::Target kTextValues{de4typed::kTextTarget, "text"};
 // install's library directory.
 std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0);
 
-// Standard output, or a file that appears only when complete.
+// Standard output (no -o, or -o -), or what -o names (writers/output_file.h
+// tells how each kind of file is written).
 class OutputDestination {
  public:
   explicit OutputDestination(const std::optional<std::string> &path);
   de4writers::Output &out() { return *out_; }
+  // Refuses (de4reader::Error, Failure) an output that is the file `input`.
+  void RefuseToOverwrite(const std::string &input) const;
   void Complete();
 
  private:
   std::optional<de4writers::OutputFile> file_;
   std::optional<de4writers::Output> out_;
+};
+
+// The one output that info and fields write several forms into, a block
+// per form.
+struct SharedOutput {
+  OutputDestination &destination;
+  const char *separator;  // between two blocks
+  std::size_t blocks = 0;
+  // Called when a form's block is about to be written.
+  de4writers::Output &StartBlock() {
+    if (blocks++ > 0) destination.out().Put(separator);
+    return destination.out();
+  }
 };
 
 // The export options the command line asks for, told to `reporters`.
@@ -62,6 +78,10 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter);
+
+// Says on stderr which data file answered when it was found by a name that
+// matched but for case (unless quiet, or --data named it).
+void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options);
 
 // Says on stderr each document whose table is not the one it asked for
 // (`wanted`: its file's stem, or --table), and why: an earlier document

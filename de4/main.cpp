@@ -3,6 +3,7 @@
 // command (de4/commands) runs the reader's export pipeline into its writer.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,14 @@
 #include "command.h"
 #include "command_line.h"
 #include "de4_version.h"
+#include "encoding_report.h"
 #include "export_run.h"
+#include "form_run.h"
+#include "forms.h"
 #include "platform.h"
+#include "reader/encoding_ranking.h"
+#include "reader/system_files.h"
+#include "signals.h"
 #include "writers/output_file.h"
 
 using namespace de4cli;
@@ -31,11 +38,22 @@ int Run(const Options &options, const char *argv0) {
                 module->entries().BuildDate().c_str(), module->entries().BuildTime().c_str());
     return kExitOk;
   }
-  de4writers::RemoveOutputOnSignals();
-  de4reader::TextDecoder decoder(options.encoding);
+  HandleSignals();
+  // An unknown encoding is told before a missing module.
+  std::optional<de4reader::TextDecoder> decoder;
+  if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
-  RunContext context{module->entries(), decoder};
-  return SpecOf(options.command).run(options, context);
+  if (!decoder) {
+    // One choice for every form the command line names.
+    de4reader::SystemFiles files;
+    decoder.emplace(ChooseAutoEncoding(
+        de4reader::RankEncodings(module->entries(), files,
+                                 PathsOf(FindForms(options.inputs, options.recursive)),
+                                 options.limit, options.dataFile),
+        options.quiet, stderr));
+  }
+  RunContext context{module->entries(), *decoder};
+  return RunCommand(options, context);
 }
 
 }  // namespace

@@ -3,17 +3,25 @@
 #include <charconv>
 
 #include "cli_error.h"
+#include "reader/typed_records.h"
 
 namespace de4cli {
 
 namespace {
 
 constexpr CommandSet kEveryCommand =
-    SetOf({Command::Info, Command::Fields, Command::Show, Command::Csv, Command::Tsv,
-           Command::Json, Command::Sqlite, Command::Sql});
-// The commands that read records, and those that write their values.
+    SetOf({Command::List, Command::Info, Command::Fields, Command::Show, Command::Csv,
+           Command::Tsv, Command::Json, Command::Sqlite, Command::Sql, Command::Encodings});
+// The commands that read records, those that write them, and those that
+// write their values.  encodings reads every field's texts and passes
+// damaged records over.
 constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
-constexpr CommandSet kValueCommands = kRecordCommands & ~SetOf(Command::Info);
+constexpr CommandSet kWritingCommands =
+    kRecordCommands & ~SetOf({Command::List, Command::Encodings});
+constexpr CommandSet kValueCommands = kWritingCommands & ~SetOf(Command::Info);
+// The commands that write one file per form with --output-dir.
+constexpr CommandSet kFileCommands =
+    SetOf({Command::Show, Command::Csv, Command::Tsv, Command::Json});
 
 // "mdy, dmy or ymd", the default marked when `markDefault`.
 std::string DateOrderChoices(bool markDefault) {
@@ -43,8 +51,18 @@ std::vector<OptionSpec> MakeTable() {
   using V = const std::string &;
   return {
       // Of one command or two.
-      {"--json", nullptr, "", "the fields as a JSON object", SetOf(Command::Fields), true,
-       [](V, Options &o) { o.json = true; }},
+      {"--json", nullptr, "",
+       "JSON: each form's fields as an object (fields), each form\nas an object (list), an "
+       "array of them for several forms;\nthe ranking as an array (encodings)",
+       SetOf({Command::Fields, Command::List, Command::Encodings}), true, [](V, Options &o) { o.json = true; }},
+      {"--output-dir", "DIR", "",
+       "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "
+       ".jsonl (--lines) or .txt;\nneeded with several forms",
+       kFileCommands, true,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--output-dir needs a directory");
+         o.outputDir = v;
+       }},
       {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
        [](V, Options &o) { o.lines = true; }},
       {"--delimiter", "C", ",", "separate fields by C (one character) instead of {default}",
@@ -54,10 +72,19 @@ std::vector<OptionSpec> MakeTable() {
            Usage("--delimiter takes one character other than a quote or a line break");
          o.delimiter = v[0];
        }},
+      {"--bom", nullptr, "", "the UTF-8 byte order mark first, for spreadsheet programs",
+       SetOf(Command::Csv), true, [](V, Options &o) { o.bom = true; }},
+      {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", SetOf(Command::Csv),
+       true,
+       [](V v, Options &o) {
+         if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
+         o.crlf = v == "crlf";
+       }},
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
-       "write a missing value as TEXT (a text that reads the\nsame is quoted)",
+       "write a missing value as TEXT (a text that reads the\nsame is quoted); TEXT may not "
+       "hold the delimiter, a quote\nor a line break",
        SetOf(Command::Csv), true, [](V v, Options &o) { o.nullText = v; }},
       {"--dialect", "NAME", "postgresql",
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
@@ -78,6 +105,15 @@ std::vector<OptionSpec> MakeTable() {
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
        SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+      {"--busy-timeout", "MS", "5000",
+       "wait up to MS milliseconds for a lock another program\nholds on the database "
+       "(default {default}); then fail",
+       SetOf(Command::Sqlite), true,
+       [](V v, Options &o) {
+         std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
+         if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
+         o.busyTimeoutMs = *ms;
+       }},
       {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
        [](V, Options &o) { o.schemaOnly = true; }},
       {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
@@ -85,16 +121,18 @@ std::vector<OptionSpec> MakeTable() {
 
       // Of every command.
       {"-o,--output", "OUT", "",
-       "write to OUT instead of standard output; OUT appears only\nwhen complete (written "
-       "beside it, then renamed)",
+       "write to OUT instead of standard output (- is standard\noutput); a file appears only "
+       "when complete (written\nbeside it, then renamed; a link's file is replaced), a\n"
+       "device or FIFO is written to directly",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
       {"--encoding", "NAME", de4reader::kDefaultEncoding,
-       "code page of the stored texts (default {default}); any iconv\nname, or raw to pass the "
-       "bytes through (not for json,\nsqlite, sql)",
+       "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
+       "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
+       "sqlite,\nsql)",
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
@@ -108,6 +146,22 @@ std::vector<OptionSpec> MakeTable() {
        [](V, Options &o) { o.quiet = true; }},
       {"-h,--help", nullptr, "", "this text", kEveryCommand, false,
        [](V, Options &o) { o.help = true; }},
+      {"-r,--recursive", nullptr, "",
+       "a directory stands for its forms and those of the\ndirectories below it (mirrored by "
+       "--output-dir)",
+       kEveryCommand, false, [](V, Options &o) { o.recursive = true; }},
+      {"--keep-going", nullptr, "",
+       "pass over a form that cannot be read (said on stderr)\nand write the others; the exit "
+       "code is still the\nfirst failure's",
+       kEveryCommand & ~SetOf(Command::List), false, [](V, Options &o) { o.keepGoing = true; }},
+      {"--data", "FILE", "",
+       "the data file, named outright (one FILE.DBS only;\ndefault: NAME.dbm beside it, in "
+       "any case)",
+       kEveryCommand, false,
+       [](V v, Options &o) {
+         if (v.empty()) Usage("--data needs a file name");
+         o.dataFile = v;
+       }},
 
       // Of the commands that read records.
       {"--limit", "N", "", "only the first N records", kRecordCommands, false,
@@ -117,14 +171,15 @@ std::vector<OptionSpec> MakeTable() {
        }},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
-       kRecordCommands, false,
+       kWritingCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
-       "go on after a record that cannot be read, report where it\nwas, and exit 6 at the end",
-       kRecordCommands, false, [](V, Options &o) { o.skipDamaged = true; }},
+       "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
+       kRecordCommands & ~SetOf(Command::Encodings), false,
+       [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
@@ -158,6 +213,32 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
          o.ieeeNumbers = v == "ieee";
+       }},
+      {"--type", "NAME=KIND", "",
+       "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
+       "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
+       "or\nhex (stored bytes); repeatable",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         const std::size_t equals = v.rfind('=');
+         de4typed::ColumnKind kind{};
+         if (equals == std::string::npos || equals == 0 ||
+             !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
+           Usage("--type takes NAME=KIND, KIND text, date, time, number or hex, not '" + v +
+                 "'");
+         o.types.push_back(v);
+       },
+       true},
+      {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
+       kValueCommands, false, [](V, Options &o) { o.trim = true; }},
+      {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
+       kValueCommands, false, [](V, Options &o) { o.blankNull = true; }},
+      {"--names", "STYLE", "as-is",
+       "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
+       kValueCommands, false,
+       [](V v, Options &o) {
+         if (!de4reader::ParseNameStyle(v, &o.names))
+           Usage("--names is as-is, lower or snake, not '" + v + "'");
        }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "

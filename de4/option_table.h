@@ -28,6 +28,8 @@ struct OptionSpec {
   // Takes the value ("" for a flag) into `options`; throws CliError
   // (usage) for a value de4 cannot use.
   void (*apply)(const std::string &value, Options &options);
+  // May be given more than once; `apply` takes each value in turn.
+  bool repeatable = false;
 };
 
 // In the order the help lists them: a command's own options first.

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "cli_error.h"
+#include "reader/read_end.h"
+#include "signals.h"
 
 namespace de4cli {
 
@@ -24,6 +26,7 @@ void ReadReporter::Clear() {
   if (!shown_) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(lineLength_), "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
@@ -33,6 +36,29 @@ void ReadReporter::Skipped(int64_t offset, int64_t length) {
                "(%lld bytes)\n",
                info_->path.c_str(), static_cast<long long>(offset), info_->dataFile.c_str(),
                static_cast<long long>(length));
+}
+
+namespace {
+
+// "8019001 bytes (about 94341 records)" for what follows an end marker.
+std::string BytesAfterMarker(int64_t bytes, int64_t length) {
+  std::string text = std::to_string(bytes) + " byte" + (bytes == 1 ? "" : "s");
+  if (length > 0) {
+    const int64_t records = bytes / length;
+    text += " (about " + std::to_string(records) + " record" + (records == 1 ? "" : "s") + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) {
+  Clear();
+  const std::string line = "de4: warning: " + info_->path + ": read on past an end marker at byte " +
+                           std::to_string(offset) + " of " + info_->dataFile + ": " +
+                           BytesAfterMarker(bytesAfter, length) +
+                           " from it on look like records\n";
+  std::fputs(line.c_str(), stderr);
 }
 
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
@@ -58,6 +84,9 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
                       static_cast<double>(records) / seconds);
   }
   std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+  // Noted first: a signal between the two finds the line said open, and
+  // at worst ends a line that is already ended.
+  NoteProgressLineOpen(true);
   std::fprintf(stderr, "\r%s%*s", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   lineLength_ = std::max(lineLength_, length);
@@ -75,6 +104,7 @@ void ReadReporter::Finish() {
   std::fprintf(stderr, "\r%s%*s\n", line,
                lineLength_ > length ? static_cast<int>(lineLength_ - length) : 0, "");
   shown_ = false;
+  NoteProgressLineOpen(false);
 }
 
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
@@ -90,6 +120,15 @@ int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FI
                "written as missing (--strict makes that an error)\n",
                info.path.c_str(), static_cast<unsigned long long>(misfits));
   return kExitIncomplete;
+}
+
+void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err) {
+  if (info.dataFileSize <= de4reader::kLastFilterPosition) return;
+  std::fprintf(err,
+               "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
+               "(byte %lld): records past that cannot be read\n",
+               info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
+               static_cast<long long>(de4reader::kLastFilterPosition));
 }
 
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
@@ -112,18 +151,64 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     std::fputs(line.c_str(), err);
   }
   ReportFieldList(info, err);
-  if (outcome.unconvertibleBytes > 0)
-    std::fprintf(err,
-                 "de4: warning: %zu stored byte(s) have no character in %s and were "
-                 "replaced by U+FFFD\n",
-                 outcome.unconvertibleBytes, info.encoding.c_str());
+  if (outcome.unconvertibleBytes > 0) {
+    std::string line = "de4: warning: " + std::to_string(outcome.unconvertibleBytes) +
+                       " stored byte(s) have no character in " + info.encoding +
+                       " and were replaced by U+FFFD";
+    if (!outcome.firstUnconvertibleField.empty())
+      line += " (the first in the field " + outcome.firstUnconvertibleField + " of record " +
+              std::to_string(outcome.firstUnconvertibleRecord + 1) + ")";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+  }
   int exitCode = kExitOk;
   if (outcome.damagedRecordsSkipped > 0) {
     std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
                  static_cast<unsigned long long>(outcome.damagedRecordsSkipped));
     exitCode = kExitIncomplete;
   }
+  if (outcome.endMarkersPassed > 0) {
+    std::fprintf(err,
+                 "de4: warning: %s: read on past %llu end marker(s) that records followed; "
+                 "the record at each marker was not delivered\n",
+                 info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
+    exitCode = kExitIncomplete;
+  }
+  if (outcome.dataAfterEndMarker) {
+    std::string line = "de4: warning: " + info.path + ": reading ended at an end marker at byte " +
+                       std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
+                       BytesAfterMarker(outcome.bytesAfterEndMarker, outcome.recordLength) +
+                       " from it on look like records and were not delivered";
+    if (outcome.recordLength == 0)
+      line += "; no record before it tells the record length, so de4 cannot read on past it";
+    else if (outcome.stoppedAt + outcome.recordLength > de4reader::kLastFilterPosition)
+      line += "; the filter cannot read past 2 GiB";
+    else
+      line += "; --skip-damaged reads on past it";
+    line += "\n";
+    std::fputs(line.c_str(), err);
+    return kExitIncomplete;
+  }
+  if (outcome.readError) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the data "
+                 "file could not be read there, and nothing after it was delivered\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize));
+    return kExitIncomplete;
+  }
   if (!outcome.endedEarly) return exitCode;
+  if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
+    std::fprintf(err,
+                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the filter's "
+                 "positions end at 2 GiB (byte %lld), so the records from there on cannot be "
+                 "read; %s\n",
+                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
+                 static_cast<long long>(outcome.dataFileSize),
+                 static_cast<long long>(de4reader::kLastFilterPosition),
+                 "they were not found damaged, and nothing after them was delivered");
+    return kExitIncomplete;
+  }
 
   std::string line = "de4: warning: reading stopped at byte " + std::to_string(outcome.stoppedAt) +
                      " of " + info.dataFile + " (" + std::to_string(outcome.dataFileSize) +
@@ -139,6 +224,26 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   line += "\n";
   std::fputs(line.c_str(), err);
   return kExitIncomplete;
+}
+
+namespace {
+std::string Listed(const std::vector<std::string> &names) {
+  std::string list;
+  for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+}  // namespace
+
+void ReportStoredValues(const de4reader::DocumentInfo &info,
+                        const de4reader::StoredValues &stored, std::FILE *err) {
+  if (!stored.any()) return;
+  std::string line = "de4: " + info.path + ": written as stored: ";
+  if (!stored.numbers.empty())
+    line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
+  if (!stored.dates.empty())
+    line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
+            " (--dates iso gives dates and times)";
+  std::fprintf(err, "%s\n", line.c_str());
 }
 
 }  // namespace de4cli

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "reader/document_reader.h"
+#include "reader/stored_value_hints.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
@@ -23,6 +24,7 @@ class ReadReporter : public de4reader::ReadObserver {
   void Start(const de4reader::DocumentInfo &info);
 
   void Skipped(int64_t offset, int64_t length) override;
+  void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override;
   void Progress(int64_t offset, uint64_t records) override;
   // Ends the progress line, if one was shown.
   void Finish();
@@ -55,8 +57,17 @@ class MisfitReporter : public de4typed::MisfitObserver {
 // fit; kExitIncomplete when there were any, else kExitOk.
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err);
 
+// A warning, before the read, for a data file larger than the filter's
+// positions reach.
+void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err);
+
 // A warning for a field list that broke off, and for stored bytes without
 // a character.
+// One line naming the columns written as stored that --numbers ieee or
+// --dates iso would type; nothing when there are none.
+void ReportStoredValues(const de4reader::DocumentInfo &info,
+                        const de4reader::StoredValues &stored, std::FILE *err);
+
 void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err);
 
 }  // namespace de4cli

@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   const de4writers::SqlOptions sqliteDump{.dialect = de4writers::SqlDialect::Sqlite};
   const de4writers::SqlOptions postgresDump{.dialect = de4writers::SqlDialect::Postgresql};
   const std::string dumpTable =
-      de4writers::SqlTableNames({"F.DBS"}, std::nullopt, de4writers::SqlDialect::Sqlite)[0];
+      de4writers::SqlTableNames({"F.DBS"}, std::nullopt, de4reader::NameStyle::AsIs,
+                                de4writers::SqlDialect::Sqlite)[0];
   de4writers::Output &sqliteDumpOut = sqliteDumpFile.Fresh();
   de4writers::Output &postgresDumpOut = postgresDumpFile.Fresh();
   de4writers::SqlTableWriter sqliteSql(sqliteDumpOut, sqliteDump, dumpTable);

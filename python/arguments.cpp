@@ -47,7 +47,8 @@ bool BoolArgument(const py::handle &value, const char *name) {
 
 OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged) {
+                            const py::handle &numbers, const py::handle &skipDamaged,
+                            const py::handle &data) {
   OpenOptions options;
   options.encoding = StringArgument(encoding, "encoding");
   if (!dates.is_none()) options.dates = OneOf(dates, "dates", {"iso"});
@@ -65,7 +66,32 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
   options.centuryPivot = static_cast<int>(pivot);
   if (!numbers.is_none()) options.numbers = OneOf(numbers, "numbers", {"ieee"});
   options.skipDamaged = BoolArgument(skipDamaged, "skip_damaged");
+  if (!data.is_none()) options.data = PathArgument(data, "data");
   return options;
+}
+
+void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
+                      const py::handle &types, const py::handle &names, OpenOptions &options) {
+  options.trim = BoolArgument(trim, "trim");
+  options.blankNull = BoolArgument(blankNull, "blank_null");
+  if (!types.is_none()) {
+    if (!py::isinstance<py::dict>(types))
+      throw py::type_error("types must be a dict of field names (or 1-based numbers) to "
+                           "kinds, not " + TypeName(types));
+    for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(types)) {
+      std::string field;
+      if (PyLong_Check(key.ptr()) && !PyBool_Check(key.ptr()))
+        field = py::str(key).cast<std::string>();
+      else
+        field = StringArgument(key, "a key of types");
+      const std::string kind =
+          OneOf(value, "a kind of types", {"text", "date", "time", "number", "hex"});
+      options.types.push_back(field + "=" + kind);
+    }
+  }
+  const std::string style = OneOf(names, "names", {"as-is", "lower", "snake"});
+  if (!de4reader::ParseNameStyle(style, &options.names))
+    throw py::value_error("names: '" + style + "'");
 }
 
 }  // namespace de4py

@@ -21,7 +21,13 @@ bool BoolArgument(const py::handle &value, const char *name);
 // open()'s reading options.
 OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged);
+                            const py::handle &numbers, const py::handle &skipDamaged,
+                            const py::handle &data);
+
+// open()'s options for the values as they come out: trim, blank_null,
+// types ({"NAME": "date", 3: "text"}) and names, into `options`.
+void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
+                      const py::handle &types, const py::handle &names, OpenOptions &options);
 
 }  // namespace de4py
 

@@ -12,12 +12,15 @@
 #include <thread>
 
 #include "reader/column_names.h"
+#include "reader/encoding_ranking.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/posix_files.h"
+#include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
+#include "reader/unique_names.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {
@@ -61,10 +64,19 @@ ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcom
   stop.offset = outcome.stoppedAt;
   stop.dataFile = info.dataFile;
   stop.recordsDelivered = outcome.recordsDelivered;
-  stop.reason = outcome.recordLengthUnknown
-                    ? "the record there could not be read, and no record before it "
-                      "tells the record length, so reading cannot go on past it"
-                    : "the record there could not be read";
+  switch (de4reader::EndOf(outcome)) {
+    case de4reader::ReadEnd::ReadError:
+      stop.reason = "the data file could not be read there";
+      break;
+    case de4reader::ReadEnd::PositionLimit:
+      stop.reason = "the filter's positions reach no further than 2 GiB";
+      break;
+    default:
+      stop.reason = outcome.recordLengthUnknown
+                        ? "the record there could not be read, and no record before it "
+                          "tells the record length, so reading cannot go on past it"
+                        : "the record there could not be read";
+  }
   return stop;
 }
 
@@ -72,6 +84,35 @@ Notice SkippedNotice(std::size_t beforeRecord, int64_t offset, int64_t length) {
   return {Notice::Kind::Skipped, beforeRecord, offset,
           "passed over the record at byte " + std::to_string(offset) +
               ": it could not be read (" + std::to_string(length) + " bytes)"};
+}
+
+// What a read's end has to tell: records after the end marker it ended
+// at, and the stored bytes without a character.
+void AddEndNotices(std::vector<Notice> &notices, std::size_t beforeRecord,
+                   const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome) {
+  if (outcome.dataAfterEndMarker) {
+    std::string message = "reading ended at an end marker at byte " +
+                          std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
+                          std::to_string(outcome.bytesAfterEndMarker) + " bytes";
+    if (outcome.recordLength > 0)
+      message += " (about " + std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) +
+                 " records)";
+    message += " from it on look like records and were not read; ";
+    message += outcome.recordLength > 0
+                   ? "skip_damaged=True reads on past it"
+                   : "no record before it tells the record length, so reading cannot go on "
+                     "past it";
+    notices.push_back({Notice::Kind::EndMarker, beforeRecord, outcome.stoppedAt, message});
+  }
+  if (outcome.unconvertibleBytes > 0) {
+    std::string message = std::to_string(outcome.unconvertibleBytes) +
+                          " stored byte(s) have no character in " + info.encoding +
+                          " and were replaced by U+FFFD";
+    if (!outcome.firstUnconvertibleField.empty())
+      message += "; the first in the field " + outcome.firstUnconvertibleField + " of record " +
+                 std::to_string(outcome.firstUnconvertibleRecord + 1);
+    notices.push_back({Notice::Kind::Unconvertible, beforeRecord, -1, message});
+  }
 }
 
 Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
@@ -90,6 +131,8 @@ de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
     throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
   typed.dates.centuryPivot = options.centuryPivot;
   typed.ieeeNumbers = options.numbers.has_value();
+  typed.trim = options.trim;
+  typed.blankNull = options.blankNull;
   return typed;
 }
 
@@ -137,6 +180,7 @@ struct BlockReader::State : de4reader::RecordSink,
   bool workerDone = false;   // guarded by mutex
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
+  std::string ended;             // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -175,9 +219,12 @@ struct BlockReader::State : de4reader::RecordSink,
   void Run() {
     std::string failed;
     std::optional<ReadStop> stopped;
+    std::string end;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
+      end = de4reader::ReadEndName(de4reader::EndOf(outcome));
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
+      AddEndNotices(filling.notices, filling.records, pipeline->info(), outcome);
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -187,6 +234,7 @@ struct BlockReader::State : de4reader::RecordSink,
     workerDone = true;
     failure = failed;
     stop = stopped;
+    ended = end;
     changed.notify_all();
   }
 
@@ -243,12 +291,20 @@ struct BlockReader::State : de4reader::RecordSink,
   void Skipped(int64_t offset, int64_t length) override {
     filling.notices.push_back(SkippedNotice(filling.records, offset, length));
   }
+  void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override {
+    filling.notices.push_back(
+        {Notice::Kind::EndMarker, filling.records, offset,
+         "read on past an end marker at byte " + std::to_string(offset) + ": " +
+             std::to_string(bytesAfter) + " bytes (about " + std::to_string(bytesAfter / length) +
+             " records) from it on look like records"});
+  }
   void DoesNotFit(const de4typed::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
 };
 
-BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
+BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
+                         const std::atomic<bool> *cancel)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
   s.path = path;
@@ -256,12 +312,20 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
   de4reader::ExportOptions exportOptions;
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
+  exportOptions.dataFile = options.data;
+  exportOptions.types = options.types;
+  exportOptions.names = options.names;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
-  exportOptions.cancel = &s.cancel;
+  exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
   try {
-    s.decoder = std::make_unique<de4reader::TextDecoder>(options.encoding);
     CheckReadable(path);
+    if (s.options.encoding == de4reader::kAutoEncoding)
+      s.options.encoding =
+          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt, options.data)
+              .candidates.front()
+              .encoding;
+    s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
     s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
                                                              *s.decoder, exportOptions);
   } catch (const de4reader::Error &error) {
@@ -269,10 +333,18 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options)
     OpenFailure failure(CauseOf(error.cause()), error.what(),
                         error.path().empty() ? path : error.path());
     failure.namesTried = error.tried();
+    // A data file that could not be opened is an OSError, as with open().
+    if (error.systemError() != 0) {
+      failure.cause = OpenFailure::Cause::File;
+      failure.error = error.systemError();
+    }
     throw failure;
   }
   const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;
-  std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  std::vector<std::string> names;
+  for (const de4reader::Field &field : fields)
+    names.push_back(de4reader::StyledName(field.name, options.names));
+  std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;
     info.name = fields[i].name;
@@ -288,36 +360,43 @@ BlockReader::~BlockReader() = default;
 
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 
-void BlockReader::ReadBlock(RecordBlock &block, std::size_t most) {
+const std::string &BlockReader::encoding() const { return state_->options.encoding; }
+
+bool BlockReader::ReadBlock(RecordBlock &block, std::size_t most,
+                            std::chrono::milliseconds wait) {
   State &s = *state_;
   block.Clear();
-  if (s.finished) return;
+  if (s.finished) return true;
   if (!s.worker.joinable()) {
     s.most = most;
     s.worker = std::thread([&s] { s.Run(); });
   }
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.changed.wait(lock, [&] { return !s.queued.empty() || s.workerDone; });
+  if (!s.changed.wait_for(lock, wait, [&] { return !s.queued.empty() || s.workerDone; }))
+    return false;
   if (!s.queued.empty()) {
     std::swap(block, s.queued.front());
     if (s.spare.size() < State::kQueued) s.spare.push_back(std::move(s.queued.front()));
     s.queued.pop_front();
     lock.unlock();
     s.changed.notify_all();
-    return;
+    return true;
   }
   s.finished = true;
   if (!s.failure.empty()) throw std::runtime_error(s.failure);
+  return true;
 }
 
 bool BlockReader::finished() const { return state_->finished; }
 
 const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; }
 
+const std::string &BlockReader::ended() const { return state_->ended; }
+
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
-                                   bool replace) {
-  BlockReader document(path, options);
+                                   bool replace, const std::atomic<bool> &cancel) {
+  BlockReader document(path, options, &cancel);
   State &s = *document.state_;
   de4writers::SqliteDatabase database(outPath);
   de4writers::SqliteTableWriter writer(
@@ -326,6 +405,9 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   // No record reaches the block here: every notice came before record 0.
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
+  result.cancelled = outcome.cancelled;
+  result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
+  AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
   return result;
 }

@@ -4,6 +4,8 @@
 #ifndef DE4_PYTHON_BLOCK_READER_H
 #define DE4_PYTHON_BLOCK_READER_H
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/name_style.h"
 #include "reader/typed_values.h"
 #include "record_block.h"
 
@@ -26,6 +29,11 @@ struct OpenOptions {
   int centuryPivot = de4typed::kDefaultCenturyPivot;
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
+  std::optional<std::string> data;  // the data file, named outright
+  bool trim = false;        // texts without their trailing spaces
+  bool blankNull = false;   // a text of only spaces is None
+  std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them
+  de4reader::NameStyle names = de4reader::NameStyle::AsIs;
 };
 
 struct FieldInfo {
@@ -60,34 +68,47 @@ struct ReadStop {
 struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
+  bool cancelled = false;  // `cancel` ended it; the table was rolled back
+  std::string ended;       // how reading ended (reader/read_end.h)
 };
 
 class BlockReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or
   // std::invalid_argument for an option value nobody can use.
-  BlockReader(const std::string &path, const OpenOptions &options);
+  BlockReader(const std::string &path, const OpenOptions &options,
+              const std::atomic<bool> *cancel = nullptr);
   ~BlockReader();
   BlockReader(const BlockReader &) = delete;
   BlockReader &operator=(const BlockReader &) = delete;
 
   const std::vector<FieldInfo> &fields() const;
+  // The encoding the texts are read in: the one asked for, or the one
+  // "auto" chose.
+  const std::string &encoding() const;
 
   // Fills `block` (cleared first) with up to `most` records; fewer only
-  // when reading has ended.  Throws std::runtime_error when the filter
-  // does something the reader cannot follow.
-  void ReadBlock(RecordBlock &block, std::size_t most);
+  // when reading has ended.  False when no block came within `wait`: the
+  // read goes on, and the next call waits again.  Throws
+  // std::runtime_error when the filter does something the reader cannot
+  // follow.
+  bool ReadBlock(RecordBlock &block, std::size_t most, std::chrono::milliseconds wait);
   bool finished() const;
   // Once finished: set when reading stopped before the end of the data.
   const std::optional<ReadStop> &stop() const;
+  // Once finished: how reading ended, as one of the tokens of
+  // reader/read_end.h ("end_of_file", ...); empty before.
+  const std::string &ended() const;
 
   // The whole document, from the start, into a table of an SQLite
   // database (named after the file when `table` is empty); throws
   // OpenFailure, or std::runtime_error with the writer's message.  A read
   // that stops early still commits what it delivered.
+  // Setting `cancel` ends the read (the survey of dates too) at the next
+  // record and rolls the table back.
   static SqliteResult ToSqlite(const std::string &path, const OpenOptions &options,
                                const std::string &outPath, const std::string &table,
-                               bool replace);
+                               bool replace, const std::atomic<bool> &cancel);
 
  private:
   struct State;

@@ -1,6 +1,13 @@
 #include "database.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "arguments.h"
+#include "interpreter_lock.h"
 #include "cell_values.h"
 #include "python_errors.h"
 #include "record_iterator.h"
@@ -13,8 +20,7 @@ std::unique_ptr<BlockReader> DatabaseState::NewReader() {
   if (spare) return std::move(spare);
   std::unique_ptr<BlockReader> reader;
   try {
-    py::gil_scoped_release unlocked;
-    reader = std::make_unique<BlockReader>(path, options);
+    RunUnlocked([&] { reader = std::make_unique<BlockReader>(path, options); });
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
@@ -54,59 +60,91 @@ void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
   if (state_->options.encoding == "raw")
     throw py::value_error("to_sqlite() writes texts as UTF-8: open the database with "
                           "its code page, not encoding='raw'");
+  // The work runs on a thread of its own; this one waits for it and looks
+  // for Ctrl-C in between, which calls the work off and rolls the table
+  // back before KeyboardInterrupt is raised.
   SqliteResult result;
-  std::string failure;
-  try {
-    py::gil_scoped_release unlocked;
+  std::exception_ptr failure;
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::thread worker([&] {
     try {
-      result = BlockReader::ToSqlite(state_->path, state_->options, out, tableName,
-                                     replacing);
-    } catch (const OpenFailure &) {
-      throw;
-    } catch (const std::exception &error) {
-      failure = error.what();
+      result = BlockReader::ToSqlite(state_->path, state_->options, out, tableName, replacing,
+                                     cancel);
+    } catch (...) {
+      failure = std::current_exception();
     }
-  } catch (const OpenFailure &openFailure) {
-    RaiseOpenFailure(openFailure);
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    changed.notify_all();
+  });
+  auto waitAWhile = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
+  };
+  WaitInterruptibly(waitAWhile, [&] {
+    cancel = true;
+    worker.join();
+  });
+  worker.join();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const OpenFailure &openFailure) {
+      RaiseOpenFailure(openFailure);
+    } catch (const std::exception &error) {
+      Raise(errorTypes.error, error.what(), {{"path", py::str(state_->path)}});
+    }
   }
-  if (!failure.empty()) Raise(errorTypes.error, failure, {{"path", py::str(state_->path)}});
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
   if (result.stop) RaiseStop(state_->path, *result.stop, {});
 }
 
 void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
   std::string failure;
-  {
-    py::gil_scoped_release unlocked;
-    try {
-      reader.ReadBlock(block, kBlockRecords);
-    } catch (const std::exception &error) {
-      failure = error.what();
-    }
-  }
+  // Ctrl-C between two waits raises here; the read itself goes on until
+  // its owner drops the reader.
+  WaitInterruptibly(
+      [&] {
+        try {
+          return reader.ReadBlock(block, kBlockRecords, kSignalCheckEvery);
+        } catch (const std::exception &error) {
+          failure = error.what();
+          return true;
+        }
+      },
+      [] {});
   if (!failure.empty()) Raise(errorTypes.error, failure, {});
 }
 
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged) {
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
+              const py::handle &types, const py::handle &names) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged);
+      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
+  ValueOptionsFrom(trim, blankNull, types, names, state->options);
   std::string invalid;
   try {
-    py::gil_scoped_release unlocked;
-    try {
-      state->spare = std::make_unique<BlockReader>(state->path, state->options);
-    } catch (const std::invalid_argument &error) {
-      invalid = error.what();
-    }
+    RunUnlocked([&] {
+      try {
+        state->spare = std::make_unique<BlockReader>(state->path, state->options);
+      } catch (const std::invalid_argument &error) {
+        invalid = error.what();
+      }
+    });
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
   if (!invalid.empty()) throw py::value_error(invalid);
   state->fields = state->spare->fields();
+  // "auto" is settled once: every later read uses the encoding it chose.
+  state->options.encoding = state->spare->encoding();
   return Database(state);
 }
 

@@ -58,6 +58,7 @@ class Database {
     return fields_;
   }
   const std::string &path() const { return state_->path; }
+  const std::string &encoding() const { return state_->options.encoding; }
   bool closed() const { return state_->closed; }
 
   // Each record as a tuple, or as a dict keyed by column name.
@@ -79,7 +80,9 @@ class Database {
 // open(): checks the arguments, opens the document and takes its fields.
 Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
               const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged);
+              const py::handle &numbers, const py::handle &skipDamaged,
+              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
+              const py::handle &types, const py::handle &names);
 
 }  // namespace de4py
 

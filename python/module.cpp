@@ -55,6 +55,9 @@ PYBIND11_MODULE(de4filter, module) {
       .def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly("path", &Database::path, "The definition file's path.")
+      .def_property_readonly("encoding", &Database::encoding,
+                             "The encoding the texts are read in (the one encoding='auto' "
+                             "chose).")
       .def_property_readonly("closed", &Database::closed, "True after close().")
       .def("__iter__", &Database::Iterate,
            "Each record as a tuple, in field order; every iteration reads from the start.")
@@ -81,17 +84,32 @@ PYBIND11_MODULE(de4filter, module) {
   module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437",
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
-             py::arg("skip_damaged") = false,
+             py::arg("skip_damaged") = false, py::arg("data") = py::none(),
+             py::arg("trim") = false, py::arg("blank_null") = false,
+             py::arg("types") = py::none(), py::arg("names") = "as-is",
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
-             "encoding: the code page of the texts (any name iconv knows), or 'raw' for\n"
-             "    the stored bytes as bytes.\n"
+             "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
+             "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
+             "    for the stored bytes as bytes.\n"
              "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
              "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
              "    century_pivot are 20NN, the others 19NN.\n"
              "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
+             "trim=True: texts without their trailing spaces.\n"
+             "blank_null=True: a text that is empty or only spaces is None.\n"
+             "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
+             "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
+             "    or 'hex' (stored bytes).\n"
+             "names='snake': the keys of the records in snake case (CUST NO gives\n"
+             "    cust_no), or 'lower'; default 'as-is'.\n"
              "skip_damaged=True: a record that cannot be read is passed over with a\n"
-             "    DamagedRecordWarning instead of ending the read with ReadStopped.\n\n"
+             "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
+             "    reading goes on past an end marker that records follow (an\n"
+             "    EndMarkerWarning each; without it, one where reading ends).\n"
+             "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
+             "    beside the definition file, else the one file there whose name is\n"
+             "    that but for case.\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
              "the file cannot be opened.");
 }

@@ -58,8 +58,13 @@ ErrorTypes errorTypes;
 
 void Warn(const std::string &path, const Notice &notice) {
   std::string message = path + ": " + notice.message;
-  py::handle category = notice.kind == Notice::Kind::Skipped ? errorTypes.damagedRecordWarning
-                                                             : errorTypes.valueWarning;
+  py::handle category;
+  switch (notice.kind) {
+    case Notice::Kind::Skipped: category = errorTypes.damagedRecordWarning; break;
+    case Notice::Kind::Misfit: category = errorTypes.valueWarning; break;
+    case Notice::Kind::EndMarker: category = errorTypes.endMarkerWarning; break;
+    case Notice::Kind::Unconvertible: category = errorTypes.unconvertibleTextWarning; break;
+  }
   if (PyErr_WarnEx(category.ptr(), message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
@@ -109,6 +114,23 @@ void AddErrorTypes(py::module_ &module) {
   if (warning == nullptr) throw py::error_already_set();
   module.add_object("ValueWarning", py::handle(warning));
   errorTypes.valueWarning = warning;
+  warning = PyErr_NewExceptionWithDoc(
+      "de4filter.EndMarkerWarning",
+      "Reading ended at an end marker that records follow (skip_damaged=True reads on\n"
+      "past it), or read on past one with skip_damaged=True: the record at the marker\n"
+      "was not delivered.",
+      errorTypes.damagedRecordWarning.ptr(), nullptr);
+  if (warning == nullptr) throw py::error_already_set();
+  module.add_object("EndMarkerWarning", py::handle(warning));
+  errorTypes.endMarkerWarning = warning;
+  warning = PyErr_NewExceptionWithDoc(
+      "de4filter.UnconvertibleTextWarning",
+      "Stored bytes of texts had no character in the encoding and became U+FFFD; the\n"
+      "message gives their count and the first field that held one.",
+      PyExc_UserWarning, nullptr);
+  if (warning == nullptr) throw py::error_already_set();
+  module.add_object("UnconvertibleTextWarning", py::handle(warning));
+  errorTypes.unconvertibleTextWarning = warning;
 }
 
 }  // namespace de4py

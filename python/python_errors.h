@@ -26,6 +26,8 @@ struct ErrorTypes {
   py::handle readStopped;
   py::handle damagedRecordWarning;
   py::handle valueWarning;
+  py::handle endMarkerWarning;
+  py::handle unconvertibleTextWarning;
 };
 extern ErrorTypes errorTypes;
 

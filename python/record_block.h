@@ -39,10 +39,12 @@ struct Cell {
 };
 
 // Something the caller is told of, as a warning, before the record
-// `beforeRecord` of its block: a damaged record passed over, or a value
-// that did not fit the type asked for and became a missing value.
+// `beforeRecord` of its block: a damaged record passed over, a value that
+// did not fit the type asked for and became a missing value, an end marker
+// that records follow (read on past, or where reading ended), or stored
+// bytes that had no character in the encoding.
 struct Notice {
-  enum class Kind : uint8_t { Skipped, Misfit };
+  enum class Kind : uint8_t { Skipped, Misfit, EndMarker, Unconvertible };
   Kind kind;
   std::size_t beforeRecord;
   int64_t offset;  // the record's byte offset in the data file

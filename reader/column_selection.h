@@ -15,6 +15,11 @@ namespace de4reader {
 // numbers; a name is matched exactly first, then without regard to ASCII
 // case, and only then read as a number.  Throws Error (Usage) for an entry
 // that names no field.
+// One entry of such a list: the index of the field it names.  `option`
+// starts the message of the Error (Usage) thrown when it names none.
+std::size_t FindField(const std::vector<Field> &fields, const std::string &entry,
+                      const std::string &option);
+
 std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
                                        const std::string &list);
 

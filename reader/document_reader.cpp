@@ -8,6 +8,7 @@
 
 #include "reader/record_status.h"
 #include "reader_error.h"
+#include "unique_names.h"
 
 namespace de4reader {
 
@@ -49,6 +50,9 @@ struct DocumentReader::State {
   std::vector<ValueView> views;
   int32_t breakCode = 0;
   int32_t breakValue = 0;
+  uint64_t recordIndex = 0;  // of the record in flight
+  std::string firstUnconvertibleField;
+  uint64_t firstUnconvertibleRecord = 0;
 
   // The host's own look at the data file: its size and status bytes.
   std::unique_ptr<FileSource> dataFile;
@@ -89,6 +93,35 @@ struct DocumentReader::State {
         !dataFile->Read(&byte, 1, count) || count != 1)
       return -1;
     return byte;
+  }
+
+  // Whether what follows the end marker at `marker` looks like records:
+  // with the record length known, a whole slot after the marker's own that
+  // LooksLikeRecord; without it, any byte after the marker's that is not
+  // slack.
+  bool DataFollowsMarker(int64_t marker, int64_t length, int64_t size) {
+    if (dataFile == nullptr || size <= marker + 1) return false;
+    const int64_t slot = length > 0 ? length : 1;
+    int64_t from = length > 0 ? marker + length : marker + 1;
+    // Whole slots at a time, some 64 KiB.
+    const int64_t chunk = std::max<int64_t>(1, 65536 / slot) * slot;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(chunk));
+    while (from + (length > 0 ? length : 1) <= size) {
+      std::size_t count = 0;
+      if (!dataFile->Seek(static_cast<uint64_t>(from)) ||
+          !dataFile->Read(bytes.data(), bytes.size(), count) || count == 0)
+        return false;
+      std::span<const unsigned char> got(bytes.data(), count);
+      if (length == 0) {
+        if (LooksLikeData(got)) return true;
+      } else {
+        for (std::size_t at = 0; at + static_cast<std::size_t>(length) <= count;
+             at += static_cast<std::size_t>(length))
+          if (LooksLikeRecord(got.subspan(at, static_cast<std::size_t>(length)))) return true;
+      }
+      from += static_cast<int64_t>(count);
+    }
+    return false;
   }
 
   void Reserve(std::size_t more) {
@@ -152,8 +185,14 @@ struct DocumentReader::State {
         std::string_view bytes(stored, std::strlen(stored));
         slot.begin = static_cast<uint32_t>(s->textUsed);
         slot.length = 0;
+        const std::size_t unconvertible = s->decoder.unconvertibleBytes();
         try {
           s->AppendText(bytes);
+          if (s->decoder.unconvertibleBytes() != unconvertible &&
+              s->firstUnconvertibleField.empty()) {
+            s->firstUnconvertibleField = s->info.fields[s->valueCount - 1].name;
+            s->firstUnconvertibleRecord = s->recordIndex;
+          }
         } catch (...) {
           if (!s->failure) s->failure = std::current_exception();
         }
@@ -228,6 +267,19 @@ struct DocumentReader::State {
 
 namespace {
 
+// True for a name whose extension is dbm in any case.
+bool IsDataFileName(const std::string &path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return FoldedName(std::string_view(path).substr(dot + 1)) == "dbm";
+}
+
+// `path` with its extension replaced by `extension`.
+std::string WithExtension(const std::string &path, const std::string &extension) {
+  return path.substr(0, path.find_last_of('.') + 1) + extension;
+}
+
 template <typename Routine>
 De4Routine AsRoutine(Routine routine) {
   return reinterpret_cast<De4Routine>(routine);
@@ -236,12 +288,25 @@ De4Routine AsRoutine(Routine routine) {
 }  // namespace
 
 DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
-                               const std::string &path, TextDecoder &decoder)
+                               const std::string &path, TextDecoder &decoder,
+                               const std::optional<std::string> &dataFile)
     : state_(std::make_unique<State>(vw, files, decoder)) {
   State &s = *state_;
   s.info.path = path;
   s.info.encoding = decoder.encoding();
   HostFiles::Scope scope(s.host);
+  if (dataFile) {
+    s.host.NameDataFile(*dataFile);
+  } else if (IsDataFileName(path)) {
+    // Its data file would be itself: the filter always asks for NAME.dbm.
+    std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"));
+    throw Error(Cause::NotDataEase,
+                path + ": looks like a data file (its name ends in .dbm), not a definition "
+                       "file: " +
+                    (definitions.empty() ? "no NAME.DBS lies beside it"
+                                         : "give its definition file " + definitions.front()),
+                path);
+  }
 
   std::string why;
   s.definition = s.host.OpenFile(path, why);
@@ -285,8 +350,20 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = s.host.TriedNames();
+      // A data file that is there but could not be opened (no descriptor
+      // left, no permission, a FIFO, a loop of links) is not a missing one.
+      if (HostFiles::OpenRefusal refusal = s.host.Refusal(); !refusal.path.empty())
+        throw Error(Cause::Failure,
+                    path + ": cannot open the data file " + refusal.path + ": " + refusal.why,
+                    refusal.path, std::move(tried), refusal.error);
       std::string message = path + ": data file not found (the filter's result -5)";
-      if (!tried.empty()) {
+      if (const std::vector<std::string> &like = s.host.AmbiguousNames(); !like.empty()) {
+        message += "; several files match " + tried.front() + " but for case: ";
+        for (std::size_t i = 0; i < like.size(); ++i) message += (i > 0 ? ", " : "") + like[i];
+        message += " (rename all but one, or name one outright: de4 --data, Python data=)";
+      } else if (dataFile) {
+        message += "; the data file named cannot be opened: " + *dataFile;
+      } else if (!tried.empty()) {
         message += "; tried ";
         for (std::size_t i = 0; i < tried.size(); ++i)
           message += (i > 0 ? ", " : "") + tried[i];
@@ -305,8 +382,10 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
       filterInfo.formatName, strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
   // The probe opened the data file by the name it then uses.
   s.info.dataFile = s.host.LastOpenedByFilter();
+  s.info.dataFileAskedFor = s.host.LastAskedByFilter();
   if (!s.info.dataFile.empty()) {
-    s.dataFile = files.Open(s.info.dataFile, why);
+    int error = 0;
+    s.dataFile = files.Open(s.info.dataFile, why, error);
     if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
   }
 
@@ -327,6 +406,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   s.read = true;
   ReadOutcome outcome;
   outcome.dataFileSize = s.info.dataFileSize;
+  const std::size_t failedOpensBefore = s.host.FailedOpens();
   sink.Begin(s.info);
 
   // The record length is worked out from what the filter reports: after a
@@ -361,6 +441,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.valueCount = 0;
     s.textUsed = 0;
     s.breakCode = 0;
+    s.recordIndex = outcome.recordsDelivered;
     {
       HostFiles::Scope scope(s.host);
       s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
@@ -415,19 +496,40 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
         options.observer->Progress(position, outcome.recordsDelivered);
       }
       // A sink that has had enough ends the read as a limit does.
-      if (!sink.Record(record)) break;
+      if (!sink.Record(record)) {
+        outcome.cancelled = true;
+        break;
+      }
       continue;
     }
 
     // No record: the end of the data, or one that cannot be read.
     outcome.valuesOfAbandonedRecords += s.valueCount;
-    const bool atEnd = [&] {
-      if (outcome.dataFileSize >= 0 && reached >= outcome.dataFileSize) return true;
-      return IsEndStatus(s.ByteAt(reached));
-    }();
+    const int64_t size = outcome.dataFileSize;
+    const bool atFileEnd = size >= 0 && reached >= size;
+    const int status = atFileEnd ? -1 : s.ByteAt(reached);
     countDeleted(position, reached, false);
     position = reached;
-    if (atEnd) break;
+    if (atFileEnd) break;
+    if (status < 0 && s.dataFile != nullptr && size >= 0) {
+      // Inside the file, yet the byte there cannot be read.
+      outcome.readError = true;
+      outcome.endedEarly = true;
+      break;
+    }
+    if (IsEndStatus(status)) {
+      if (!s.DataFollowsMarker(reached, length, size)) break;
+      if (!options.skipDamaged || length == 0 || reached + length > INT32_MAX) {
+        outcome.dataAfterEndMarker = true;
+        outcome.bytesAfterEndMarker = size - reached;
+        break;
+      }
+      if (options.observer != nullptr)
+        options.observer->PassedEndMarker(reached, size - reached, length);
+      ++outcome.endMarkersPassed;
+      position = reached + length;
+      continue;
+    }
     if (!options.skipDamaged) {
       outcome.endedEarly = true;
       break;
@@ -445,10 +547,22 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     }
     position = reached + length;
   }
+  // The filter opens its data file afresh as it reads: when that failed
+  // (no descriptor left, the file taken away), the read ended for that
+  // reason, not at a damaged record.
+  if (outcome.endedEarly && s.host.FailedOpens() != failedOpensBefore) {
+    const HostFiles::OpenRefusal &failed = s.host.LastFailedOpen();
+    throw Error(Cause::Failure,
+                s.info.path + ": cannot open the data file " + failed.path + " at byte " +
+                    std::to_string(position) + ": " + failed.why,
+                failed.path, {}, failed.error);
+  }
   outcome.stoppedAt = position;
   outcome.recordLength = length;
   outcome.deletedRecords = length > 0 ? deleted : (position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
+  outcome.firstUnconvertibleField = s.firstUnconvertibleField;
+  outcome.firstUnconvertibleRecord = s.firstUnconvertibleRecord;
   if (options.observer != nullptr)
     options.observer->Progress(position, outcome.recordsDelivered);
   sink.End(outcome);

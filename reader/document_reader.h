@@ -25,6 +25,10 @@ class ReadObserver {
   virtual ~ReadObserver() = default;
   // A damaged record at `offset` of `length` bytes was passed over.
   virtual void Skipped(int64_t /*offset*/, int64_t /*length*/) {}
+  // An end marker at `offset` was read past (skipDamaged): `bytesAfter`
+  // bytes from it to the end of the data file look like records of
+  // `length` bytes.
+  virtual void PassedEndMarker(int64_t /*offset*/, int64_t /*bytesAfter*/, int64_t /*length*/) {}
   // Now and then: the data-file offset reached and the records so far.
   virtual void Progress(int64_t /*offset*/, uint64_t /*records*/) {}
 };
@@ -32,7 +36,7 @@ class ReadObserver {
 struct ReadOptions {
   std::optional<uint64_t> limit;  // the first N records only
   // Go on with the next record when one cannot be read before the end of
-  // the data file.
+  // the data file, and past an end marker that records follow.
   bool skipDamaged = false;
   ReadObserver *observer = nullptr;
   // Records between two Progress calls.
@@ -44,9 +48,11 @@ class DocumentReader {
   // Opens the document at `path` through `files`: VwStreamOpen, then the
   // field list.  Throws Error when it cannot be opened (the cause tells
   // which VwStreamOpen result or host failure it was).  `entries`, `files`
-  // and `decoder` must outlive the reader.
+  // and `decoder` must outlive the reader.  `dataFile`, when given, answers
+  // the filter's every request for its data file.
   DocumentReader(const FilterEntries &entries, FileProvider &files,
-                 const std::string &path, TextDecoder &decoder);
+                 const std::string &path, TextDecoder &decoder,
+                 const std::optional<std::string> &dataFile = std::nullopt);
   ~DocumentReader();
   DocumentReader(const DocumentReader &) = delete;
   DocumentReader &operator=(const DocumentReader &) = delete;

@@ -16,7 +16,13 @@ class CancelCheck : public RecordSink {
   bool Record(const RecordView &record) override {
     return next_.Record(record) && !cancel_.load(std::memory_order_relaxed);
   }
-  void End(const ReadOutcome &outcome) override { next_.End(outcome); }
+  // Called off before a record came, or after the last: cancelled all the
+  // same, so that a writer does not commit what the host no longer wants.
+  void End(const ReadOutcome &outcome) override { next_.End(Marked(outcome)); }
+  ReadOutcome Marked(ReadOutcome outcome) const {
+    if (cancel_.load(std::memory_order_relaxed) && !outcome.limitReached) outcome.cancelled = true;
+    return outcome;
+  }
 
  private:
   RecordSink &next_;
@@ -27,7 +33,7 @@ ReadOutcome ReadThrough(DocumentReader &reader, RecordSink &sink, const ReadOpti
                         const std::atomic<bool> *cancel) {
   if (cancel == nullptr) return reader.Read(sink, read);
   CancelCheck check(sink, *cancel);
-  return reader.Read(check, read);
+  return check.Marked(reader.Read(check, read));
 }
 
 }  // namespace
@@ -39,8 +45,10 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       files_(files),
       path_(path),
       options_(std::move(options)),
-      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder)) {
+      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile)) {
   if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
+  if (!options_.types.empty())
+    options_.typed.columnKinds = de4typed::ResolveColumnKinds(options_.types, info().fields);
 }
 
 ExportPipeline::~ExportPipeline() = default;
@@ -54,7 +62,7 @@ void ExportPipeline::Survey() {
   // A decoder of its own: the document's counts the bytes without a
   // character, and those of this read are not the output's.
   TextDecoder decoder(info().encoding);
-  DocumentReader reader(entries_, files_, path_, decoder);
+  DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile);
   de4typed::ShapeSurvey survey;
   std::optional<ColumnSelection> selection;
   if (columns_) selection.emplace(survey, *columns_);
@@ -86,6 +94,7 @@ ExportOutcome ExportPipeline::Read(RecordSink &writer, de4typed::Target target) 
   ExportOutcome outcome;
   outcome.read = ReadInto(chain);
   outcome.misfits = chain.misfits();
+  outcome.stored = chain.stored();
   return outcome;
 }
 
@@ -98,10 +107,29 @@ void ExportPipeline::Describe(RecordSink &writer, de4typed::Target target) {
 WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed::Target target)
     : head_(&writer) {
   const ExportOptions &options = pipeline.options();
+  if (options.names != NameStyle::AsIs) {
+    names_.emplace(*head_, options.names);
+    head_ = &*names_;
+  }
+  std::vector<bool> settled;
+  const std::size_t fields = pipeline.info().fields.size();
+  for (std::size_t c = 0; c < (pipeline.columns() ? pipeline.columns()->size() : fields); ++c) {
+    const std::size_t field = pipeline.columns() ? (*pipeline.columns())[c] : c;
+    settled.push_back(options.typed.KindOf(field) != de4typed::ColumnKind::AsFlags);
+  }
+  hints_.emplace(*head_, std::move(settled));
+  head_ = &*hints_;
   if (options.typed.any()) {
     de4typed::MisfitObserver &observer =
         options.misfitObserver != nullptr ? *options.misfitObserver : ignore_;
-    typed_.emplace(writer, options.typed, target, pipeline.shapes(), observer);
+    // The typed values see the chosen columns only.
+    de4typed::TypedOptions typed = options.typed;
+    if (pipeline.columns() && !typed.columnKinds.empty()) {
+      typed.columnKinds.clear();
+      for (std::size_t field : *pipeline.columns())
+        typed.columnKinds.push_back(options.typed.KindOf(field));
+    }
+    typed_.emplace(*head_, typed, target, pipeline.shapes(), observer);
     head_ = &*typed_;
   }
   if (pipeline.columns()) {

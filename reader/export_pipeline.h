@@ -24,7 +24,9 @@
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
 #include "reader/host_files.h"
+#include "reader/name_style.h"
 #include "reader/records.h"
+#include "reader/stored_value_hints.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
 
@@ -34,8 +36,15 @@ struct ExportOptions {
   de4typed::TypedOptions typed;  // none asked for: the values as stored
   // Only these fields, in this order (SelectColumns' list); none: all.
   std::optional<std::string> columns;
+  // NAME=KIND each (--type): one field's type over the survey and the
+  // flags, NAME as SelectColumns takes it, before any renaming.
+  std::vector<std::string> types;
+  NameStyle names = NameStyle::AsIs;  // how the columns are named
   std::optional<uint64_t> limit;  // the first N records only
   bool skipDamaged = false;       // go on after a record that cannot be read
+  // The data file named outright; none: the filter finds it beside the
+  // definition file.
+  std::optional<std::string> dataFile;
   // Told of damaged records passed over and of the progress, in the read
   // that feeds the writer (not in the survey).  May be null.
   ReadObserver *readObserver = nullptr;
@@ -53,6 +62,8 @@ struct ExportOutcome {
   // Values written as missing because they did not fit (0 without typed
   // values, and with options.typed.strict, which throws instead).
   uint64_t misfits = 0;
+  // The columns written as stored that a flag would have typed.
+  StoredValues stored;
 };
 
 class ExportPipeline {
@@ -122,6 +133,7 @@ class WriterChain : public RecordSink {
 
   // Values written as missing because they did not fit.
   uint64_t misfits() const { return typed_ ? typed_->misfits() : 0; }
+  StoredValues stored() const { return hints_->found(); }
 
  private:
   class IgnoreMisfits : public de4typed::MisfitObserver {
@@ -130,6 +142,8 @@ class WriterChain : public RecordSink {
   };
   IgnoreMisfits ignore_;
   std::optional<de4typed::TypedValues> typed_;
+  std::optional<StyledNames> names_;
+  std::optional<StoredValueHints> hints_;
   std::optional<ColumnSelection> selection_;
   RecordSink *head_;
 };

@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -24,6 +25,21 @@ FileObject *AsObject(HostFile *file) { return reinterpret_cast<FileObject *>(fil
 
 thread_local HostFiles *currentHost = nullptr;
 
+// `path` with the extension of its file name in ASCII lower or upper case.
+std::string WithExtensionCase(const std::string &path, bool upper) {
+  std::string result = path;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return result;
+  for (std::size_t i = dot + 1; i < result.size(); ++i) {
+    const char c = result[i];
+    if (upper && c >= 'a' && c <= 'z') result[i] = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') result[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
 }  // namespace
 
 struct HostFiles::Entry {
@@ -38,6 +54,8 @@ std::string FileProvider::Sibling(const std::string &path,
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
          baseName;
 }
+
+std::vector<std::string> FileProvider::NamesLike(const std::string &) const { return {}; }
 
 HostFiles::HostFiles(FileProvider &provider) : provider_(provider) {}
 
@@ -83,7 +101,8 @@ HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
 }
 
 HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
-  std::unique_ptr<FileSource> source = provider_.Open(path, why);
+  int error = 0;
+  std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
   return Add(std::move(source), path);
 }
@@ -98,13 +117,43 @@ std::vector<std::string> HostFiles::TriedNames() const {
   return names;
 }
 
-void HostFiles::NoteAttempt(const std::string &path, bool opened) {
-  if (opened) lastOpened_ = path;
+std::string HostFiles::Answer(const std::string &path) {
+  // The filter asks for its data file with the extension in lower case,
+  // then in upper case (NAME.dbm, NAME.DBM).  Copied from DOS disks, names
+  // come in any case: when neither of those is there, the one file whose
+  // name matches but for case answers.  Several such files are not
+  // guessed between.
+  std::vector<std::string> like = provider_.NamesLike(path);
+  const std::string lower = WithExtensionCase(path, false);
+  const std::string upper = WithExtensionCase(path, true);
+  for (const std::string &name : like)
+    if (name == lower || name == upper) return path;  // the filter's own request finds it
+  if (like.size() == 1) return like.front();
+  if (like.size() > 1) ambiguous_ = like;
+  return path;
+}
+
+HostFiles::OpenRefusal HostFiles::Refusal() const {
+  for (const OpenAttempt &attempt : attempts_)
+    if (!attempt.opened && attempt.error != ENOENT)
+      return {attempt.answer, attempt.why, attempt.error};
+  return {};
+}
+
+void HostFiles::NoteAttempt(const std::string &path, const std::string &answer, bool opened,
+                            const std::string &why, int error) {
+  if (opened) {
+    lastOpened_ = answer;
+    lastAsked_ = answer == path ? std::string() : path;
+  } else {
+    ++failedOpens_;
+    lastFailedOpen_ = {answer, why, error};
+  }
   // The filter opens its data file afresh for every window it reads: keep
   // each attempt once, so that the list stays as short as the probe's.
   for (const OpenAttempt &attempt : attempts_)
     if (attempt.opened == opened && attempt.path == path) return;
-  attempts_.push_back(OpenAttempt{path, opened});
+  attempts_.push_back(OpenAttempt{path, answer, opened, why, error});
 }
 
 int32_t DE4_CALL HostFiles::Close(HostFile *file) {
@@ -160,9 +209,21 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
   } else {
     return 1;
   }
+  std::string answer = path;
+  if (host->namedDataFile_) {
+    answer = *host->namedDataFile_;
+  } else if (auto known = host->answers_.find(path); known != host->answers_.end()) {
+    answer = known->second;
+  }
   std::string why;
-  std::unique_ptr<FileSource> source = host->provider_.Open(path, why);
-  host->NoteAttempt(path, source != nullptr);
+  int error = 0;
+  std::unique_ptr<FileSource> source = host->provider_.Open(answer, why, error);
+  if (source == nullptr && !host->namedDataFile_ && !host->answers_.contains(path)) {
+    answer = host->Answer(path);
+    host->answers_.emplace(path, answer);
+    if (answer != path) source = host->provider_.Open(answer, why, error);
+  }
+  host->NoteAttempt(path, answer, source != nullptr, why, error);
   if (source == nullptr) return 1;
   *fileOut = host->Add(std::move(source), path);
   return 0;

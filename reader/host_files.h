@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,18 @@ class FileSource {
 class FileProvider {
  public:
   virtual ~FileProvider() = default;
-  // Null when `path` cannot be opened for reading; `why` then tells why.
-  virtual std::unique_ptr<FileSource> Open(const std::string &path,
-                                           std::string &why) = 0;
+  // Null when `path` cannot be opened for reading; `why` then tells why,
+  // and `error` is the errno behind it (0 when there is none: a file that
+  // is there but is not one that can be read, such as a FIFO).
+  virtual std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                           int &error) = 0;
   // Where a file called `baseName` next to `path` is.
   virtual std::string Sibling(const std::string &path,
                               const std::string &baseName) const;
+  // The files in the directory of `path` whose names are its name but for
+  // ASCII case, in the order of their names; none when the provider cannot
+  // list a directory.
+  virtual std::vector<std::string> NamesLike(const std::string &path) const;
 };
 
 class HostFiles {
@@ -56,10 +64,31 @@ class HostFiles {
   HostFile *OpenFile(const std::string &path, std::string &why);
   void CloseFile(HostFile *file);
 
+  // From now on every Open the filter makes is answered with `path`: the
+  // data file named outright.
+  void NameDataFile(const std::string &path) { namedDataFile_ = path; }
+
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
+  // A name the filter asked Open for that is there but could not be opened
+  // (any reason but ENOENT), with why; empty when there is none.
+  struct OpenRefusal {
+    std::string path;
+    std::string why;
+    int error = 0;
+  };
+  OpenRefusal Refusal() const;
+  // How many of the filter's opens failed so far, and the last of them.
+  std::size_t FailedOpens() const { return failedOpens_; }
+  const OpenRefusal &LastFailedOpen() const { return lastFailedOpen_; }
   // The last file the filter opened (its data file); empty when none.
   std::string LastOpenedByFilter() const { return lastOpened_; }
+  // The name the filter asked for when it got another file (one matched
+  // but for case, or the one named outright); empty otherwise.
+  std::string LastAskedByFilter() const { return lastAsked_; }
+  // The files that matched a name the filter asked for but for case, when
+  // there were several and none was taken.
+  const std::vector<std::string> &AmbiguousNames() const { return ambiguous_; }
 
   // Makes `host` the one the filter's Open calls reach on this thread, for
   // the life of the scope.
@@ -87,18 +116,31 @@ class HostFiles {
   HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path);
   void Remove(HostFile *file);
   Entry *Find(const HostFile *file) const;
-  void NoteAttempt(const std::string &path, bool opened);
+  void NoteAttempt(const std::string &path, const std::string &answer, bool opened,
+                   const std::string &why, int error);
+  std::string Answer(const std::string &path);
 
-  // A name the filter asked Open for, and whether it opened.
+  // A name the filter asked Open for, the file that answered it, whether
+  // it opened, and why not.
   struct OpenAttempt {
     std::string path;
+    std::string answer;
     bool opened;
+    std::string why;
+    int error;
   };
 
   FileProvider &provider_;
   std::vector<std::unique_ptr<Entry>> files_;
   std::vector<OpenAttempt> attempts_;
   std::string lastOpened_;
+  std::size_t failedOpens_ = 0;
+  OpenRefusal lastFailedOpen_;
+  std::string lastAsked_;
+  std::optional<std::string> namedDataFile_;
+  // What each name asked for turned out to be, once looked up by case.
+  std::map<std::string, std::string> answers_;
+  std::vector<std::string> ambiguous_;
 };
 
 }  // namespace de4reader

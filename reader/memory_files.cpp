@@ -1,5 +1,7 @@
 #include "memory_files.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,11 +42,12 @@ void MemoryFiles::Add(const std::string &name, std::span<const uint8_t> bytes) {
   files_[name] = bytes;
 }
 
-std::unique_ptr<FileSource> MemoryFiles::Open(const std::string &path,
-                                              std::string &why) {
+std::unique_ptr<FileSource> MemoryFiles::Open(const std::string &path, std::string &why,
+                                              int &error) {
   auto it = files_.find(path);
   if (it == files_.end()) {
     why = "No such file";
+    error = ENOENT;
     return nullptr;
   }
   return std::make_unique<MemoryFile>(it->second);

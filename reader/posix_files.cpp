@@ -1,12 +1,16 @@
 #include "posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+
+#include "reader/unique_names.h"
 
 namespace de4reader {
 
@@ -95,24 +99,49 @@ int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   // cannot be read at an offset.
   if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-    why = error != 0 ? std::strerror(error) : "not a regular file";
+    why = error != 0                    ? std::strerror(error)
+          : S_ISFIFO(info.st_mode)      ? "a FIFO, not a regular file"
+          : S_ISSOCK(info.st_mode)      ? "a socket, not a regular file"
+          : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device, not a regular file"
+                                        : "not a regular file";
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path,
-                                             std::string &why) {
+std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::string &why,
+                                             int &error) {
   if (keptFd_ >= 0 && path == keptPath_) {
     int fd = keptFd_;
     keptFd_ = -1;
     return std::make_unique<PosixFile>(fd, *this, path);
   }
-  int error = 0;
+  error = 0;
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, *this, path);
+}
+
+}  // namespace de4reader
+
+namespace de4reader {
+
+std::vector<std::string> PosixFiles::NamesLike(const std::string &path) const {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> names;
+  DIR *dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  const std::string folded = FoldedName(name);
+  while (const dirent *entry = ::readdir(dir))
+    if (FoldedName(entry->d_name) == folded) names.push_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (std::string &found : names) found = Sibling(path, found);
+  return names;
 }
 
 }  // namespace de4reader

@@ -3,6 +3,7 @@
 #define DE4_READER_POSIX_FILES_H
 
 #include <string>
+#include <vector>
 
 #include "host_files.h"
 
@@ -25,8 +26,10 @@ class PosixFiles : public FileProvider {
   PosixFiles &operator=(const PosixFiles &) = delete;
 
   // Directories open but cannot be read, so they are refused.
-  std::unique_ptr<FileSource> Open(const std::string &path,
-                                   std::string &why) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override;
+
+  std::vector<std::string> NamesLike(const std::string &path) const override;
 
   // A file being closed hands its descriptor back.
   void Keep(int fd, const std::string &path);

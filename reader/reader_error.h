@@ -20,21 +20,25 @@ enum class Cause {
 class Error : public std::runtime_error {
  public:
   Error(Cause cause, const std::string &message, std::string path = {},
-        std::vector<std::string> tried = {})
+        std::vector<std::string> tried = {}, int systemError = 0)
       : std::runtime_error(message),
         cause_(cause),
         path_(std::move(path)),
-        tried_(std::move(tried)) {}
+        tried_(std::move(tried)),
+        systemError_(systemError) {}
   Cause cause() const { return cause_; }
   // The file the error is about, when there is one.
   const std::string &path() const { return path_; }
   // NoDataFile: the names under which the data file was looked for.
   const std::vector<std::string> &tried() const { return tried_; }
+  // The errno behind a file that could not be opened; 0 when none.
+  int systemError() const { return systemError_; }
 
  private:
   Cause cause_;
   std::string path_;
   std::vector<std::string> tried_;
+  int systemError_;
 };
 
 }  // namespace de4reader

@@ -38,6 +38,9 @@ struct DocumentInfo {
   // The data file the filter found, and its size (-1: not known).
   std::string dataFile;
   int64_t dataFileSize = -1;
+  // The name the filter asked for when another file answered it: the one
+  // that matched but for case, or the one named outright.  Empty otherwise.
+  std::string dataFileAskedFor;
 };
 
 // One value.  New kinds go at the end; a sink that meets a kind it does not
@@ -91,10 +94,26 @@ struct ReadOutcome {
   // With skipDamaged, the read stopped at a damaged record because the
   // record length was not known yet.
   bool recordLengthUnknown = false;
+  // The sink ended the read (it had enough, or it was cancelled).
+  bool cancelled = false;
+  // The data file could not be read where reading stopped.
+  bool readError = false;
+  // Reading ended at an end marker (at stoppedAt) and what follows it
+  // looks like records, not slack.
+  bool dataAfterEndMarker = false;
+  // With dataAfterEndMarker: the bytes from the marker to the end of the
+  // data file.
+  int64_t bytesAfterEndMarker = 0;
+  // End markers read on past with skipDamaged.
+  uint64_t endMarkersPassed = 0;
   // Values handed over for records that were then not delivered.
   std::size_t valuesOfAbandonedRecords = 0;
   // Stored bytes that had no character in the encoding (shown as U+FFFD).
   std::size_t unconvertibleBytes = 0;
+  // Where the first of them was in a value: its field, and the index the
+  // record had (as RecordView::index).  Empty when none was in a value.
+  std::string firstUnconvertibleField;
+  uint64_t firstUnconvertibleRecord = 0;
 };
 
 class RecordSink {

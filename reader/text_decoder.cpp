@@ -19,6 +19,7 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";
 #ifdef DE4_WITH_ICONV
 iconv_t AsIconv(void *handle) { return static_cast<iconv_t>(handle); }
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+#endif
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is
 // none: no overlong form, no surrogate, nothing past U+10FFFF.
@@ -72,8 +73,14 @@ void ReplaceIllFormed(std::string &out, std::size_t from, std::size_t &unconvert
   }
   out.swap(mended);
 }
-#endif
 }  // namespace
+
+std::string MendUtf8(std::string_view text) {
+  std::string out(text);
+  std::size_t replaced = 0;
+  ReplaceIllFormed(out, 0, replaced);
+  return out;
+}
 
 TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
   if (encoding == kRawEncoding) {
@@ -89,7 +96,7 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
   iconv_t handle = iconv_open("UTF-8", encoding.c_str());
   if (handle == kNoIconv)
     throw Error(Cause::Usage, "unknown encoding '" + encoding +
-                                  "' (try cp437, cp850, latin1 or raw)");
+                                  "' (try cp437, cp850, latin1, auto or raw)");
   handle_ = handle;
   byTable_ = BuildTable();
 #else

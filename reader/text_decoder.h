@@ -102,6 +102,10 @@ class TextDecoder {
   std::size_t unconvertible_ = 0;
 };
 
+// `text` with each byte that is not part of a well-formed UTF-8 sequence
+// replaced by U+FFFD (a file name made into a table name, for instance).
+std::string MendUtf8(std::string_view text);
+
 }  // namespace de4reader
 
 #endif

@@ -2,12 +2,81 @@
 
 #include <string_view>
 
+#include "reader/column_selection.h"
 #include "reader/reader_error.h"
 
 namespace de4typed {
 
 using de4reader::ValueKind;
 using de4reader::ValueType;
+
+namespace {
+
+struct NamedKind {
+  ColumnKind kind;
+  const char *name;
+};
+constexpr NamedKind kColumnKinds[] = {{ColumnKind::Text, "text"},
+                                      {ColumnKind::Date, "date"},
+                                      {ColumnKind::Time, "time"},
+                                      {ColumnKind::Number, "number"},
+                                      {ColumnKind::Hex, "hex"}};
+
+bool IsStoredBytes(ValueType type) { return type == ValueType::Bytes4 || type == ValueType::Bytes8; }
+
+}  // namespace
+
+bool ParseColumnKind(std::string_view name, ColumnKind *kind) {
+  for (const NamedKind &k : kColumnKinds)
+    if (name == k.name) {
+      *kind = k.kind;
+      return true;
+    }
+  return false;
+}
+
+const char *ColumnKindName(ColumnKind kind) {
+  for (const NamedKind &k : kColumnKinds)
+    if (kind == k.kind) return k.name;
+  return "as the flags say";
+}
+
+bool KindFits(ColumnKind kind, ValueType type) {
+  switch (kind) {
+    case ColumnKind::AsFlags:
+    case ColumnKind::Text: return true;
+    case ColumnKind::Date:
+    case ColumnKind::Time: return type == ValueType::Text;
+    case ColumnKind::Number:
+    case ColumnKind::Hex: return IsStoredBytes(type);
+  }
+  return false;
+}
+
+std::vector<ColumnKind> ResolveColumnKinds(const std::vector<std::string> &requests,
+                                           const std::vector<de4reader::Field> &fields) {
+  std::vector<ColumnKind> kinds;
+  for (const std::string &request : requests) {
+    const std::size_t equals = request.rfind('=');
+    ColumnKind kind{};
+    if (equals == std::string::npos || !ParseColumnKind(request.substr(equals + 1), &kind))
+      throw de4reader::Error(de4reader::Cause::Usage,
+                             "--type takes NAME=KIND, KIND text, date, time, number or hex, "
+                             "not '" + request + "'");
+    const std::string name = request.substr(0, equals);
+    const std::size_t field = de4reader::FindField(fields, name, "--type " + request);
+    if (!KindFits(kind, fields[field].type))
+      throw de4reader::Error(
+          de4reader::Cause::Usage,
+          "--type " + request + ": the field " + fields[field].name + " holds " +
+              (IsStoredBytes(fields[field].type) ? "stored bytes (text, number or hex)"
+               : fields[field].type == ValueType::Text ? "texts (text, date or time)"
+                                                       : "integers (text only)"));
+    if (kinds.size() <= field) kinds.resize(field + 1, ColumnKind::AsFlags);
+    kinds[field] = kind;
+  }
+  return kinds;
+}
 
 bool MayHoldDates(const de4reader::Field &field) {
   return field.type == ValueType::Text && field.displayWidth == kDateTimeTextLength &&
@@ -94,7 +163,23 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
     de4reader::Field &field = typed.fields[i];
     names_.push_back(field.name);
     const Shape shape = i < shapes_.size() ? shapes_[i] : Shape::Unseen;
-    if (options_.isoDates && MayHoldDates(field) && shape == Shape::Date) {
+    const ColumnKind kind = options_.KindOf(i);
+    if (kind != ColumnKind::AsFlags && !KindFits(kind, field.type)) continue;
+    if (kind == ColumnKind::Date) {
+      plans_[i] = Plan::Date;
+      field.type = ValueType::Date;
+    } else if (kind == ColumnKind::Time) {
+      plans_[i] = Plan::Time;
+      field.type = ValueType::Time;
+    } else if (kind == ColumnKind::Number) {
+      plans_[i] = Plan::Number;
+      field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
+    } else if (kind == ColumnKind::Text) {
+      if (field.type != ValueType::Text) plans_[i] = Plan::AsText;
+      field.type = ValueType::Text;
+    } else if (kind == ColumnKind::Hex) {
+      // As stored, whatever --numbers says.
+    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Date) {
       plans_[i] = Plan::Date;
       field.type = ValueType::Date;
     } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Time) {
@@ -111,6 +196,7 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   values_.assign(n, de4reader::ValueView{});
   dates_.assign(n, {});
   numbers_.assign(n, IeeeNumber{});
+  texts_.assign(n, std::string());
   next_.Begin(typed);
 }
 
@@ -131,8 +217,33 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
     const de4reader::ValueView &value = record.values[i];
     de4reader::ValueView &out = values_[i];
     out = value;
+    if (value.kind == ValueKind::Text) {
+      if (options_.trim || options_.blankNull) {
+        std::string_view text = value.text;
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        if (options_.blankNull && text.empty()) {
+          out = de4reader::ValueView{};
+          continue;
+        }
+        if (options_.trim) out.text = text;
+      }
+    }
     switch (plans_[i]) {
       case Plan::Keep: break;
+      case Plan::AsText:
+        if (value.kind == ValueKind::Bytes) {
+          std::string &text = texts_[i];
+          text.resize(2 * value.bytes.size());
+          de4reader::WriteHex(value.bytes, text.data());
+          out.text = text;
+          out.bytes = {};
+          out.kind = ValueKind::Text;
+        } else if (value.kind == ValueKind::Integer) {
+          texts_[i] = std::to_string(value.integer);
+          out.text = texts_[i];
+          out.kind = ValueKind::Text;
+        }
+        break;
       case Plan::Date:
         if (value.kind != ValueKind::Text) break;
         switch (DateToIso(value.text, options_.dates, dates_[i].text)) {

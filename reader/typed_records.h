@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/records.h"
@@ -20,14 +21,43 @@
 
 namespace de4typed {
 
+// The type one column is asked for (--type NAME=KIND), over the survey
+// and the flags for the whole file.  AsFlags: what those give.
+enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Number, Hex };
+
+// "text", "date", "time", "number", "hex"; false for another name.
+[[nodiscard]] bool ParseColumnKind(std::string_view name, ColumnKind *kind);
+const char *ColumnKindName(ColumnKind kind);
+
+// The field types a kind can be asked for: text for any field, date and
+// time for text fields, number and hex for stored bytes.
+bool KindFits(ColumnKind kind, de4reader::ValueType type);
+
 struct TypedOptions {
   bool isoDates = false;  // --dates iso
   DateSettings dates;     // --date-order, --century-pivot
   bool ieeeNumbers = false;  // --numbers ieee
   bool strict = false;       // a value that does not fit is an error
+  bool trim = false;         // texts without their trailing spaces
+  bool blankNull = false;    // a text of nothing but spaces is missing
+  // By field index, before any selection; shorter than the field list
+  // (or empty) for AsFlags.
+  std::vector<ColumnKind> columnKinds;
 
-  bool any() const { return isoDates || ieeeNumbers; }
+  bool any() const {
+    return isoDates || ieeeNumbers || trim || blankNull || !columnKinds.empty();
+  }
+  ColumnKind KindOf(std::size_t field) const {
+    return field < columnKinds.size() ? columnKinds[field] : ColumnKind::AsFlags;
+  }
 };
+
+// The --type requests, NAME=KIND each (NAME a field's name or its 1-based
+// number), as TypedOptions::columnKinds for `fields`.  Throws
+// de4reader::Error (Usage) for a field that is not there or a kind the
+// field cannot take.
+std::vector<ColumnKind> ResolveColumnKinds(const std::vector<std::string> &requests,
+                                           const std::vector<de4reader::Field> &fields);
 
 // What the output can hold besides finite numbers, and its name for the
 // reports ("JSON", "SQLite", ...).
@@ -94,7 +124,7 @@ class TypedValues : public de4reader::RecordSink {
   uint64_t misfits() const { return misfits_; }
 
  private:
-  enum class Plan : uint8_t { Keep, Date, Time, Number };
+  enum class Plan : uint8_t { Keep, Date, Time, Number, AsText };
 
   void NotFitting(const de4reader::RecordView &record, std::size_t column,
                   std::string_view value, std::string_view why);
@@ -115,6 +145,7 @@ class TypedValues : public de4reader::RecordSink {
   };
   std::vector<IsoDate> dates_;
   std::vector<IeeeNumber> numbers_;
+  std::vector<std::string> texts_;  // integers and stored bytes as texts
   uint64_t misfits_ = 0;
 };
 

@@ -5,14 +5,16 @@
 
 namespace de4reader {
 
-namespace {
-
-std::string Folded(std::string_view name) {
+std::string FoldedName(std::string_view name) {
   std::string folded(name);
   for (char &c : folded)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return folded;
 }
+
+namespace {
+
+std::string Folded(std::string_view name) { return FoldedName(name); }
 
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace de4reader {
@@ -18,6 +19,10 @@ inline constexpr std::size_t kUnlimitedName = 0;
 // at most `maxBytes` bytes on a UTF-8 character boundary before it is made
 // unique, and a suffix replaces the name's tail rather than passing the
 // limit.
+// `name` with ASCII letters in lower case: two names that fold alike are
+// the same name to this rule, and to the DOS disks the files came from.
+std::string FoldedName(std::string_view name);
+
 std::vector<std::string> UniqueNames(const std::vector<std::string> &names,
                                      std::size_t maxBytes = kUnlimitedName);
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -101,13 +102,31 @@ class WindowsFile : public FileSource {
   WindowsFiles::ReadAhead ahead_;
 };
 
-HANDLE OpenRegularFile(const std::string &path, std::string &why) {
+// The errno that answers a Windows error, for the host's account of what
+// could not be opened.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+HANDLE OpenRegularFile(const std::string &path, std::string &why, int &errorNumber) {
   HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    errorNumber = ErrnoOf(error);
     why = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
               ? "No such file or directory"
               : WindowsErrorText(error);
@@ -120,8 +139,9 @@ HANDLE OpenRegularFile(const std::string &path, std::string &why) {
                       GetFileInformationByHandle(handle, &information) &&
                       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   if (!isFile) {
-    why = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "Is a directory"
-                                                                          : "not a regular file";
+    const bool folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    why = folder ? "Is a directory" : "not a regular file";
+    errorNumber = folder ? EISDIR : 0;
     CloseHandle(handle);
     return nullptr;
   }
@@ -141,13 +161,15 @@ void WindowsFiles::Keep(void *handle, const std::string &path, ReadAhead readAhe
   kept_ = std::move(readAhead);
 }
 
-std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why) {
+std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why,
+                                               int &error) {
   if (keptHandle_ != nullptr && path == keptPath_) {
     HANDLE handle = keptHandle_;
     keptHandle_ = nullptr;
     return std::make_unique<WindowsFile>(handle, *this, path, std::move(kept_));
   }
-  HANDLE handle = OpenRegularFile(path, why);
+  error = 0;
+  HANDLE handle = OpenRegularFile(path, why, error);
   if (handle == nullptr) return nullptr;
   return std::make_unique<WindowsFile>(handle, *this, path, ReadAhead{});
 }

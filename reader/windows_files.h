@@ -24,7 +24,10 @@ class WindowsFiles : public FileProvider {
   WindowsFiles &operator=(const WindowsFiles &) = delete;
 
   // Only a regular file: a folder, a device or a pipe is refused.
-  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override;
+  // Names on Windows are blind to case already: the filter's own request
+  // finds the data file, so the default (none) stands.
   // Next to `path`, whichever of / and \ it is separated by.
   std::string Sibling(const std::string &path, const std::string &baseName) const override;
 

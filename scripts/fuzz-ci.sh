@@ -29,8 +29,12 @@ for value in "$seconds" "$workers" "$per_input"; do
   [[ "$value" =~ ^[1-9][0-9]*$ ]] || fail "FUZZ_SECONDS, FUZZ_WORKERS and FUZZ_TIMEOUT take a positive number, not '$value'"
 done
 
+# The probe links into a scratch directory: a linker run as root must never
+# be handed a device as its output.
+probe_dir=$(mktemp -d)
+trap 'rm -rf "$probe_dir"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' |
-  clang++ -fsanitize=fuzzer -x c++ - -o /dev/null >/dev/null 2>&1 ||
+  clang++ -fsanitize=fuzzer -x c++ - -o "$probe_dir/probe" >/dev/null 2>&1 ||
   fail "clang++ cannot build a libFuzzer program (install clang and libclang-rt-14-dev: DE4_FUZZ=1 bash scripts/install-deps.sh)"
 
 if [ -n "${FUZZ_TARGETS:-}" ]; then

@@ -19,7 +19,8 @@ if ! grep -q '^de4filter_python:' <<<"$targets"; then
   exit 1
 fi
 cmake --build "$tree" -j "$jobs"
-if ! ctest --test-dir "$tree" -N | grep -q ' python_tests$'; then
+listed=$(ctest --test-dir "$tree" -N)
+if ! grep -q ' python_tests$' <<<"$listed"; then
   echo "nocli-test: the tree has no python_tests" >&2
   exit 1
 fi

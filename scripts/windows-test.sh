@@ -297,10 +297,15 @@ else
   echo "windows host test: SKIPPED (no mingw-w64/wine)"
 fi
 
-# The multilib compiler is there when it can link a 32-bit program.
+# The multilib compiler is there when it can link a 32-bit program (into a
+# scratch directory: a linker run as root must never be handed a device as
+# its output).
+m32_probe=$(mktemp -d)
 if echo 'int main() { return 0; }' |
-   g++ -m32 -x c++ - -o /dev/null >/dev/null 2>&1; then
+   g++ -m32 -x c++ - -o "$m32_probe/probe" >/dev/null 2>&1; then
+  rm -rf "$m32_probe"
   m32_build
 else
+  rm -rf "$m32_probe"
   echo "m32 build: SKIPPED (no g++-multilib)"
 fi

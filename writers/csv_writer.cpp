@@ -81,12 +81,13 @@ void CsvWriter::Text(std::string_view text) {
 }
 
 void CsvWriter::Begin(const de4reader::DocumentInfo &info) {
+  if (options_.bom) out_.Put("\xEF\xBB\xBF");
   if (!options_.header) return;
   for (std::size_t i = 0; i < info.fields.size(); ++i) {
     if (i > 0) out_.Put(options_.delimiter);
     Text(info.fields[i].name);
   }
-  out_.Put("\r\n");
+  out_.Put(options_.lineEnd);
 }
 
 bool CsvWriter::Record(const de4reader::RecordView &record) {
@@ -102,7 +103,7 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
       default: Text(value.text); break;
     }
   }
-  out_.Put("\r\n");
+  out_.Put(options_.lineEnd);
   return true;
 }
 

@@ -17,6 +17,8 @@ struct CsvOptions {
   char delimiter = ',';
   bool header = true;
   std::string nullText;  // what a missing value is written as
+  bool bom = false;      // the UTF-8 byte order mark first
+  std::string lineEnd = "\r\n";
 };
 
 class CsvWriter : public de4reader::RecordSink {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "field_list_writer.h"
+#include "reader/read_end.h"
 
 namespace de4writers {
 
@@ -36,18 +37,35 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
                        : std::string("not known"));
   if (outcome.damagedRecordsSkipped > 0)
     line("damaged:", std::to_string(outcome.damagedRecordsSkipped) + " passed over");
-  std::string end = "at byte " + std::to_string(outcome.stoppedAt) + ": ";
-  if (outcome.limitReached)
-    end += "the --limit was reached";
-  else if (outcome.endedEarly)
-    end += outcome.recordLengthUnknown
-               ? "the record there could not be read (and its length is not known), before "
-                 "the end of the data"
-               : "the record there could not be read, before the end of the data";
-  else if (outcome.dataFileSize >= 0 && outcome.stoppedAt >= outcome.dataFileSize)
-    end += "the end of the data file";
-  else
-    end += "the end of the data (an end marker)";
+  if (outcome.endMarkersPassed > 0)
+    line("end markers:", std::to_string(outcome.endMarkersPassed) + " read past (records followed)");
+  const de4reader::ReadEnd ended = de4reader::EndOf(outcome);
+  std::string end = std::string(de4reader::ReadEndName(ended)) + ", at byte " +
+                    std::to_string(outcome.stoppedAt) + ": ";
+  switch (ended) {
+    case de4reader::ReadEnd::Limit: end += "the --limit was reached"; break;
+    case de4reader::ReadEnd::Cancelled: end += "the read was called off"; break;
+    case de4reader::ReadEnd::ReadError: end += "the data file could not be read there"; break;
+    case de4reader::ReadEnd::PositionLimit:
+      end += "the filter's positions reach no further (2 GiB)";
+      break;
+    case de4reader::ReadEnd::DamagedRecord:
+      end += outcome.recordLengthUnknown
+                 ? "the record there could not be read (and its length is not known), before "
+                   "the end of the data"
+                 : "the record there could not be read, before the end of the data";
+      break;
+    case de4reader::ReadEnd::EndMarkerDataFollows:
+      end += "an end marker, but " + std::to_string(outcome.bytesAfterEndMarker) +
+             " bytes from it on look like records" +
+             (outcome.recordLength > 0
+                  ? " (about " + std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) +
+                        ")"
+                  : std::string(" (the record length is not known: no reading on past it)"));
+      break;
+    case de4reader::ReadEnd::EndOfFile: end += "the end of the data file"; break;
+    case de4reader::ReadEnd::EndMarker: end += "the end of the data (an end marker)"; break;
+  }
   line("reading ended:", end);
   line("fields:", std::to_string(info_.fields.size()) +
                       (info_.fieldListComplete ? "" : " (the field list broke off)"));

@@ -1,17 +1,63 @@
-// A file that appears under its name only when it is complete: the bytes go
-// to a temporary file next to it, which is synced and renamed over the name
-// at the end.  A failed or interrupted run leaves the name as it was.
+// Where -o writes.  A regular file (or a name that is free) appears only
+// when it is complete: the bytes go to a temporary file in its directory,
+// which is synced and renamed over the name at the end, keeping the mode
+// (and, for root, the owner and group) of the file it replaces.  A
+// symbolic link is followed, and the file it points to replaced that way;
+// the link stays.  A device or a FIFO is written to directly; a socket or a
+// directory is refused.
+//
+// The temporary file has no name while it is written where the file system
+// allows it (O_TMPFILE): a killed run leaves nothing.  It is linked under a
+// temporary name and renamed over the target only at the very end, with
+// signals held.  Elsewhere it is a named file, removed on SIGINT, SIGTERM
+// and SIGHUP (RemovePendingOutput) and by the destructor.
+//
+// On Windows (output_file_windows.cpp) the temporary file is always named,
+// and moved over the name with MoveFileExW at the end; a device name (NUL,
+// CON, \\.\...) is written to directly.  Links are not followed there.
 #ifndef DE4_WRITERS_OUTPUT_FILE_H
 #define DE4_WRITERS_OUTPUT_FILE_H
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 namespace de4writers {
 
+// What stands at an output path, its symbolic links followed.
+struct OutputTarget {
+  enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory };
+  std::string path;  // the file written: the path, its last links followed
+  Kind kind = Kind::Missing;
+#ifdef _WIN32
+  std::uint64_t device = 0;  // of an existing file: its volume's serial number
+  std::uint64_t inode = 0;   // and its file index
+#else
+  dev_t device = 0;  // of an existing file
+  ino_t inode = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+#endif
+};
+
+// Throws de4reader::Error (Failure) when the path cannot be looked at (a
+// link loop, a directory that cannot be searched, an empty last name).
+OutputTarget ExamineOutput(const std::string &path);
+
+// Throws de4reader::Error (Failure), saying which, when the target is a
+// socket or a directory: nothing can be written to either.
+void RefuseUnwritable(const OutputTarget &target, const std::string &given);
+
+// Throws de4reader::Error (Failure) when `input` is the file `target`
+// would write over (the same device and inode).
+void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
+                       const std::string &input);
+
 class OutputFile {
  public:
-  // Creates the temporary file; throws de4reader::Error (Failure) when it
-  // cannot.
+  // Opens the output; throws de4reader::Error (Failure) when it cannot.
   explicit OutputFile(const std::string &path);
   // Removes the temporary file unless Commit() succeeded.
   ~OutputFile();
@@ -20,21 +66,31 @@ class OutputFile {
 
   int fd() const { return fd_; }
   const std::string &path() const { return path_; }
-  const std::string &temporaryPath() const { return temporary_; }
+  const OutputTarget &target() const { return target_; }
 
-  // Syncs the file, puts it in place of `path` and syncs the directory.
+  // Syncs the file and puts it in place of the target, then syncs the
+  // directory.  A device or a FIFO is only closed.
   void Commit();
 
  private:
+  void OpenTemporary(const std::string &directory);
+  void LinkAndRename();
+  // Closes the file and removes a named temporary one unless committed.
+  void Discard();
+
   std::string path_;
-  std::string temporary_;
+  OutputTarget target_;
+  std::string temporaryTemplate_;  // the name pattern, ending in XXXXXX
+  std::string temporary_;          // a named temporary file, else empty
+  bool direct_ = false;            // a device or a FIFO
+  bool unnamed_ = false;           // O_TMPFILE
   int fd_ = -1;
   bool committed_ = false;
 };
 
-// From now on SIGINT, SIGTERM and SIGHUP remove the temporary file of the
-// OutputFile being written, then end the program as the signal would.
-void RemoveOutputOnSignals();
+// Removes the named temporary file being written, if any.  Safe in a
+// signal handler (on Windows, in a console control handler).
+void RemovePendingOutput();
 
 }  // namespace de4writers
 

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cwctype>
 
 #include "output_file.h"
@@ -22,17 +24,29 @@ namespace {
 wchar_t pendingPath[32768];
 std::atomic<bool> pending{false};
 
-// Ctrl-C, Ctrl-Break, the console closed: the file is open with
-// FILE_SHARE_DELETE, so it goes when the process ends, with the exit code
-// of an interrupted program.
-BOOL WINAPI OnConsoleEvent(DWORD) {
-  if (pending.load()) DeleteFileW(pendingPath);
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
 [[noreturn]] void Fail(const std::string &what, const std::string &path, DWORD error) {
   throw de4reader::Error(de4reader::Cause::Failure,
                          what + " " + path + ": " + de4reader::WindowsErrorText(error), path);
+}
+
+[[noreturn]] void FailSaying(const std::string &message, const std::string &path) {
+  throw de4reader::Error(de4reader::Cause::Failure, message, path);
+}
+
+// The volume and file index of an existing file, which name it whatever
+// path leads there.
+bool IdentityOf(const std::string &path, std::uint64_t &volume, std::uint64_t &index) {
+  HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  volume = information.dwVolumeSerialNumber;
+  index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
 }
 
 // NUL, CON, PRN, AUX, COM1-9, LPT1-9, with or without an extension, in any
@@ -56,15 +70,63 @@ int DescriptorOf(HANDLE handle) {
 
 }  // namespace
 
-void RemoveOutputOnSignals() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
+// The file is open with FILE_SHARE_DELETE, so that it can go while it is
+// written.
+void RemovePendingOutput() {
+  if (pending.load()) DeleteFileW(pendingPath);
+}
 
-OutputFile::OutputFile(const std::string &path) : path_(path) {
+OutputTarget ExamineOutput(const std::string &path) {
+  OutputTarget target;
+  target.path = path;
+  std::size_t slash = path.find_last_of("/\\:");
+  if ((slash == std::string::npos ? path : path.substr(slash + 1)).empty())
+    Fail("cannot write to", path, ERROR_DIRECTORY);
+  if (IsDeviceName(path)) {
+    target.kind = OutputTarget::Kind::Device;
+    return target;
+  }
+  const DWORD attributes = GetFileAttributesW(de4reader::WideFromUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return target;  // written as a new file
+    Fail("cannot write to", path, error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    target.kind = OutputTarget::Kind::Directory;
+    return target;
+  }
+  target.kind = OutputTarget::Kind::Regular;
+  IdentityOf(path, target.device, target.inode);
+  return target;
+}
+
+void RefuseUnwritable(const OutputTarget &target, const std::string &given) {
+  if (target.kind == OutputTarget::Kind::Directory)
+    FailSaying("cannot write to " + given + ": it is a directory", given);
+}
+
+void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
+                       const std::string &input) {
+  if (target.kind != OutputTarget::Kind::Regular) return;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  if (!IdentityOf(input, volume, index)) return;
+  if (volume == target.device && index == target.inode)
+    FailSaying("cannot write to " + given + ": it is " + input +
+                   ", which de4 reads (write the output elsewhere)",
+               given);
+}
+
+OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {
+  RefuseUnwritable(target_, path);
   std::size_t slash = path.find_last_of("/\\:");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  if (base.empty()) Fail("cannot write", path, ERROR_DIRECTORY);
 
-  if (IsDeviceName(path)) {
+  if (target_.kind == OutputTarget::Kind::Device) {
+    direct_ = true;
     HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

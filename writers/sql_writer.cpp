@@ -55,17 +55,19 @@ std::size_t NameLimit(SqlDialect dialect) {
 }
 
 std::vector<std::string> WantedTableNames(const std::vector<std::string> &documentPaths,
-                                          const std::optional<std::string> &table) {
+                                          const std::optional<std::string> &table,
+                                          de4reader::NameStyle style) {
   std::vector<std::string> stems;
   for (const std::string &path : documentPaths)
-    stems.push_back(table ? *table : DefaultTableName(path));
+    stems.push_back(table ? *table : de4reader::StyledName(DefaultTableName(path), style));
   return stems;
 }
 
 std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
                                        const std::optional<std::string> &table,
-                                       SqlDialect dialect) {
-  return de4reader::UniqueNames(WantedTableNames(documentPaths, table), NameLimit(dialect));
+                                       de4reader::NameStyle style, SqlDialect dialect) {
+  return de4reader::UniqueNames(WantedTableNames(documentPaths, table, style),
+                                NameLimit(dialect));
 }
 
 SqlTableWriter::SqlTableWriter(Output &out, const SqlOptions &options, std::string table)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output.h"
+#include "reader/name_style.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -28,9 +29,10 @@ void PutSqlPrologue(Output &out, const SqlOptions &options);
 void PutSqlEpilogue(Output &out, const SqlOptions &options);
 
 // The table each document asks for: `table` when given (one document),
-// else the file's stem.
-std::vector<std::string> WantedTableNames(const std::vector<std::string> &documentPaths,
-                                          const std::optional<std::string> &table);
+// else the file's stem in the style of the names.
+std::vector<std::string> WantedTableNames(
+    const std::vector<std::string> &documentPaths, const std::optional<std::string> &table,
+    de4reader::NameStyle style = de4reader::NameStyle::AsIs);
 
 // The most bytes a name keeps in `dialect` (de4reader::kUnlimitedName: all).
 std::size_t NameLimit(SqlDialect dialect);
@@ -41,7 +43,7 @@ std::size_t NameLimit(SqlDialect dialect);
 // whole.
 std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
                                        const std::optional<std::string> &table,
-                                       SqlDialect dialect);
+                                       de4reader::NameStyle style, SqlDialect dialect);
 
 class SqlTableWriter : public de4reader::RecordSink {
  public:

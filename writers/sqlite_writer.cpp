@@ -6,6 +6,7 @@
 
 #include "reader/column_names.h"
 #include "reader/reader_error.h"
+#include "reader/text_decoder.h"
 #include "writers/sql_text.h"
 
 namespace de4writers {
@@ -32,18 +33,32 @@ const char *ColumnType(de4reader::ValueType type) {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const std::string &path) : path_(path) {
+SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
+    : path_(path), busyTimeoutMs_(busyTimeoutMs) {
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
-  if (rc != SQLITE_OK) Fail("cannot open");
-  // A bounded page cache keeps memory flat; the journal and full syncs
-  // stay, so that a killed run leaves the database whole.
-  Execute("PRAGMA cache_size = -4096");
+  try {
+    if (rc != SQLITE_OK) Fail("cannot open");
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // A bounded page cache keeps memory flat; the journal and full syncs
+    // stay, so that a killed run leaves the database whole.
+    Execute("PRAGMA cache_size = -4096");
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
 
 void SqliteDatabase::Fail(const std::string &what) {
+  const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+    throw de4reader::Error(de4reader::Cause::Failure,
+                           what + " " + path_ + ": another connection holds a lock on it, " +
+                               "and it was still held after " + std::to_string(busyTimeoutMs_) +
+                               " ms (--busy-timeout MS waits longer): " + sqlite3_errmsg(db_),
+                           path_);
   throw de4reader::Error(de4reader::Cause::Failure,
                          what + " " + path_ + ": " +
                              (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"),
@@ -134,10 +149,11 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
   return true;
 }
 
-void SqliteTableWriter::End(const de4reader::ReadOutcome &) {
+void SqliteTableWriter::End(const de4reader::ReadOutcome &outcome) {
   sqlite3_finalize(insert_);
   insert_ = nullptr;
-  db_.Execute("COMMIT");
+  // A read called off leaves the database as it was.
+  db_.Execute(outcome.cancelled ? "ROLLBACK" : "COMMIT");
   open_ = false;
 }
 

@@ -15,10 +15,16 @@ struct sqlite3_stmt;
 
 namespace de4writers {
 
+// How long a SQLite output waits for another connection's lock by default.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+
 class SqliteDatabase {
  public:
-  // Opens or creates the database; throws de4reader::Error (Failure).
-  explicit SqliteDatabase(const std::string &path);
+  // Opens or creates the database; throws de4reader::Error (Failure).  A
+  // lock held by another connection is waited for up to `busyTimeoutMs`
+  // milliseconds at every step before the step fails.
+  explicit SqliteDatabase(const std::string &path,
+                          int busyTimeoutMs = kDefaultBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase &) = delete;
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;
@@ -31,6 +37,7 @@ class SqliteDatabase {
 
  private:
   std::string path_;
+  int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
 };
 
@@ -40,6 +47,7 @@ class SqliteTableWriter : public de4reader::RecordSink {
   // existing table is refused in Begin and left as it was.
   SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace);
   ~SqliteTableWriter() override;  // rolls back unless End committed
+  // Commits, or rolls back when the read was cancelled.
 
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;

@@ -1,17 +1,14 @@
 #include "table_name.h"
 
-#include <filesystem>
+#include "reader/text_decoder.h"
+#include "reader/utf8_paths.h"
 
 namespace de4writers {
 
 std::string DefaultTableName(const std::string &documentPath) {
-  // Through char8_t, so that Windows takes the name as UTF-8 too rather
-  // than in its code page.
-  const std::u8string stem =
-      std::filesystem::path(std::u8string(documentPath.begin(), documentPath.end()))
-          .stem()
-          .u8string();
-  std::string table(stem.begin(), stem.end());
+  // SQL names are UTF-8 texts; a file name need not be.
+  std::string table = de4reader::MendUtf8(
+      de4reader::Utf8FromPath(de4reader::PathFromUtf8(documentPath).stem()));
   return table.empty() ? "records" : table;
 }
 

@@ -6,8 +6,8 @@
 
 namespace de4writers {
 
-// The file's stem, "records" when it has none.  Paths are UTF-8 on every
-// platform.
+// The file's stem, each byte of it that is not UTF-8 made U+FFFD; "records"
+// when it has none.  Paths are UTF-8 on every platform.
 std::string DefaultTableName(const std::string &documentPath);
 
 }  // namespace de4writers

@@ -39,7 +39,12 @@ bool TsvWriter::Record(const de4reader::RecordView &record) {
     switch (value.kind) {
       case ValueKind::Null: out_.Put("\\N"); break;
       case ValueKind::Integer: out_.PutInteger(value.integer); break;
-      case ValueKind::Bytes: out_.PutHex(value.bytes); break;
+      // PostgreSQL's text format for bytea: \x and the hex digits, its
+      // backslash doubled as every backslash is.
+      case ValueKind::Bytes:
+        out_.Put("\\\\x");
+        out_.PutHex(value.bytes);
+        break;
       case ValueKind::Text:
       default: Text(value.text); break;
     }

@@ -12,6 +12,8 @@ int RunCsv(const Options &options, RunContext &context) {
   csv.delimiter = options.delimiter;
   csv.header = !options.noHeader;
   csv.nullText = options.nullText.value_or("");
+  csv.bom = options.bom;
+  csv.lineEnd = options.crlf ? "\r\n" : "\n";
   return ExportDocument(options, context, kTextValues, [&csv](de4writers::Output &out) {
     return std::make_unique<de4writers::CsvWriter>(out, csv);
   });
@@ -22,9 +24,9 @@ int RunCsv(const Options &options, RunContext &context) {
 const CommandSpec kCsvCommand = {
     .command = Command::Csv,
     .name = "csv",
-    .synopsis = "csv FILE.DBS [-o OUT]",
+    .synopsis = "csv PATH... [-o OUT | --output-dir DIR]",
     .summary = "RFC 4180 CSV; NULL is an empty field, the empty text \"\"",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

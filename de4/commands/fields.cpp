@@ -14,13 +14,19 @@ namespace {
 int RunFields(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(),
-                                   context.decoder);
-  OutputDestination destination(options.output);
+                                   context.decoder, options.dataFile);
+  ReportDataFile(reader.info(), options);
+  std::optional<OutputDestination> destination;
+  if (context.shared == nullptr) destination.emplace(options.output);
+  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  output.RefuseToOverwrite(options.inputs.front());
+  output.RefuseToOverwrite(reader.info().dataFile);
+  de4writers::Output &out = destination ? destination->out() : context.shared->StartBlock();
   if (options.json)
-    de4writers::WriteFieldListJson(reader.info(), destination.out());
+    de4writers::WriteFieldListJson(reader.info(), out);
   else
-    de4writers::WriteFieldList(reader.info(), destination.out());
-  destination.Complete();
+    de4writers::WriteFieldList(reader.info(), out);
+  if (destination) destination->Complete();
   ReportFieldList(reader.info(), stderr);
   return kExitOk;
 }
@@ -30,9 +36,9 @@ int RunFields(const Options &options, RunContext &context) {
 const CommandSpec kFieldsCommand = {
     .command = Command::Fields,
     .name = "fields",
-    .synopsis = "fields FILE.DBS [--json]",
+    .synopsis = "fields PATH... [--json]",
     .summary = "name, display width, value type and precision of each field",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = [](const Options &options) -> const char * {

@@ -18,10 +18,10 @@ int RunInfo(const Options &options, RunContext &context) {
 const CommandSpec kInfoCommand = {
     .command = Command::Info,
     .name = "info",
-    .synopsis = "info FILE.DBS",
+    .synopsis = "info PATH...",
     .summary = "the format, the fields, the data file, records delivered and deleted, and "
                "where and why reading ended",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

@@ -20,9 +20,9 @@ int RunJson(const Options &options, RunContext &context) {
 const CommandSpec kJsonCommand = {
     .command = Command::Json,
     .name = "json",
-    .synopsis = "json FILE.DBS [--lines] [-o OUT]",
+    .synopsis = "json PATH... [--lines] [-o OUT | --output-dir DIR]",
     .summary = "an array of objects (or JSON Lines); NULL is null",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = [](const Options &) -> const char * { return "JSON"; },

@@ -18,9 +18,9 @@ int RunShow(const Options &options, RunContext &context) {
 const CommandSpec kShowCommand = {
     .command = Command::Show,
     .name = "show",
-    .synopsis = "show FILE.DBS",
+    .synopsis = "show PATH... [--output-dir DIR]",
     .summary = "the records as a table",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

@@ -1,8 +1,10 @@
 // de4 sql: a dump for psql or the sqlite3 shell.  One dump for all the
 // files, in one transaction: a file that cannot be read fails the whole
-// run, and -o then leaves nothing behind.
+// run, and -o then leaves nothing behind; with --keep-going a file that
+// cannot be opened is passed over.
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_run.h"
 #include "reader/system_files.h"
 #include "writers/sql_writer.h"
 
@@ -19,32 +21,46 @@ int RunSql(const Options &options, RunContext &context) {
   const de4typed::Target values =
       options.postgresql ? de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"}
                          : de4typed::Target{de4typed::kSqliteTarget, "SQLite"};
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
   const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, sql.dialect);
+      de4writers::SqlTableNames(options.inputs, options.table, options.names, sql.dialect);
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
   de4reader::SystemFiles files;
   Reporters reporters(options);
   OutputDestination destination(options.output);
+  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   de4writers::PutSqlPrologue(destination.out(), sql);
-  int exitCode = kExitOk;
+  FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], context.decoder,
-                                       ExportOptionsFor(options, reporters));
+    // Passed over with --keep-going only when it cannot be opened: a table
+    // begun in the dump is finished or fails the whole dump.
+    std::unique_ptr<de4reader::ExportPipeline> opened;
+    const bool open = failures.Attempt(options.inputs[i], [&] {
+      opened = std::make_unique<de4reader::ExportPipeline>(
+          context.filter, files, options.inputs[i], context.decoder,
+          ExportOptionsFor(options, reporters));
+    });
+    if (!open) continue;
+    de4reader::ExportPipeline &pipeline = *opened;
+    ReportDataFile(pipeline.info(), options);
+    destination.RefuseToOverwrite(pipeline.info().dataFile);
+    ReportPositionLimit(pipeline.info(), stderr);
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {
       // The table alone: its columns as the records would give them.
       pipeline.Describe(writer, values);
+      failures.Finished(kExitOk);
       continue;
     }
     const de4reader::ExportOutcome outcome =
         ReadShowingProgress(pipeline, reporters, writer, values);
-    exitCode = std::max(exitCode, ReportExport(pipeline.info(), outcome, options.quiet));
+    failures.Finished(ReportExport(pipeline.info(), outcome, options.quiet));
   }
   de4writers::PutSqlEpilogue(destination.out(), sql);
   destination.Complete();
-  return exitCode;
+  if (options.keepGoing) failures.Close(options.quiet);
+  return failures.exitCode();
 }
 
 }  // namespace
@@ -52,10 +68,10 @@ int RunSql(const Options &options, RunContext &context) {
 const CommandSpec kSqlCommand = {
     .command = Command::Sql,
     .name = "sql",
-    .synopsis = "sql FILE.DBS [MORE.DBS ...] [-o OUT.sql]",
+    .synopsis = "sql PATH... [-o OUT.sql]",
     .summary = "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
                "transaction",
-    .manyInputs = true,
+    .oneOutput = true,
     .needsOutput = false,
     .outputName = "OUT.sql",
     .utf8Output = [](const Options &) -> const char * { return "SQL"; },

@@ -30,9 +30,9 @@ int RunSqlite(const Options &options, RunContext &) {
 const CommandSpec kSqliteCommand = {
     .command = Command::Sqlite,
     .name = "sqlite",
-    .synopsis = "sqlite FILE.DBS [MORE.DBS ...] -o OUT.db",
-    .summary = "not in this build: de4 sql --dialect sqlite FILE.DBS | sqlite3 OUT.db",
-    .manyInputs = true,
+    .synopsis = "sqlite PATH... -o OUT.db",
+    .summary = "not in this build: de4 sql --dialect sqlite PATH... | sqlite3 OUT.db",
+    .oneOutput = true,
     // Not required here, so that the command says what to do instead.
     .needsOutput = false,
     .outputName = "OUT.db",

@@ -19,10 +19,10 @@ int RunTsv(const Options &options, RunContext &context) {
 const CommandSpec kTsvCommand = {
     .command = Command::Tsv,
     .name = "tsv",
-    .synopsis = "tsv FILE.DBS [-o OUT]",
+    .synopsis = "tsv PATH... [-o OUT | --output-dir DIR]",
     .summary = "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
                "escaped",
-    .manyInputs = false,
+    .oneOutput = false,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,

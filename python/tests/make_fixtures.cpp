@@ -122,6 +122,56 @@ DatabaseBuilder Many() {
   return db;
 }
 
+// Records of 4 + 2 + 3 = 9 bytes; the third's status byte is an end
+// marker, and two records follow it.
+DatabaseBuilder MarkedInTheMiddle() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  db.AddRecord(0, {Text("one"), Le16(1)})
+      .AddRecord(0, {Text("two"), Le16(2)})
+      .AddRecord(0x1A, {Text("lost"), Le16(3)})
+      .AddRecord(0, {Text("four"), Le16(4)})
+      .AddRecord(0, {Text("five"), Le16(5)})
+      .AddRaw({0x1A});
+  return db;
+}
+
+// The same with the marker first: no record tells the length before it.
+DatabaseBuilder MarkedFirst() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  db.AddRecord(0x1A, {Text("lost"), Le16(1)})
+      .AddRecord(0, {Text("two"), Le16(2)})
+      .AddRaw({0x1A});
+  return db;
+}
+
+// One record of 4 + 6 + 3 = 13 bytes with a date, no end marker: the tests
+// repeat it into a data file as long as they need.
+DatabaseBuilder Dated() {
+  DatabaseBuilder db;
+  db.Field({.name = "ID", .kind = 3, .displayLength = 9, .width = 4, .integerDigits = 9})
+      .Field({.name = "DAY", .kind = 4, .displayLength = 8, .width = 6});
+  db.AddRecord(0, {Le32(7), Text("031589")});
+  return db;
+}
+
+// Russian names and places in code page 866, for encoding="auto".
+DatabaseBuilder Russian() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 20, .width = 20})
+      .Field({.name = "PLACE", .kind = 1, .displayLength = 20, .width = 20});
+  // "Иванов Пётр", "Москва"; "Смирнова Ольга", "Новосибирск"
+  db.AddRecord(0, {Padded("\x88\xA2\xA0\xAD\xAE\xA2 \x8F\xF1\xE2\xE0", 20),
+                   Padded("\x8C\xAE\xE1\xAA\xA2\xA0", 20)})
+      .AddRecord(0, {Padded("\x91\xAC\xA8\xE0\xAD\xAE\xA2\xA0 \x8E\xAB\xEC\xA3\xA0", 20),
+                     Padded("\x8D\xAE\xA2\xAE\xE1\xA8\xA1\xA8\xE0\xE1\xAA", 20)})
+      .AddRaw({0x1A});
+  return db;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -132,7 +182,9 @@ int main(int argc, char **argv) {
   const std::string dir = argv[1];
   bool ok = Install(dir, "KINDS", Kinds()) && Install(dir, "BLANKS", Blanks()) &&
             Install(dir, "CUT", Cut()) && Install(dir, "MIDBAD", DamagedInTheMiddle()) &&
-            Install(dir, "MANY", Many());
+            Install(dir, "MANY", Many()) && Install(dir, "MARKED", MarkedInTheMiddle()) &&
+            Install(dir, "MARKFIRST", MarkedFirst()) && Install(dir, "DATED", Dated()) &&
+            Install(dir, "RUSSIAN", Russian());
   if (!ok) {
     std::fprintf(stderr, "python_fixtures: cannot write into %s\n", dir.c_str());
     return 1;

@@ -73,3 +73,29 @@ def test_the_interpreter_exits_cleanly_with_a_read_left_running(databases):
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                          timeout=120)
     assert (run.returncode, run.stderr) == (0, "")
+
+
+def test_an_end_marker_that_records_follow_is_warned_of(databases, tmp_path):
+    path = databases / "MARKED.DBS"
+    with pytest.warns(de4filter.EndMarkerWarning, match="byte 18"):
+        de4filter.open(path).to_sqlite(tmp_path / "marked.db")
+    for read in (list, lambda db: list(db.to_pandas().itertuples(index=False, name=None))):
+        with de4filter.open(path) as db, pytest.warns(de4filter.EndMarkerWarning) as caught:
+            assert read(db) == [("one", 1), ("two", 2)]
+        assert [str(w.message) for w in caught] == [
+            f"{path}: reading ended at an end marker at byte 18 of {databases / 'MARKED.dbm'}, "
+            "but 28 bytes (about 3 records) from it on look like records and were not read; "
+            "skip_damaged=True reads on past it"]
+    with de4filter.open(path, skip_damaged=True) as db:
+        with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 18"):
+            assert list(db) == [("one", 1), ("two", 2), ("four", 4), ("five", 5)]
+    # Before any record the length is not known: no reading on past it.
+    with de4filter.open(databases / "MARKFIRST.DBS", skip_damaged=True) as db:
+        with pytest.warns(de4filter.EndMarkerWarning, match="cannot go on past it"):
+            assert list(db) == []
+
+
+def test_a_file_that_ends_with_its_marker_reads_without_a_warning(databases):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert len(list(de4filter.open(databases / "MANY.DBS"))) == len(MANY_IDS)

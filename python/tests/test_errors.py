@@ -1,5 +1,7 @@
 """Every way a database cannot be read has its own exception."""
+import errno
 import os
+import shutil
 
 import pytest
 
@@ -38,6 +40,23 @@ def test_a_pipe_in_place_of_the_definition_file_is_refused_not_waited_on(tmp_pat
         de4filter.open(fifo)
 
 
+def test_a_data_file_that_is_there_but_cannot_be_opened_says_why(tmp_path):
+    definition = SAMPLE.read_bytes()
+    # A loop of links is the OSError open() gives, not DataFileNotFound.
+    (tmp_path / "LOOP.DBS").write_bytes(definition)
+    os.symlink("LOOP.dbm", tmp_path / "LOOP.dbm")
+    with pytest.raises(OSError) as error:
+        de4filter.open(tmp_path / "LOOP.DBS")
+    assert not isinstance(error.value, de4filter.DataFileNotFound)
+    assert error.value.errno == errno.ELOOP
+    assert error.value.filename == str(tmp_path / "LOOP.dbm")
+    # A FIFO is refused as such.
+    (tmp_path / "FIFO.DBS").write_bytes(definition)
+    os.mkfifo(tmp_path / "FIFO.dbm")
+    with pytest.raises(de4filter.Error, match="cannot open the data file .*FIFO.dbm: a FIFO"):
+        de4filter.open(tmp_path / "FIFO.DBS")
+
+
 @pytest.mark.parametrize("arguments, error, message", [
     ({"path": 3}, TypeError, "path must be a str or a path-like object, not int"),
     ({"encoding": None}, TypeError, "encoding must be a str, not NoneType"),
@@ -72,3 +91,22 @@ def test_a_read_that_stops_early_raises_after_the_records_before_it(databases):
     assert (stop.offset, stop.records_delivered) == (18, 1)
     assert stop.path == str(path) and stop.data_file == str(databases / "CUT.dbm")
     assert "byte 18" in str(stop)
+
+
+def test_the_data_file_is_found_but_for_case_or_named_outright(tmp_path):
+    shutil.copy(SAMPLE, tmp_path / "CUSTOMER.DBS")
+    shutil.copy(SAMPLE.with_suffix(".dbm"), tmp_path / "customer.dbm")
+    with de4filter.open(tmp_path / "CUSTOMER.DBS") as db:
+        assert len(list(db)) == 4
+    (tmp_path / "customer.dbm").rename(tmp_path / "copy.dat")
+    with pytest.raises(de4filter.DataFileNotFound):
+        de4filter.open(tmp_path / "CUSTOMER.DBS")
+    with de4filter.open(tmp_path / "CUSTOMER.DBS", data=tmp_path / "copy.dat") as db:
+        assert len(list(db)) == 4
+    with pytest.raises(TypeError, match="data"):
+        de4filter.open(tmp_path / "CUSTOMER.DBS", data=3)
+    # Two that match but for case: none is guessed.
+    shutil.copy(tmp_path / "copy.dat", tmp_path / "customer.dbm")
+    shutil.copy(tmp_path / "copy.dat", tmp_path / "Customer.Dbm")
+    with pytest.raises(de4filter.DataFileNotFound, match="several files match"):
+        de4filter.open(tmp_path / "CUSTOMER.DBS")

@@ -21,6 +21,9 @@ TYPED = {
                        "--numbers", "ieee"),
                       {"dates": "iso", "date_order": "dmy", "century_pivot": 90,
                        "numbers": "ieee"}),
+    "trimmed, blanks missing": (("--trim", "--blank-null"), {"trim": True, "blank_null": True}),
+    "first field a text, snake names": (("--type", "1=text", "--names", "snake"),
+                                         {"types": {1: "text"}, "names": "snake"}),
 }
 
 
@@ -81,6 +84,37 @@ def test_the_encoding_decides_how_texts_are_read(databases):
         assert db.fields[10].name == b"Caf\x90 \"q\""
         record = next(iter(db))
         assert record[0] == b"J\x81rgen" and record[10] == b"\x82t\xe9"
+
+
+def test_encoding_auto_reads_with_the_code_page_that_fits(databases):
+    with de4filter.open(databases / "RUSSIAN.DBS", encoding="auto") as db:
+        assert db.encoding == "cp866"
+        assert [r[0] for r in db] == ["\u0418\u0432\u0430\u043d\u043e\u0432 "
+                                      "\u041f\u0451\u0442\u0440",
+                                      "\u0421\u043c\u0438\u0440\u043d\u043e\u0432\u0430 "
+                                      "\u041e\u043b\u044c\u0433\u0430"]
+    with de4filter.open(SAMPLE) as db:
+        assert db.encoding == "cp437"
+
+
+def test_trim_blank_null_types_and_names_shape_the_values():
+    with de4filter.open(SAMPLE, trim=True, blank_null=True, names="snake",
+                        types={"SINCE": "date", "BALANCE": "number", 1: "text"}) as db:
+        first, second = list(db.dicts())[:2]
+    assert list(first)[:4] == ["cust_no", "name", "phone", "tax_id"]
+    assert first["cust_no"] == "1001" and first["region"] == "NE"
+    assert first["since"] == datetime.date(1989, 3, 15)
+    assert first["balance"] == 1875.5
+    assert first["discount"] == bytes.fromhex("00002040")  # not typed
+    assert second["notes"] is None and second["phone"] == "(555)-9  -"
+    for bad, error in [({"types": {"NAME": "number"}}, ValueError),
+                       ({"types": {"NOSUCH": "text"}}, ValueError),
+                       ({"types": {"NAME": "float"}}, ValueError),
+                       ({"types": ["NAME"]}, TypeError),
+                       ({"names": "camel"}, ValueError),
+                       ({"trim": 1}, TypeError)]:
+        with pytest.raises(error):
+            de4filter.open(SAMPLE, **bad)
 
 
 def test_each_iteration_reads_from_the_start_and_close_ends_reading():

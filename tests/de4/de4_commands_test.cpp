@@ -7,10 +7,12 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <iconv.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -117,6 +119,12 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
   const std::string delivered =
       "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
+      "converted from cp437 to UTF-8\n"
+      "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
+      "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n";
+  // Chosen columns that hold neither numbers nor dates get no hint.
+  const std::string deliveredAll =
+      "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
       "converted from cp437 to UTF-8\n";
   const std::string S = "samples/CUSTOMER.DBS";
   struct Case {
@@ -148,7 +156,7 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        "--limit); texts converted from cp437 to UTF-8\n"},
       {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
       {"tsv of chosen columns, no header", {"tsv", S, "--no-header", "--columns", "14,1"},
-       "CUSTOMER.columns.tsv", false, delivered},
+       "CUSTOMER.columns.tsv", false, deliveredAll},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
       {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
        delivered},
@@ -389,6 +397,109 @@ TEST_F(CliTest, AReadThatStopsBeforeTheEndOfTheDataSaysWhereAndExitsNonzero) {
   }
 }
 
+// Records of 4 + 2 + 3 = 9 bytes, named by `names`; a name "^" is a
+// record slot whose status byte is an end marker.
+DatabaseBuilder MarkedDatabase(const std::vector<std::string> &names, const Bytes &tail) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  int n = 0;
+  for (const std::string &name : names)
+    db.AddRecord(name == "^" ? 0x1A : 0, {Text(name == "^" ? "lost" : name), Le16(++n)});
+  db.AddRaw(tail);
+  return db;
+}
+
+TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastIt) {
+  const Bytes zeros(27, 0);
+  const Bytes markers(27, 0x1A);
+  const Bytes shortTail = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};  // less than a record
+  struct Case {
+    const char *name;
+    DatabaseBuilder db;
+    bool skipDamaged;
+    int exitCode;
+    std::string csv;
+    std::string ended;     // the token de4 info gives
+    std::string warnings;  // stderr after the count, DIR for the directory
+  } cases[] = {
+      {"marker in the middle", MarkedDatabase({"one", "two", "^", "four", "five"}, {0x1A}),
+       false, 6, "one,1\r\ntwo,2\r\n", "end_marker_data_follows",
+       "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 18 of DIR/M.dbm, "
+       "but 28 bytes (about 3 records) from it on look like records and were not "
+       "delivered; --skip-damaged reads on past it\n"},
+      {"marker in the middle, skip damaged",
+       MarkedDatabase({"one", "^", "two", "^", "four"}, {0x1A}), true, 6,
+       "one,1\r\ntwo,3\r\nfour,5\r\n", "end_marker",
+       "de4: warning: DIR/M.DBS: read on past an end marker at byte 9 of DIR/M.dbm: 37 bytes "
+       "(about 4 records) from it on look like records\n"
+       "de4: warning: DIR/M.DBS: read on past an end marker at byte 27 of DIR/M.dbm: 19 bytes "
+       "(about 2 records) from it on look like records\n"
+       "de4: warning: DIR/M.DBS: read on past 2 end marker(s) that records followed; the "
+       "record at each marker was not delivered\n"},
+      {"marker at the end", MarkedDatabase({"one", "two"}, {0x1A}), false, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"marker at the end, skip damaged", MarkedDatabase({"one", "two"}, {0x1A}), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"zeros after the marker", MarkedDatabase({"one", "two", "^"}, zeros), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"end markers after the marker", MarkedDatabase({"one", "two"}, markers), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"less than a record after the marker",
+       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 0, "one,1\r\ntwo,2\r\n",
+       "end_marker", ""},
+      {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false,
+       0, "one,1\r\ntwo,2\r\n", "end_of_file", ""},
+      {"marker before any record", MarkedDatabase({"^", "one", "two"}, {0x1A}), true, 6, "",
+       "end_marker_data_follows",
+       "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 0 of DIR/M.dbm, "
+       "but 28 bytes from it on look like records and were not delivered; no record before "
+       "it tells the record length, so de4 cannot read on past it\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dbs = Install(c.db, "M");
+    std::vector<std::string> arguments = {"csv", "--no-header", dbs};
+    if (c.skipDamaged) arguments.push_back("--skip-damaged");
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, c.csv);
+    std::string warnings = c.warnings;
+    for (std::size_t at; (at = warnings.find("DIR")) != std::string::npos;)
+      warnings.replace(at, 3, dir_.string());
+    // Every line but the count.
+    std::string err = run.err;
+    const std::size_t counted = err.find(" delivered from ");
+    ASSERT_NE(counted, std::string::npos) << err;
+    const std::size_t lineStart = err.rfind('\n', counted) == std::string::npos
+                                      ? 0
+                                      : err.rfind('\n', counted) + 1;
+    err.erase(lineStart, err.find('\n', counted) + 1 - lineStart);
+    EXPECT_EQ(err, warnings);
+
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    arguments.insert(arguments.begin(), "info");
+    ChildRun info = De4(arguments);
+    EXPECT_EQ(info.exitCode, c.exitCode);
+    EXPECT_NE(info.out.find("reading ended:  " + c.ended + ", at byte "), std::string::npos)
+        << info.out;
+  }
+}
+
+TEST_F(CliTest, BytesWithoutACharacterAreCountedWithTheFirstFieldThatHeldOne) {
+  for (const char *encoding : {"ascii", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    ChildRun run = De4({"--encoding", encoding, "csv", "samples/CUSTOMER.DBS"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("de4: warning: 3 stored byte(s) have no character in ") +
+                           encoding +
+                           " and were replaced by U+FFFD (the first in the field NAME of "
+                           "record 2)\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
   ChildRun run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -574,23 +685,7 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    pid_t child = Start({"csv", dbs, "-o", out.string()});
-    // Stopped once it has begun its temporary file.
-    int status = 0;
-    bool ended = false;
-    while (leftovers().size() < 2 && !ended) {
-      ended = waitpid(child, &status, WNOHANG) == child;
-      usleep(200);
-    }
-    ASSERT_FALSE(ended) << "de4 ended before it could be stopped";
-    kill(child, signal);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadText(out), "old");
-    EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
-  }
+  // Signals: de4_file_system_test.
   {
     SCOPED_TRACE("a complete run");
     ChildRun run = De4({"csv", dbs, "-o", out.string(), "-q"});
@@ -717,10 +812,18 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"frob", S}, "unknown command 'frob'"},
       {{"csv", S, "--bogus"}, "unknown option --bogus"},
-      {{"csv", S, S}, "unexpected argument 'samples/CUSTOMER.DBS'"},
+      {{"csv", S, S}, "csv with 2 forms needs --output-dir DIR (one file per form)"},
+      {{"show", "samples", "samples"}, "show with 2 forms needs --output-dir DIR"},
+      {{"csv", S, "-o", "x.csv", "--output-dir", "out"}, "-o names one output, --output-dir"},
+      {{"info", S, S, "--data", "samples/CUSTOMER.dbm"},
+       "--data names the data file of one FILE.DBS, not of several"},
+      {{"list", S, "--keep-going"}, "--keep-going is not an option of list"},
+      {{"sqlite", S, "-o", "x.db", "--output-dir", "out"},
+       "--output-dir is not an option of sqlite"},
       {{"csv", S, "--columns", "NAME,NOPE"}, "--columns: no field is called 'NOPE'"},
       {{"csv", S, "--columns", "15"}, "--columns: there is no field 15 (the file has 14)"},
       {{"csv", S, "--limit", "ten"}, "--limit takes a number of records, not 'ten'"},
@@ -732,7 +835,16 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
        "--encoding raw hands over the stored bytes, but SQLite texts must be UTF-8"},
       {{"sqlite", S, S, "-o", "x.db", "--table", "T"}, "--table names the table of one FILE.DBS"},
       {{"sqlite", S}, "sqlite needs -o OUT.db"},
+      {{"sqlite", S, "--busy-timeout", "soon", "-o", "x.db"},
+       "--busy-timeout takes a number of milliseconds, not 'soon'"},
+      {{"sqlite", S, "-o", "-"}, "sqlite writes a database file, not standard output"},
   };
+  // A missing value's text is written unquoted: none that would split or
+  // add a field or a row.
+  const char *kNullRefused = "--null cannot hold the delimiter, a quote or a line break";
+  for (const char *text : {"x,y", "a\"b", "a\rb", "a\nb", ",", "\r\n"})
+    cases.push_back({{"csv", S, "--null", text}, kNullRefused});
+  cases.push_back({{"csv", S, "--delimiter", ";", "--null", "x;y"}, kNullRefused});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     ChildRun run = De4(c.arguments);
@@ -740,6 +852,10 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
     EXPECT_EQ(run.err.substr(0, 5 + c.message.size()), "de4: " + c.message) << run.err;
     EXPECT_EQ(run.out, "");
   }
+  // A text that holds none of them goes through, the comma too when it is
+  // not the delimiter.
+  ChildRun run = De4({"csv", S, "--delimiter", ";", "--null", "x,y", "-q"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
@@ -774,6 +890,299 @@ TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
   EXPECT_NE(alone.err.find("cannot load the filter " DE4_INSTALL_LIBDIR "/libde4filter.so"),
             std::string::npos)
       << alone.err;
+}
+
+
+namespace {
+
+// `utf8` in the code page `encoding`, as a DOS program would have stored it.
+Bytes Encoded(const std::string &utf8, const char *encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out(utf8.size() * 4 + 8, '\0');
+  char *in = const_cast<char *>(utf8.data());
+  std::size_t inLeft = utf8.size();
+  char *to = out.data();
+  std::size_t toLeft = out.size();
+  EXPECT_NE(iconv(cd, &in, &inLeft, &to, &toLeft), static_cast<std::size_t>(-1))
+      << utf8 << " in " << encoding;
+  iconv_close(cd);
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return Bytes(out.begin(), out.end());
+}
+
+// Two text fields of 30 characters, one record for each pair of texts.
+DatabaseBuilder TextsIn(const char *encoding, const std::vector<std::string> &texts) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 30, .width = 30})
+      .Field({.name = "PLACE", .kind = 1, .displayLength = 30, .width = 30});
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
+    db.AddRecord(0, {Encoded(texts[i], encoding), Encoded(texts[i + 1], encoding)});
+  db.AddRaw({0x1A});
+  return db;
+}
+
+struct CodePageCase {
+  const char *name;
+  const char *encoding;  // the one the texts were written in
+  std::vector<std::string> texts;
+};
+
+const CodePageCase kCodePageCases[] = {
+    {"Cyrillic", "cp866",
+     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург",
+      "Кузнецов Сергей", "Новосибирск"}},
+    {"Greek", "cp737",
+     {"Παπαδόπουλος Γιώργος", "Αθήνα", "Κωνσταντίνου Μαρία", "Θεσσαλονίκη",
+      "Νικολάου Ελένη", "Πάτρα"}},
+    {"CentralEuropean", "cp852",
+     {"Zażółć gęślą jaźń", "Łódź", "Příliš žluťoučký kůň", "Kraków, ulica Świętego Jana",
+      "Dvořák Antonín", "Brno"}},
+    {"Western", "cp850",
+     {"Conceição Ângela", "São Paulo", "Ærø Øresund", "Île-de-France", "Müller Jürgen",
+      "Zürich"}},
+    {"BoxDrawing", "cp437",
+     {"╒══════════╕", "Café Müller", "│ Total    │", "Zürich", "╘══════════╛", "München"}},
+};
+
+}  // namespace
+
+TEST_F(CliTest, EncodingsRanksTheCodePageThatWroteTheTextsFirst) {
+  for (const CodePageCase &c : kCodePageCases) {
+    SCOPED_TRACE(c.name);
+    const std::string dbs = Install(TextsIn(c.encoding, c.texts), c.name);
+    ChildRun run = De4({"encodings", dbs, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json ranking = nlohmann::json::parse(run.out);
+    ASSERT_GE(ranking.size(), 21u);
+    EXPECT_EQ(ranking[0]["encoding"], c.encoding) << run.out;
+    // Better than every candidate that reads the texts otherwise.
+    for (std::size_t i = 1; i < ranking.size(); ++i) {
+      if (ranking[i]["same_as"].is_null()) {
+        EXPECT_LT(ranking[i]["score"].get<int>(), ranking[0]["score"].get<int>()) << run.out;
+      }
+    }
+    EXPECT_FALSE(ranking[0]["plain_ascii"].get<bool>());
+    // The first candidate reads the texts as they were written.
+    EXPECT_EQ(ranking[0]["sample"][0].get<std::string>(), c.texts[0]);
+    for (std::size_t i = 1; i < ranking.size(); ++i)
+      EXPECT_LE(ranking[i]["score"].get<int>(), ranking[i - 1]["score"].get<int>());
+
+    // The text form: the name first, then the score and the texts.
+    ChildRun text = De4({"encodings", dbs});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(std::string(c.encoding) + " ", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find(c.texts[0]), std::string::npos) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'),
+              static_cast<long>(ranking.size()));
+  }
+}
+
+TEST_F(CliTest, EncodingsSaysWhenTheTextsArePlainAsciiOrReadAlike) {
+  const std::string ascii = Install(TextsIn("ASCII", {"Smith", "Boston", "Jones", "Leeds"}), "ASCII");
+  ChildRun run = De4({"encodings", ascii});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("cp437    100  NAME | PLACE | Smith | Boston\ncp737    100  (reads as cp437)\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "de4: " + ascii +
+                         ": the texts are plain ASCII: every code page reads them alike\n");
+  ChildRun json = De4({"encodings", ascii, "--json", "-q"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  EXPECT_TRUE(nlohmann::json::parse(json.out)[0]["plain_ascii"].get<bool>());
+
+  // ü and é are the same bytes in cp437 and cp850.
+  const std::string alike = Install(TextsIn("cp437", {"Müller", "Café"}), "ALIKE");
+  ChildRun both = De4({"encodings", alike});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_NE(both.out.find("\ncp850    100  (reads as cp437)\n"), std::string::npos) << both.out;
+  EXPECT_NE(both.err.find("cp850"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find(" the texts exactly as cp437 does\n"), std::string::npos) << both.err;
+}
+
+TEST_F(CliTest, EncodingAutoReadsWithTheFirstCandidateAndNamesIt) {
+  const CodePageCase &russian = kCodePageCases[0];
+  const std::string dbs = Install(TextsIn(russian.encoding, russian.texts), "RU");
+  ChildRun autoRun = De4({"csv", dbs, "--encoding", "auto"});
+  ChildRun given = De4({"csv", dbs, "--encoding", "cp866"});
+  ASSERT_EQ(autoRun.exitCode, 0) << autoRun.err;
+  EXPECT_EQ(autoRun.out, given.out);
+  EXPECT_NE(autoRun.out.find("Иванов Пётр"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(autoRun.err,
+                                std::regex("^de4: --encoding auto: cp866 \\(score [0-9]+ of "
+                                           "100\\)(; close: .*)?\n")))
+      << autoRun.err;
+  EXPECT_NE(autoRun.err.find("texts converted from cp866 to UTF-8"), std::string::npos);
+  // Quiet: no word of it.
+  ChildRun quiet = De4({"-q", "json", dbs, "--encoding", "auto"});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_NE(quiet.out.find("Москва"), std::string::npos);
+}
+
+TEST_F(CliTest, AHintNamesTheColumnsLeftAsStoredOnStderrOnly) {
+  const std::string S = "samples/CUSTOMER.DBS";
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *hint;  // null: none
+  } cases[] = {
+      {"numbers and dates", {"json", S},
+       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
+       "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n"},
+      {"dates typed", {"csv", S, "--dates", "iso"},
+       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
+       "numbers)\n"},
+      {"numbers typed, one kept by choice", {"tsv", S, "--numbers", "ieee", "--type", "9=hex"},
+       "de4: samples/CUSTOMER.DBS: written as stored: SINCE, CALL AT (--dates iso gives dates "
+       "and times)\n"},
+      {"everything typed", {"csv", S, "--numbers", "ieee", "--dates", "iso"}, nullptr},
+      {"quiet", {"csv", S, "-q"}, nullptr},
+      {"columns without either", {"csv", S, "--columns", "NAME"}, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildRun run = De4(c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t at = run.err.find("written as stored");
+    if (c.hint == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.out.find("written as stored"), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, TrimAndBlankNullChangeOnlyTheTextsTheyAreFor) {
+  // The sample's REGION is padded ("NE "), one PHONE ends in spaces, two
+  // NOTES are empty texts, one REGION is missing.
+  const std::vector<std::string> chosen = {"csv", "samples/CUSTOMER.DBS", "-q", "--columns",
+                                           "REGION,PHONE,NOTES", "--line-end", "lf"};
+  struct Case {
+    const char *name;
+    std::vector<std::string> flags;
+    const char *csv;
+  } cases[] = {
+      {"as stored", {},
+       "REGION,PHONE,NOTES\nNE ,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
+       ",(555)-9  -    ,\"\"\nW  ,(555)-765-4321,Prefers e-mail; tab\tinside\n"
+       "EU ,(555)-000-1111,\"\"\n"},
+      {"trim: trailing spaces only", {"--trim"},
+       "REGION,PHONE,NOTES\nNE,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
+       ",(555)-9  -,\"\"\nW,(555)-765-4321,Prefers e-mail; tab\tinside\nEU,(555)-000-1111,\"\"\n"},
+      {"blank-null: the empty texts go missing, padding stays", {"--blank-null"},
+       "REGION,PHONE,NOTES\nNE ,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
+       ",(555)-9  -    ,\nW  ,(555)-765-4321,Prefers e-mail; tab\tinside\nEU ,(555)-000-1111,\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = chosen;
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    ChildRun run = De4(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.csv);
+  }
+  ChildRun json = De4({"json", "samples/CUSTOMER.DBS", "--trim", "--blank-null", "--lines",
+                       "--columns", "REGION,NOTES", "--limit", "2", "-q"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"REGION\": \"NE\", \"NOTES\": \"Pays \\\"on time\\\", mostly\"}\n"
+            "{\"REGION\": null, \"NOTES\": null}\n");
+  EXPECT_EQ(De4({"csv", "samples/CUSTOMER.DBS", "--trim", "--encoding", "raw"}).exitCode, 2);
+}
+
+TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
+  const std::string S = "samples/CUSTOMER.DBS";
+  // SINCE holds dates, CALL AT times: --dates iso types both, unless
+  // --type keeps one a text; a single number typed without --numbers.
+  ChildRun schema = De4({"sql", "--schema-only", S, "--dates", "iso", "--type", "SINCE=text",
+                         "--type", "BALANCE=number", "--type", "1=text"});
+  ASSERT_EQ(schema.exitCode, 0) << schema.err;
+  EXPECT_NE(schema.out.find("\"CUST NO\" text,"), std::string::npos) << schema.out;
+  EXPECT_NE(schema.out.find("\"BALANCE\" double precision,"), std::string::npos) << schema.out;
+  EXPECT_NE(schema.out.find("\"DISCOUNT\" bytea,"), std::string::npos) << schema.out;
+  EXPECT_NE(schema.out.find("\"SINCE\" text,"), std::string::npos) << schema.out;
+  EXPECT_NE(schema.out.find("\"CALL AT\" time"), std::string::npos) << schema.out;
+
+  // A text typed as a date without the flag; its misfits as with the flag.
+  ChildRun dates = De4({"csv", S, "--type", "since=date", "--columns", "SINCE,NAME"});
+  ASSERT_EQ(dates.exitCode, 0) << dates.err;
+  EXPECT_EQ(dates.out.substr(0, dates.out.find("\r\n", 12) + 2),
+            "SINCE,NAME\r\n1989-03-15,Ann Smith\r\n");
+  ChildRun misfit = De4({"csv", S, "--type", "NAME=date", "--columns", "NAME"});
+  EXPECT_EQ(misfit.exitCode, 6) << misfit.err;
+  EXPECT_NE(misfit.err.find("field \"NAME\": \"Ann Smith\" is not a date (mdy)"),
+            std::string::npos)
+      << misfit.err;
+  ChildRun strict = De4({"csv", S, "--type", "NAME=date", "--strict"});
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
+
+  // Pairings a field cannot take, and names that are no field.
+  for (const std::vector<std::string> &bad : std::vector<std::vector<std::string>>{
+           {"--type", "NAME=number"},
+           {"--type", "BALANCE=date"},
+           {"--type", "CUST NO=hex"},
+           {"--type", "NAME=float"},
+           {"--type", "NAME"},
+           {"--type", "NOSUCH=text"},
+           {"--type", "99=text"}}) {
+    std::vector<std::string> arguments = {"csv", S};
+    arguments.insert(arguments.end(), bad.begin(), bad.end());
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, 2) << bad[1] << ": " << run.err;
+    EXPECT_EQ(run.out, "") << bad[1];
+  }
+}
+
+TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
+  const std::string db = (dir_ / "snake.db").string();
+  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", "-o", db, "--names", "snake"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Sql sql(db);
+  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"customer"});
+  EXPECT_EQ(sql.Rows("SELECT group_concat(name, ',') FROM pragma_table_info('customer')"),
+            std::vector<std::string>{"cust_no,name,phone,tax_id,postcode,region,visits,points,"
+                                     "balance,discount,since,call_at,status,notes"});
+  EXPECT_EQ(sql.Rows("SELECT cust_no, name FROM customer LIMIT 1"),
+            std::vector<std::string>{"1001|Ann Smith"});
+
+  // The rule's edges: runs of other characters, both ends, a leading
+  // digit, letters beyond ASCII, nothing left, and a collision.
+  DatabaseBuilder names;
+  names.Field({.name = "  Order  Date--", .kind = 1, .width = 4})
+      .Field({.name = "1st", .kind = 1, .width = 4})
+      .Field({.name = "\x8E" "RGER", .kind = 1, .width = 4})  // cp437
+      .Field({.name = "#--#", .kind = 1, .width = 4})
+      .Field({.name = "ORDER DATE", .kind = 1, .width = 4});
+  names.AddRecord(0, {Text("a"), Text("b"), Text("c"), Text("d"), Text("e")}).AddRaw({0x1A});
+  const std::string dbs = Install(names, "Odd Names");
+  ChildRun json = De4({"json", "--lines", dbs, "--names", "snake"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"order_date\": \"a\", \"_1st\": \"b\", \"ärger\": \"c\", \"field4\": \"d\", "
+            "\"order_date_2\": \"e\"}\n");
+  ChildRun csv = De4({"csv", dbs, "--names", "lower", "--line-end", "lf"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n') + 1),
+            "  order  date--,1st,ärger,#--#,order date\n");
+  const std::string db2 = (dir_ / "odd.db").string();
+  ChildRun table = De4({"sqlite", dbs, "-o", db2, "--names", "snake"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  EXPECT_EQ(Sql(db2).Rows("SELECT name FROM sqlite_master"),
+            std::vector<std::string>{"odd_names"});
+}
+
+TEST_F(CliTest, CsvForSpreadsheetsHasAByteOrderMarkAndItsLineEnd) {
+  const std::string dbs = Install(NullAndEmptyDatabase(), "BLANKS");
+  ChildRun bom = De4({"csv", dbs, "--bom"});
+  ASSERT_EQ(bom.exitCode, 0) << bom.err;
+  EXPECT_EQ(bom.out, "\xEF\xBB\xBFTEXT,PLAIN\r\n\"\",\r\nx,abc\r\n");
+  ChildRun lf = De4({"csv", dbs, "--bom", "--no-header", "--line-end", "lf"});
+  ASSERT_EQ(lf.exitCode, 0) << lf.err;
+  EXPECT_EQ(lf.out, "\xEF\xBB\xBF\"\",\nx,abc\n");
+  EXPECT_EQ(De4({"csv", dbs, "--line-end", "cr"}).exitCode, 2);
+  EXPECT_EQ(De4({"csv", dbs, "--bom", "--encoding", "raw"}).exitCode, 2);
+  EXPECT_EQ(De4({"tsv", dbs, "--bom"}).exitCode, 2);
 }
 
 #endif

@@ -213,6 +213,48 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
   ExpectSameRows(loaded, types, JsonLines(file, GetParam().flags));
 }
 
+// TSV is PostgreSQL's COPY text format: \copy into the tables of
+// --schema-only gives, value by value, what loading the whole dump gives.
+TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
+  DE4_REQUIRE_POSTGRES(dir_.path());
+  const std::string file = File();
+  const std::string quoted = "\"" + Table() + "\"";
+  auto de4 = [&](std::vector<std::string> arguments, const std::string &out) {
+    arguments.insert(arguments.end(), {file, "-o", (dir_ / out).string()});
+    arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+  };
+  de4({"sql"}, "dump.sql");
+  de4({"sql", "--schema-only"}, "schema.sql");
+  de4({"tsv", "--no-header"}, "rows.tsv");
+
+  PostgresDatabase dumped(dir_.path());
+  ASSERT_TRUE(dumped.created());
+  ChildRun load = dumped.Load(dir_ / "dump.sql");
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  PostgresDatabase copied(dir_.path());
+  ASSERT_TRUE(copied.created());
+  load = copied.Load(dir_ / "schema.sql");
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  ChildRun copy =
+      copied.Query("\\copy " + quoted + " from '" + (dir_ / "rows.tsv").string() + "'");
+  ASSERT_EQ(copy.exitCode, 0) << copy.err;
+
+  ChildRun want = dumped.RowsAsJson(quoted);
+  ChildRun got = copied.RowsAsJson(quoted);
+  ASSERT_EQ(want.exitCode, 0) << want.err;
+  ASSERT_EQ(got.exitCode, 0) << got.err;
+  const std::vector<std::string> wantRows = Lines(want.out), gotRows = Lines(got.out);
+  ASSERT_EQ(gotRows.size(), wantRows.size());
+  for (std::size_t r = 0; r < wantRows.size(); ++r) {
+    const Json wanted = Json::parse(wantRows[r]), loaded = Json::parse(gotRows[r]);
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+      EXPECT_EQ(loaded.value(it.key(), Json("missing")), *it)
+          << "row " << r << ", column " << it.key();
+  }
+}
+
 const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee"};
 
 INSTANTIATE_TEST_SUITE_P(

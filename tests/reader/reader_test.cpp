@@ -10,6 +10,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +18,7 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
 #include "reader/memory_files.h"
+#include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "support/database_builder.h"
@@ -199,6 +201,58 @@ const FilterEntries &LinkedFilter() {
   return entries;
 }
 
+TEST(ReadEnd, EachOutcomeHasOneTokenAndEachTokenNamesOneWay) {
+  auto outcome = [](auto change) {
+    ReadOutcome o;
+    o.dataFileSize = 1000;
+    o.stoppedAt = 1000;
+    o.recordLength = 10;
+    change(o);
+    return o;
+  };
+  struct Case {
+    const char *token;
+    ReadOutcome outcome;
+  } cases[] = {
+      {"end_of_file", outcome([](ReadOutcome &) {})},
+      {"end_marker", outcome([](ReadOutcome &o) { o.stoppedAt = 500; })},
+      {"end_marker", outcome([](ReadOutcome &o) { o.dataFileSize = -1; })},
+      {"end_marker_data_follows", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.dataAfterEndMarker = true;
+       })},
+      {"damaged_record", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.endedEarly = true;
+       })},
+      {"read_error", outcome([](ReadOutcome &o) {
+         o.readError = true;
+         o.endedEarly = true;
+       })},
+      {"limit", outcome([](ReadOutcome &o) {
+         o.limitReached = true;
+         o.endedEarly = true;
+       })},
+      {"position_limit", outcome([](ReadOutcome &o) {
+         o.dataFileSize = int64_t{3} << 30;
+         o.stoppedAt = kLastFilterPosition - 5;
+         o.endedEarly = true;
+       })},
+      {"cancelled", outcome([](ReadOutcome &o) {
+         o.stoppedAt = 500;
+         o.cancelled = true;
+       })},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_STREQ(ReadEndName(EndOf(c.outcome)), c.token);
+    EXPECT_EQ(ReadEndFromName(c.token), EndOf(c.outcome));
+  }
+  for (int i = 0; i <= static_cast<int>(kLastReadEnd); ++i)
+    EXPECT_EQ(ReadEndFromName(ReadEndName(static_cast<ReadEnd>(i))), static_cast<ReadEnd>(i));
+  EXPECT_FALSE(ReadEndFromName("end"));
+}
+
 TEST(Reader, ReadsALinkedFilterFromMemoryAndTellsWhereEachRecordLies) {
   MemoryDocument document(NumberedDatabase(""));
   TextDecoder decoder("cp437");
@@ -252,6 +306,56 @@ TEST(Reader, TwoDocumentsReadOnTwoThreadsAtOnceKeepTheirOwnFiles) {
   EXPECT_EQ(results[1], (std::vector<std::string>{"0: 'Ra' 1", "27: 'Rb' 2", "45: 'Rc' 3"}));
 }
 
+// The data file's bytes from `failAt` on cannot be read, as on a disk
+// with a bad sector there.
+class FailingFrom : public FileProvider {
+ public:
+  FailingFrom(FileProvider &files, int64_t failAt) : files_(files), failAt_(failAt) {}
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override {
+    std::unique_ptr<FileSource> file = files_.Open(path, why, error);
+    if (file == nullptr || path.find(".dbm") == std::string::npos) return file;
+    return std::make_unique<Source>(std::move(file), failAt_);
+  }
+
+ private:
+  class Source : public FileSource {
+   public:
+    Source(std::unique_ptr<FileSource> file, int64_t failAt)
+        : file_(std::move(file)), failAt_(failAt) {}
+    bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+      uint64_t at = 0;
+      if (!file_->Tell(at)) return false;
+      const auto at64 = static_cast<int64_t>(at);
+      if (at64 >= failAt_) return false;
+      return file_->Read(buffer, std::min<std::size_t>(size, static_cast<std::size_t>(failAt_ - at64)),
+                         count);
+    }
+    bool Seek(uint64_t offset) override { return file_->Seek(offset); }
+    bool Tell(uint64_t &position) override { return file_->Tell(position); }
+    int64_t Size() override { return file_->Size(); }
+
+   private:
+    std::unique_ptr<FileSource> file_;
+    int64_t failAt_;
+  };
+  FileProvider &files_;
+  int64_t failAt_;
+};
+
+TEST(Reader, ADataFileThatCannotBeReadPartWayEndsTheReadAsAReadError) {
+  MemoryDocument document(NumberedDatabase(""));
+  FailingFrom files(document.files(), 27);  // the third record's first byte
+  TextDecoder decoder("cp437");
+  DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+  Collect sink;
+  ReadOutcome outcome = reader.Read(sink, {.skipDamaged = true});
+  EXPECT_EQ(sink.records, (std::vector<std::string>{"0: 'a' 1"}));
+  EXPECT_TRUE(outcome.readError);
+  EXPECT_EQ(outcome.stoppedAt, 27);
+  EXPECT_EQ(EndOf(outcome), ReadEnd::ReadError);
+}
+
 TEST(Reader, ADocumentThatCannotBeOpenedSaysWhyAndWhatWasTried) {
   DatabaseBuilder db = NumberedDatabase("");
   Bytes definition = db.Definition();
@@ -271,6 +375,63 @@ TEST(Reader, ADocumentThatCannotBeOpenedSaysWhyAndWhatWasTried) {
   } catch (const Error &error) {
     EXPECT_EQ(error.cause(), Cause::Failure);
     EXPECT_EQ(error.path(), "NONE.DBS");
+  }
+}
+
+// Files from memory, but one name refused with a given errno (0: there, but
+// not a file that can be read, such as a FIFO).
+class RefusingFiles : public FileProvider {
+ public:
+  RefusingFiles(FileProvider &inner, std::string refused, int error, std::string why)
+      : inner_(inner), refused_(std::move(refused)), error_(error), why_(std::move(why)) {}
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                   int &error) override {
+    if (path != refused_) return inner_.Open(path, why, error);
+    why = why_;
+    error = error_;
+    return nullptr;
+  }
+
+ private:
+  FileProvider &inner_;
+  std::string refused_;
+  int error_;
+  std::string why_;
+};
+
+TEST(Reader, ADataFileThatIsThereButCannotBeOpenedSaysWhyRatherThanNotFound) {
+  struct Case {
+    const char *name;
+    int error;
+    std::string why;
+  } cases[] = {
+      {"no descriptor left", EMFILE, std::strerror(EMFILE)},
+      {"no permission", EACCES, std::strerror(EACCES)},
+      {"a loop of links", ELOOP, std::strerror(ELOOP)},
+      {"a FIFO", 0, "a FIFO, not a regular file"},
+  };
+  MemoryDocument document(NumberedDatabase(""));
+  TextDecoder decoder("cp437");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusingFiles files(document.files(), "DOC.dbm", c.error, c.why);
+    try {
+      DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+      ADD_FAILURE() << "opened";
+    } catch (const Error &error) {
+      EXPECT_EQ(error.cause(), Cause::Failure);
+      EXPECT_EQ(error.systemError(), c.error);
+      EXPECT_EQ(error.path(), "DOC.dbm");
+      EXPECT_EQ(std::string(error.what()), "DOC.DBS: cannot open the data file DOC.dbm: " + c.why);
+    }
+  }
+  // Not there at all: still the missing data file.
+  RefusingFiles files(document.files(), "DOC.dbm", ENOENT, std::strerror(ENOENT));
+  try {
+    DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+    ADD_FAILURE() << "opened";
+  } catch (const Error &error) {
+    EXPECT_EQ(error.cause(), Cause::NoDataFile);
   }
 }
 

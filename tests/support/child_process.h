@@ -42,8 +42,14 @@ struct ChildOptions {
   std::filesystem::path input = "/dev/null";  // its standard input
   bool searchPath = false;  // argv[0] is looked up in PATH, as psql is
   // Above 0, writing past this many bytes fails with EFBIG (the signal
-  // that would end the program is ignored).
+  // that would end the program is ignored, unless keepFileSizeSignal).
   rlim_t fileSizeLimit = 0;
+  bool keepFileSizeSignal = false;
+  // Above 0, the most descriptors the child may have open.
+  rlim_t openFilesLimit = 0;
+  // Signals the child starts with ignored, as under nohup or in a
+  // background job of a script.
+  std::vector<int> ignoredSignals;
 };
 
 // Starts argv[0] with argv, standard output and error on the given
@@ -71,8 +77,13 @@ inline pid_t SpawnChild(const std::vector<std::string> &argv, int stdoutFd, int 
     bool ready = in >= 0 && dup2(in, 0) == 0 && dup2(stdoutFd, 1) == 1 &&
                  dup2(stderrFd, 2) == 2 &&
                  (workingDir.empty() || chdir(workingDir.c_str()) == 0);
+    for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+    if (ready && options.openFilesLimit > 0) {
+      struct rlimit limit {options.openFilesLimit, options.openFilesLimit};
+      ready = setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
     if (ready && options.fileSizeLimit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      if (!options.keepFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit {options.fileSizeLimit, options.fileSizeLimit};
       ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }

@@ -151,8 +151,11 @@ void CheckTsv(const std::string &tsv, const Capture &read) {
       Broken("TSV: line %zu has %zu fields for %zu values", r, row.size(), record.size());
     for (std::size_t v = 0; v < record.size(); ++v) {
       std::string text = TsvUnescape(row[v], null);
-      if (null != (record[v].kind == ValueKind::Null) ||
-          (!null && text != Written(record[v], scratch)))
+      // Stored bytes as PostgreSQL's bytea text: \x and the hex digits.
+      const std::string written = record[v].kind == ValueKind::Bytes
+                                      ? "\\x" + record[v].text
+                                      : Written(record[v], scratch);
+      if (null != (record[v].kind == ValueKind::Null) || (!null && text != written))
         Broken("TSV: record %zu value %zu does not read back", r, v);
     }
   }

@@ -1,0 +1,92 @@
+// de4 encodings: which code page wrote the texts, ranked best first.
+#include <cstdio>
+
+#include "de4/cli_error.h"
+#include "de4/encoding_report.h"
+#include "de4/export_run.h"
+#include "reader/encoding_ranking.h"
+#include "reader/system_files.h"
+#include "writers/json_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+void PutText(de4writers::Output &out, const de4reader::EncodingRanking &ranking) {
+  for (const de4reader::EncodingCandidate &c : ranking.candidates) {
+    std::string line = c.encoding;
+    line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
+    std::string score = std::to_string(c.score);
+    line += std::string(score.size() < 4 ? 4 - score.size() : 0, ' ') + score + "  ";
+    if (!c.sameAs.empty()) {
+      line += "(reads as " + c.sameAs + ")";
+    } else {
+      for (std::size_t i = 0; i < c.sample.size(); ++i) line += (i > 0 ? " | " : "") + c.sample[i];
+    }
+    out.Put(line);
+    out.Put('\n');
+  }
+}
+
+void PutJson(de4writers::Output &out, const de4reader::EncodingRanking &ranking) {
+  out.Put("[\n");
+  for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
+    const de4reader::EncodingCandidate &c = ranking.candidates[i];
+    out.Put("  {\"encoding\": ");
+    de4writers::PutJsonString(out, c.encoding);
+    out.Put(", \"score\": ");
+    out.PutInteger(c.score);
+    out.Put(", \"script\": ");
+    de4writers::PutJsonString(out, c.script);
+    out.Put(", \"same_as\": ");
+    if (c.sameAs.empty())
+      out.Put("null");
+    else
+      de4writers::PutJsonString(out, c.sameAs);
+    out.Put(", \"plain_ascii\": ");
+    out.Put(ranking.plainAscii() ? "true" : "false");
+    out.Put(", \"sample\": [");
+    for (std::size_t k = 0; k < c.sample.size(); ++k) {
+      if (k > 0) out.Put(", ");
+      de4writers::PutJsonString(out, c.sample[k]);
+    }
+    out.Put(i + 1 < ranking.candidates.size() ? "]},\n" : "]}\n");
+  }
+  out.Put("]\n");
+}
+
+int RunEncodings(const Options &options, RunContext &context) {
+  de4reader::SystemFiles files;
+  const de4reader::EncodingRanking ranking =
+      de4reader::RankEncodings(context.filter, files, options.inputs, options.limit,
+                               options.dataFile);
+  OutputDestination destination(options.output);
+  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
+  if (options.json)
+    PutJson(destination.out(), ranking);
+  else
+    PutText(destination.out(), ranking);
+  destination.Complete();
+  const std::string about = options.inputs.size() == 1
+                                ? options.inputs.front()
+                                : std::to_string(options.inputs.size()) + " forms";
+  if (!options.quiet) ReportRanking(about, ranking, stderr);
+  return kExitOk;
+}
+
+}  // namespace
+
+const CommandSpec kEncodingsCommand = {
+    .command = Command::Encodings,
+    .name = "encodings",
+    .synopsis = "encodings PATH... [--json]",
+    .summary = "the code pages that could have written the texts of the forms, best "
+               "first, with scores and samples",
+    .oneOutput = true,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = nullptr,
+    .run = RunEncodings,
+};
+
+}  // namespace de4cli

@@ -1,0 +1,163 @@
+// de4 list: the forms a directory holds, one line each: the definition
+// file, its data file, how many fields and records, the deleted records
+// passed over and how reading ended.  Every form is listed, also when some
+// cannot be read; the exit code is then the first failure's.
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "de4/cli_error.h"
+#include "de4/export_run.h"
+#include "de4/form_run.h"
+#include "reader/system_files.h"
+#include "reader/read_end.h"
+#include "writers/json_writer.h"
+#include "writers/text_table.h"
+
+namespace de4cli {
+
+namespace {
+
+// Counts; the records themselves go nowhere.
+class NoSink : public de4reader::RecordSink {
+ public:
+  void Begin(const de4reader::DocumentInfo &) override {}
+  bool Record(const de4reader::RecordView &) override { return true; }
+  void End(const de4reader::ReadOutcome &) override {}
+};
+
+struct Listed {
+  std::string path;
+  std::string dataPath;  // empty: none found
+  std::size_t fields = 0;
+  de4reader::ReadOutcome outcome;
+  std::optional<std::string> error;  // the form could not be read
+  bool noDataFile = false;
+};
+
+Listed ListForm(const Options &options, RunContext &context, const std::string &path,
+                FormFailures &failures) {
+  Listed listed;
+  listed.path = path;
+  de4reader::SystemFiles files;
+  Reporters reporters(options);
+  try {
+    de4reader::ExportPipeline pipeline(context.filter, files, path, context.decoder,
+                                       ExportOptionsFor(options, reporters));
+    ReportDataFile(pipeline.info(), options);
+    listed.dataPath = pipeline.info().dataFile;
+    listed.fields = pipeline.info().fields.size();
+    NoSink sink;
+    listed.outcome = pipeline.ReadInto(sink);
+    const bool missed = de4reader::MissedRecords(de4reader::EndOf(listed.outcome)) ||
+                        listed.outcome.damagedRecordsSkipped > 0;
+    failures.Finished(missed ? kExitIncomplete : kExitOk);
+  } catch (const de4reader::Error &error) {
+    listed.error = error.what();
+    listed.noDataFile = error.cause() == de4reader::Cause::NoDataFile;
+    failures.Failed(ExitCodeOf(error.cause()));
+  } catch (const std::exception &error) {
+    listed.error = path + ": " + error.what();
+    failures.Failed(kExitFailure);
+  }
+  return listed;
+}
+
+// The message without the form's path in front, which its line shows.
+std::string WithoutPath(const std::string &message, const std::string &path) {
+  const std::string prefix = path + ": ";
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+void WriteText(const std::vector<Listed> &forms, de4writers::Output &out) {
+  de4writers::TextTable table;
+  table.headers = {"FORM", "DATA FILE", "FIELDS", "RECORDS", "DELETED", "ENDED"};
+  table.alignRight = {false, false, true, true, true, false};
+  for (const Listed &form : forms) {
+    if (form.error) {
+      table.rows.push_back({de4writers::Printable(form.path), form.noDataFile ? "none" : "-", "-",
+                            "-", "-",
+                            "error: " + de4writers::Printable(WithoutPath(*form.error, form.path))});
+      continue;
+    }
+    const int64_t deleted = form.outcome.deletedRecords;
+    table.rows.push_back({de4writers::Printable(form.path), de4writers::Printable(form.dataPath),
+                          std::to_string(form.fields),
+                          std::to_string(form.outcome.recordsDelivered),
+                          deleted < 0 ? "?" : std::to_string(deleted),
+                          de4reader::ReadEndName(de4reader::EndOf(form.outcome))});
+  }
+  std::ostringstream text;
+  table.Write(text);
+  out.Put(text.str());
+}
+
+void WriteJson(const std::vector<Listed> &forms, de4writers::Output &out) {
+  out.Put("[");
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const Listed &form = forms[i];
+    out.Put(i > 0 ? ",\n " : "\n ");
+    out.Put("{\"path\": ");
+    de4writers::PutJsonString(out, form.path);
+    out.Put(", \"data_path\": ");
+    if (form.dataPath.empty())
+      out.Put("null");
+    else
+      de4writers::PutJsonString(out, form.dataPath);
+    if (form.error) {
+      out.Put(", \"fields\": null, \"records\": null, \"deleted\": null, \"ended\": null, "
+              "\"error\": ");
+      de4writers::PutJsonString(out, *form.error);
+      out.Put("}");
+      continue;
+    }
+    out.Put(", \"fields\": ");
+    out.PutInteger(static_cast<int64_t>(form.fields));
+    out.Put(", \"records\": ");
+    out.PutInteger(static_cast<int64_t>(form.outcome.recordsDelivered));
+    out.Put(", \"deleted\": ");
+    if (form.outcome.deletedRecords < 0)
+      out.Put("null");
+    else
+      out.PutInteger(form.outcome.deletedRecords);
+    out.Put(", \"ended\": ");
+    de4writers::PutJsonString(out, de4reader::ReadEndName(de4reader::EndOf(form.outcome)));
+    out.Put(", \"error\": null}");
+  }
+  out.Put(forms.empty() ? "]\n" : "\n]\n");
+}
+
+int RunList(const Options &options, RunContext &context) {
+  FormFailures failures(true);
+  std::vector<Listed> forms;
+  for (const std::string &path : options.inputs)
+    forms.push_back(ListForm(options, context, path, failures));
+  OutputDestination destination(options.output);
+  if (options.json)
+    WriteJson(forms, destination.out());
+  else
+    WriteText(forms, destination.out());
+  destination.Complete();
+  return failures.exitCode();
+}
+
+}  // namespace
+
+const CommandSpec kListCommand = {
+    .command = Command::List,
+    .name = "list",
+    .synopsis = "list PATH... [--json]",
+    .summary = "one line per form: data file, fields, records, deleted records passed "
+               "over, how reading ended",
+    .oneOutput = true,
+    .needsOutput = false,
+    .outputName = "OUT",
+    .utf8Output = [](const Options &options) -> const char * {
+      return options.json ? "JSON" : nullptr;
+    },
+    .run = RunList,
+};
+
+}  // namespace de4cli

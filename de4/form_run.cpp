@@ -1,0 +1,182 @@
+#include "form_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "cli_error.h"
+#include "export_run.h"
+#include "forms.h"
+#include "reader/unique_names.h"
+#include "reader/utf8_paths.h"
+
+namespace de4cli {
+
+namespace fs = std::filesystem;
+using de4reader::PathFromUtf8;
+using de4reader::Utf8FromPath;
+
+bool FormFailures::Run(const std::string &path, const std::function<int()> &step) {
+  int code = kExitOk;
+  if (!Attempt(path, [&] { code = step(); })) return false;
+  Finished(code);
+  return true;
+}
+
+bool FormFailures::Attempt(const std::string &path, const std::function<void()> &step) {
+  std::string message;
+  int code = kExitFailure;
+  try {
+    step();
+    return true;
+  } catch (const CliError &error) {
+    if (!keepGoing_) throw;
+    message = error.what();
+    code = error.exitCode();
+  } catch (const de4reader::Error &error) {
+    if (!keepGoing_) throw;
+    message = error.what();
+    code = ExitCodeOf(error.cause());
+  } catch (const std::exception &error) {
+    if (!keepGoing_) throw;
+    message = path + ": " + error.what();
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "de4: passed over: %s\n", message.c_str());
+  Failed(code);
+  return false;
+}
+
+void FormFailures::Finished(int exitCode) {
+  ++written_;
+  if (exitCode == kExitIncomplete) incomplete_ = true;
+}
+
+void FormFailures::Failed(int exitCode) {
+  ++passedOver_;
+  if (firstFailure_ == kExitOk) firstFailure_ = exitCode;
+}
+
+int FormFailures::exitCode() const {
+  if (firstFailure_ != kExitOk) return firstFailure_;
+  return incomplete_ ? kExitIncomplete : kExitOk;
+}
+
+void FormFailures::Close(bool quiet) const {
+  if (quiet && passedOver_ == 0) return;
+  std::string line = "de4: " + std::to_string(written_) + " form" + (written_ == 1 ? "" : "s") +
+                     " written, " + std::to_string(passedOver_) + " passed over";
+  if (passedOver_ > 0) line += " (exit " + std::to_string(firstFailure_) + ": the first failure's)";
+  std::fputs((line + "\n").c_str(), stderr);
+}
+
+namespace {
+
+// The file name ending of `command`'s output.
+std::string ExtensionOf(const Options &options) {
+  switch (options.command) {
+    case Command::Csv: return ".csv";
+    case Command::Tsv: return ".tsv";
+    case Command::Json: return options.lines ? ".jsonl" : ".json";
+    default: return ".txt";
+  }
+}
+
+// Each form into a file of its own below --output-dir.
+int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
+                     RunContext &context) {
+  const CommandSpec &command = SpecOf(options.command);
+  const fs::path top = PathFromUtf8(*options.outputDir);
+  const std::string extension = ExtensionOf(options);
+  std::vector<std::string> wanted;
+  for (const Form &form : forms) {
+    const std::string stem = Utf8FromPath(PathFromUtf8(form.path).stem());
+    wanted.push_back((form.below.empty() ? "" : form.below + "/") + stem);
+  }
+  const std::vector<std::string> names = de4reader::UniqueNames(wanted);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] != wanted[i])
+      std::fprintf(stderr,
+                   "de4: %s: written to %s: the name %s is taken by an earlier form (names "
+                   "are compared without regard to case)\n",
+                   forms[i].path.c_str(), Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
+                   (wanted[i] + extension).c_str());
+
+  FormFailures failures(options.keepGoing);
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const fs::path output = top / PathFromUtf8(names[i] + extension);
+    failures.Run(forms[i].path, [&] {
+      std::error_code error;
+      fs::create_directories(output.parent_path(), error);
+      if (error)
+        throw CliError(kExitFailure, "cannot make the directory " +
+                                         Utf8FromPath(output.parent_path()) + ": " + error.message());
+      Options one = options;
+      one.inputs = {forms[i].path};
+      one.output = Utf8FromPath(output);
+      one.outputDir.reset();
+      return command.run(one, context);
+    });
+  }
+  if (options.keepGoing) failures.Close(options.quiet);
+  return failures.exitCode();
+}
+
+// info and fields: one block per form into one output; fields --json makes
+// an array of them.
+int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
+                     RunContext &context) {
+  const CommandSpec &command = SpecOf(options.command);
+  const bool array = options.json;
+  OutputDestination destination(options.output);
+  SharedOutput shared{destination, array ? ",\n" : "\n"};
+  RunContext inner{context.filter, context.decoder, &shared};
+  FormFailures failures(options.keepGoing);
+  if (array) destination.out().Put("[\n");
+  try {
+    for (const Form &form : forms) {
+      Options one = options;
+      one.inputs = {form.path};
+      failures.Run(form.path, [&] { return command.run(one, inner); });
+    }
+  } catch (...) {
+    // What was written before the form that stopped the run stays written.
+    if (!options.output) destination.Complete();
+    throw;
+  }
+  if (array) destination.out().Put("]\n");
+  destination.Complete();
+  if (options.keepGoing) failures.Close(options.quiet);
+  return failures.exitCode();
+}
+
+}  // namespace
+
+int RunCommand(const Options &options, RunContext &context) {
+  const CommandSpec &command = SpecOf(options.command);
+  const std::vector<Form> forms = FindForms(options.inputs, options.recursive);
+  const std::string count = std::to_string(forms.size());
+  if (forms.size() > 1 && options.dataFile)
+    Usage("--data names the data file of one form, but " + count + " forms are given");
+  if (forms.size() > 1 && options.table)
+    Usage("--table names the table of one form, but " + count +
+          " forms are given: each table is named after its file");
+  Options all = options;
+  all.inputs = PathsOf(forms);
+  if (command.oneOutput) return command.run(all, context);
+  if (options.outputDir) return RunIntoDirectory(all, forms, context);
+  if (forms.size() > 1 && options.command != Command::Info && options.command != Command::Fields)
+    Usage(std::string(command.name) + " with " + count +
+          " forms needs --output-dir DIR (one file per form)");
+  if (forms.size() > 1 || options.keepGoing) {
+    if (forms.size() > 1) return RunIntoOneOutput(all, forms, context);
+    FormFailures failures(true);
+    failures.Run(forms.front().path, [&] { return command.run(all, context); });
+    failures.Close(options.quiet);
+    return failures.exitCode();
+  }
+  return command.run(all, context);
+}
+
+}  // namespace de4cli

@@ -1,0 +1,111 @@
+"""Ctrl-C ends every long call between two blocks, and the interpreter's exit
+never aborts with a read running on another thread."""
+import os
+import signal
+import sqlite3
+import subprocess
+import sys
+import threading
+
+import pytest
+
+import de4filter
+
+
+def repeated(databases, tmp, name, copies):
+    """NAME's definition with its data file's records `copies` times over."""
+    records = (databases / f"{name}.dbm").read_bytes()
+    if records.endswith(b"\x1a"):
+        records = records[:-1]
+    (tmp / f"{name}.DBS").write_bytes((databases / f"{name}.DBS").read_bytes())
+    (tmp / f"{name}.dbm").write_bytes(records * copies + b"\x1a")
+    return tmp / f"{name}.DBS"
+
+
+@pytest.fixture(scope="module")
+def large(databases, tmp_path_factory):
+    """Databases that take a good while to read: 800,000 records and more."""
+    tmp = tmp_path_factory.mktemp("large")
+    return {"MANY": repeated(databases, tmp, "MANY", 48),
+            "DATED": repeated(databases, tmp, "DATED", 1_600_000)}
+
+
+def interrupted(call, after=0.02):
+    """Runs call() with a SIGINT sent after `after` seconds; True when the
+    call was interrupted by it."""
+    # A run started in the background of a script inherits SIGINT ignored,
+    # and Python then leaves it so: the test sets Python's own handler.
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(after, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        call()
+    except KeyboardInterrupt:
+        return True
+    finally:
+        timer.join()
+        signal.signal(signal.SIGINT, before)
+    return False
+
+
+def test_ctrl_c_rolls_the_table_of_to_sqlite_back(large, tmp_path):
+    out = tmp_path / "out.db"
+    with sqlite3.connect(out) as connection:
+        connection.execute("CREATE TABLE kept (x)")
+    for options in ({}, {"dates": "iso"}):
+        for name in ("MANY", "DATED"):
+            with de4filter.open(large[name], **options) as db:
+                assert interrupted(lambda: db.to_sqlite(out))
+            with sqlite3.connect(out) as connection:
+                tables = connection.execute("SELECT name FROM sqlite_master").fetchall()
+            assert tables == [("kept",)]
+
+
+@pytest.mark.parametrize("read", ["to_pandas", "first record"])
+def test_ctrl_c_ends_the_survey_of_dates_and_the_read(large, read):
+    # Imported first, so that Ctrl-C finds the read and not the import.
+    pytest.importorskip("pandas")
+    with de4filter.open(large["DATED"], dates="iso") as db:
+        if read == "to_pandas":
+            assert interrupted(db.to_pandas)
+        else:
+            assert interrupted(lambda: next(iter(db)))
+    with de4filter.open(large["MANY"]) as db:
+        assert interrupted(db.to_pandas)
+
+
+# Under AddressSanitizer (the dev build) the sanitizer's own bookkeeping
+# may complain on stderr about a thread that the interpreter's exit ended
+# part way through the taking of its lock; the exit itself stays clean.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+EXIT_WHILE_READING = """
+import sys, threading, time
+import de4filter
+path, how = sys.argv[1], sys.argv[2]
+def read(n):
+    while True:
+        db = de4filter.open(path)
+        if how == "iterate":
+            list(db)
+        elif how == "to_pandas":
+            db.to_pandas()
+        else:
+            db.to_sqlite(sys.argv[3] + f"/{n}.db", replace=True)
+for n in range(4):
+    threading.Thread(target=read, args=(n,), daemon=True).start()
+time.sleep(0.2)
+"""
+
+
+@pytest.mark.parametrize("how", ["iterate", "to_pandas", "to_sqlite"])
+def test_the_interpreter_exits_cleanly_while_daemon_threads_read(databases, tmp_path, how):
+    if how == "to_pandas":
+        pytest.importorskip("pandas")
+    for _ in range(5):
+        run = subprocess.run([sys.executable, "-c", EXIT_WHILE_READING,
+                              str(databases / "MANY.DBS"), how, str(tmp_path)],
+                             capture_output=True, timeout=60)
+        assert run.returncode == 0, run.stderr.decode()
+        if not SANITIZED:
+            assert run.stderr.decode() == ""

@@ -1,0 +1,271 @@
+#include "encoding_ranking.h"
+
+#include <algorithm>
+
+#include "code_pages.h"
+#include "document_reader.h"
+#include "text_decoder.h"
+#include "unicode_letters.h"
+
+namespace de4reader {
+
+namespace {
+
+constexpr uint32_t kNoCharacter = 0xFFFD;
+constexpr std::size_t kSampleTexts = 4;
+constexpr std::size_t kSampleCharacters = 40;
+
+// Points of one character read from bytes beyond ASCII.
+constexpr int64_t kPerfect = 8;      // a frequent letter inside a word
+constexpr int64_t kLetter = 2;       // any letter
+constexpr int64_t kAmidOwnScript = 4;
+constexpr int64_t kAmidAccented = 1;  // beside another Latin letter beyond ASCII
+constexpr int64_t kFrequent = 2;
+constexpr int64_t kScriptChange = -6;
+constexpr int64_t kCaseChange = -5;   // an upper-case letter after a lower-case one
+constexpr int64_t kSymbolInWord = -4;
+constexpr int64_t kSymbol = -1;
+constexpr int64_t kBoxAmidLetters = -8;
+constexpr int64_t kBoxAmidBoxes = 6;  // lines and frames are drawn in runs
+constexpr int64_t kThirdInARow = -8;  // a letter thrice over: no word has it
+constexpr int64_t kFinalSigmaInside = -6;  // ς ends a Greek word, never stands inside one
+constexpr int64_t kControl = -20;
+
+// The letters most frequent in the languages each script writes, in lower
+// case; their upper-case forms count alike.
+constexpr std::u32string_view kFrequentLetters =
+    U"оеаинтсрвлкмдпуяыьгзбчйжхюэ"   // Cyrillic
+    U"αοειτνσςηρπκμυλάέίόύήώδγθχφ"   // Greek
+    U"éèêàáâäçíóöüúñßãõøåæôûîïëœ"    // Western
+    U"ąęłśżźćńčšžřěůýőűțșţşğıďťňľĺŕ";  // Central, Baltic, Turkish
+
+bool IsFrequent(uint32_t code) {
+  return kFrequentLetters.find(static_cast<char32_t>(ToLower(code))) != std::u32string_view::npos;
+}
+
+bool IsBox(uint32_t code) { return code >= 0x2500 && code <= 0x259F; }
+bool IsControl(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == kNoCharacter;
+}
+// Punctuation that stands between words in any language.
+bool IsCommonPunctuation(uint32_t code) {
+  switch (code) {
+    case 0xA0: case 0xAB: case 0xBB: case 0xB0: case 0xA7: case 0x2013: case 0x2014:
+    case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D: case 0x201E:
+    case 0x2026: case 0x20AC: case 0xA3: case 0x2116:
+      return true;
+    default: return false;
+  }
+}
+
+// The points of the character at `i` of `codes`, read from bytes beyond
+// ASCII.
+int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
+  const uint32_t code = codes[i];
+  if (IsControl(code)) return kControl;
+  const uint32_t before = i > 0 ? codes[i - 1] : ' ';
+  const uint32_t after = i + 1 < codes.size() ? codes[i + 1] : ' ';
+  const CharacterClass self = ClassOf(code);
+  const CharacterClass left = ClassOf(before);
+  const CharacterClass right = ClassOf(after);
+  const bool letterLeft = left.script != Script::None;
+  const bool letterRight = right.script != Script::None;
+  if (self.script == Script::None) {
+    if (IsBox(code)) {
+      if (letterLeft || letterRight) return kBoxAmidLetters;
+      return IsBox(before) || IsBox(after) ? kBoxAmidBoxes : 0;
+    }
+    if (code == 0x2019 && letterLeft && letterRight) return 0;  // an apostrophe
+    if (IsCommonPunctuation(code)) return letterLeft && letterRight ? kSymbolInWord : 0;
+    return letterLeft || letterRight ? kSymbolInWord : kSymbol;
+  }
+  int64_t points = kLetter;
+  if (IsFrequent(code)) points += kFrequent;
+  bool amid = false;
+  bool accentedOnly = true;
+  for (const auto &[neighbour, cls] : {std::pair{before, left}, std::pair{after, right}}) {
+    if (cls.script == Script::None) continue;
+    if (cls.script != self.script) {
+      points += kScriptChange;
+      continue;
+    }
+    amid = true;
+    if (self.script != Script::Latin || neighbour < 0x80) accentedOnly = false;
+  }
+  if (amid) points += accentedOnly ? kAmidAccented : kAmidOwnScript;
+  if (before == code && after == code) points += kThirdInARow;
+  if (code == 0x3C2 && letterRight) points += kFinalSigmaInside;
+  if (left.letterCase == LetterCase::Lower && self.letterCase == LetterCase::Upper)
+    points += kCaseChange;
+  if (self.letterCase == LetterCase::Lower && right.letterCase == LetterCase::Upper)
+    points += kCaseChange;
+  return points;
+}
+
+void Digest(uint64_t &digest, uint32_t code) {
+  for (int k = 0; k < 4; ++k) {
+    digest ^= (code >> (8 * k)) & 0xFF;
+    digest *= 0x100000001b3u;
+  }
+}
+
+// The characters of `stored` as `page` (null: UTF-8) reads them, and how
+// many stored bytes each comes from, 0 for an ASCII byte.
+void Read(std::string_view stored, const CodePage *page, std::vector<uint32_t> &codes,
+          std::vector<uint8_t> &wide) {
+  codes.clear();
+  wide.clear();
+  for (std::size_t at = 0; at < stored.size();) {
+    const auto byte = static_cast<unsigned char>(stored[at]);
+    if (byte < 0x80) {
+      codes.push_back(byte);
+      wide.push_back(0);
+      ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    uint32_t code;
+    if (page != nullptr) {
+      code = page->characters[byte];
+      if (code == kUnmapped) code = kNoCharacter;
+    } else {
+      code = DecodeUtf8At(stored, at, &length);
+    }
+    codes.push_back(code);
+    wide.push_back(static_cast<uint8_t>(length));
+    at += length;
+  }
+}
+
+std::string SampleText(std::string_view stored, const CodePage *page) {
+  std::vector<uint32_t> codes;
+  std::vector<uint8_t> wide;
+  Read(stored, page, codes, wide);
+  std::string text;
+  for (std::size_t i = 0; i < codes.size() && i < kSampleCharacters; ++i)
+    AppendUtf8(IsControl(codes[i]) ? kNoCharacter : codes[i], text);
+  if (codes.size() > kSampleCharacters) text += "\xE2\x80\xA6";
+  return text;
+}
+
+bool HasBeyondAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The page of candidate `i`: the code pages in order, then UTF-8 (null).
+const CodePage *PageOf(std::size_t i) {
+  return i < CodePages().size() ? &CodePages()[i] : nullptr;
+}
+
+// Takes the field names and the texts, the records after the first
+// kFullReadRecords on a spread that halves each time as many were taken.
+class TextCollector : public RecordSink {
+ public:
+  explicit TextCollector(EncodingScorer &scorer) : scorer_(scorer) {}
+  void Begin(const DocumentInfo &info) override {
+    for (const Field &field : info.fields) scorer_.Add(field.name);
+  }
+  bool Record(const RecordView &record) override {
+    if (++seen_ % step_ != 0) return true;
+    for (const ValueView &value : record.values)
+      if (value.kind == ValueKind::Text) scorer_.Add(value.text);
+    if (++taken_ % kFullReadRecords == 0) step_ *= 2;
+    return true;
+  }
+  void End(const ReadOutcome &) override {}
+
+ private:
+  EncodingScorer &scorer_;
+  uint64_t seen_ = 0;
+  uint64_t taken_ = 0;
+  uint64_t step_ = 1;
+};
+
+}  // namespace
+
+std::vector<const EncodingCandidate *> EncodingRanking::Close() const {
+  std::vector<const EncodingCandidate *> close;
+  for (std::size_t i = 1; i < candidates.size(); ++i)
+    if (candidates[i].score + kCloseScore >= candidates[0].score && candidates[i].sameAs.empty())
+      close.push_back(&candidates[i]);
+  return close;
+}
+
+EncodingScorer::EncodingScorer() : tallies_(CodePages().size() + 1) {}
+
+void EncodingScorer::Add(std::string_view stored) {
+  ++texts_;
+  const bool beyond = HasBeyondAscii(stored);
+  // Texts beyond ASCII make the sample; plain ones only while there are none.
+  std::vector<std::string> &sample = beyond ? sample_ : asciiSample_;
+  if (sample.size() < kSampleTexts && !stored.empty() &&
+      std::find(sample.begin(), sample.end(), stored) == sample.end())
+    sample.emplace_back(stored);
+  if (!beyond) return;
+  for (char c : stored) beyondAscii_ += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+  for (std::size_t p = 0; p < tallies_.size(); ++p) {
+    Read(stored, PageOf(p), codes_, wide_);
+    Tally &tally = tallies_[p];
+    for (std::size_t i = 0; i < codes_.size(); ++i) {
+      if (wide_[i] == 0) continue;
+      tally.total += Points(codes_, i) * wide_[i];
+      Digest(tally.digest, codes_[i]);
+    }
+    Digest(tally.digest, 0);
+  }
+}
+
+EncodingRanking EncodingScorer::Ranking() const {
+  EncodingRanking ranking;
+  ranking.texts = texts_;
+  ranking.bytesBeyondAscii = beyondAscii_;
+  std::vector<std::size_t> order(tallies_.size());
+  std::vector<int64_t> scores(tallies_.size());
+  for (std::size_t p = 0; p < tallies_.size(); ++p) {
+    order[p] = p;
+    scores[p] = beyondAscii_ == 0 ? kBestScore
+                                  : tallies_[p].total * kBestScore /
+                                        (kPerfect * static_cast<int64_t>(beyondAscii_));
+  }
+  // Equal scores keep the table's order: cp437, the default, first.
+  std::stable_sort(order.begin(), order.end(),
+                   [&scores](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    const std::size_t p = order[rank];
+    const CodePage *page = PageOf(p);
+    EncodingCandidate candidate;
+    candidate.encoding = page != nullptr ? page->name : kUtf8Encoding;
+    candidate.script = page != nullptr ? page->script : "Unicode";
+    candidate.score = scores[p];
+    for (std::size_t earlier = 0; earlier < rank; ++earlier)
+      if (tallies_[order[earlier]].digest == tallies_[p].digest &&
+          scores[order[earlier]] == scores[p]) {
+        candidate.sameAs = ranking.candidates[earlier].encoding;
+        break;
+      }
+    for (const std::string &text : sample_.empty() ? asciiSample_ : sample_)
+      candidate.sample.push_back(SampleText(text, page));
+    ranking.candidates.push_back(std::move(candidate));
+  }
+  return ranking;
+}
+
+EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
+                              const std::vector<std::string> &paths,
+                              std::optional<uint64_t> limit,
+                              const std::optional<std::string> &dataFile) {
+  EncodingScorer scorer;
+  for (const std::string &path : paths) {
+    TextDecoder raw(kRawEncoding);
+    DocumentReader reader(entries, files, path, raw, dataFile);
+    TextCollector collector(scorer);
+    ReadOptions read;
+    read.limit = limit;
+    read.skipDamaged = true;
+    reader.Read(collector, read);
+  }
+  return scorer.Ranking();
+}
+
+}  // namespace de4reader

@@ -1,0 +1,89 @@
+// Which code page wrote a document's texts: every DOS and Windows code
+// page of code_pages.h, and UTF-8 as a check, scored on the field names
+// and the texts of the records as each would read them.
+//
+// A character read from a byte beyond ASCII scores by what surrounds it:
+// a letter among letters of its own script scores high (more for the
+// letters frequent in the languages of that script), a change of script
+// or of case inside a word, a symbol or a box-drawing character amid
+// letters scores low, a control character or a byte without a character
+// lowest.  All of it in integers, so that every platform ranks alike.
+#ifndef DE4_READER_ENCODING_RANKING_H
+#define DE4_READER_ENCODING_RANKING_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filter_entries.h"
+#include "host_files.h"
+
+namespace de4reader {
+
+inline constexpr const char *kAutoEncoding = "auto";
+inline constexpr const char *kUtf8Encoding = "utf-8";
+
+// The highest score: every character beyond ASCII a frequent letter
+// within a word of its script.
+inline constexpr int64_t kBestScore = 100;
+
+struct EncodingCandidate {
+  std::string encoding;  // as --encoding takes it: "cp866", "utf-8"
+  std::string script;    // "Cyrillic (Russian)", "Unicode"
+  int64_t score = 0;     // per character beyond ASCII, up to kBestScore
+  // An earlier (better or equal) candidate that reads every text exactly
+  // alike; empty when there is none.
+  std::string sameAs;
+  std::vector<std::string> sample;  // a few texts as this encoding reads them
+};
+
+struct EncodingRanking {
+  std::vector<EncodingCandidate> candidates;  // best first
+  uint64_t texts = 0;             // texts scored (names and values)
+  uint64_t bytesBeyondAscii = 0;  // in those texts
+  bool plainAscii() const { return bytesBeyondAscii == 0; }
+  // The candidates after the first whose score comes within kCloseScore
+  // of it and that read the texts otherwise.
+  std::vector<const EncodingCandidate *> Close() const;
+};
+
+inline constexpr int64_t kCloseScore = 10;
+
+// Scores stored texts, one at a time.
+class EncodingScorer {
+ public:
+  EncodingScorer();
+  void Add(std::string_view stored);
+  EncodingRanking Ranking() const;
+
+ private:
+  struct Tally {
+    int64_t total = 0;
+    uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of what it reads
+  };
+  std::vector<Tally> tallies_;  // the code pages in order, then UTF-8
+  std::vector<std::string> sample_;       // texts beyond ASCII
+  std::vector<std::string> asciiSample_;  // plain ones
+  uint64_t texts_ = 0;
+  uint64_t beyondAscii_ = 0;
+  std::vector<uint32_t> codes_;  // scratch: one text's characters
+  std::vector<uint8_t> wide_;    // scratch: how many stored bytes each is
+};
+
+// Reads the field names and the texts of the records of the documents at
+// `paths` (all records, or from the first kFullReadRecords on an ever
+// thinner spread of them) and ranks the encodings.  `dataFile` names the
+// data file of a single document outright.  Throws Error as
+// DocumentReader does.
+inline constexpr uint64_t kFullReadRecords = 50000;
+EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
+                              const std::vector<std::string> &paths,
+                              std::optional<uint64_t> limit = std::nullopt,
+                              const std::optional<std::string> &dataFile = std::nullopt);
+
+}  // namespace de4reader
+
+#endif

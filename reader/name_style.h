@@ -1,0 +1,41 @@
+// How column and table names are written (--names): as stored, in lower
+// case, or in snake case for SQL users ("CUST NO" gives cust_no).  The
+// result still goes through the one rule for names (unique_names.h).
+#ifndef DE4_READER_NAME_STYLE_H
+#define DE4_READER_NAME_STYLE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records.h"
+
+namespace de4reader {
+
+enum class NameStyle : uint8_t { AsIs, Lower, Snake };
+
+// "as-is", "lower", "snake"; false for another name.
+[[nodiscard]] bool ParseNameStyle(std::string_view name, NameStyle *style);
+
+// `name` (UTF-8) in `style`.  Lower: every letter in lower case.  Snake:
+// letters (also beyond ASCII) in lower case and digits kept, one _ for
+// each run of other characters, none at either end, a _ before a leading
+// digit; it may come out empty (fieldN, by the rule for names).
+std::string StyledName(std::string_view name, NameStyle style);
+
+// A sink that hands the fields on under their styled names.
+class StyledNames : public RecordSink {
+ public:
+  StyledNames(RecordSink &next, NameStyle style) : next_(next), style_(style) {}
+  void Begin(const DocumentInfo &info) override;
+  bool Record(const RecordView &record) override { return next_.Record(record); }
+  void End(const ReadOutcome &outcome) override { next_.End(outcome); }
+
+ private:
+  RecordSink &next_;
+  NameStyle style_;
+};
+
+}  // namespace de4reader
+
+#endif

@@ -1,0 +1,257 @@
+// de4 on a directory of forms as people hold them: names in mixed case, a
+// broken form, a data file that was renamed, one partly readable form, and
+// a directory below.  Runs the built de4 as a user does.
+#include <gtest/gtest.h>
+
+#ifndef DE4_CLI
+TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build"; }
+#else
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/database_builder.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "support/sqlite_rows.h"
+
+using namespace de4test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::chrono::minutes kRunLimit{5};
+
+// NAME (text) and N (a number); `names` one record each, then the end
+// marker.  Record length: 9 bytes.
+DatabaseBuilder Form(const std::vector<std::string> &names) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  int16_t n = 1;
+  for (const std::string &name : names) db.AddRecord(0, {Text(name), Le16(n++)});
+  db.AddRaw({0x1A});
+  return db;
+}
+
+class DirectoryTest : public ::testing::Test {
+ protected:
+  // shop/ holds, in the order of their names without regard to case:
+  //   CUSTOMER.DBS  its data file customer.dbm (found but for case)
+  //   NOTES.DBS     not a definition file (exit 4)
+  //   orders.dbs    orders.dbm, the last record cut short (exit 6)
+  //   Parts.Dbs     its data file renamed to parts_copy.dat (exit 5)
+  //   sub/ITEMS.DBS ITEMS.DBM, found with -r only
+  void SetUp() override {
+    ASSERT_FALSE(scratch_.path().empty());
+    shop_ = scratch_.path() / "shop";
+    fs::create_directories(shop_ / "sub");
+    fs::create_directories(scratch_.path() / "run");
+    Put(Form({"ann", "bob"}), "CUSTOMER.DBS", "customer.dbm");
+    WriteFile(shop_ / "NOTES.DBS", std::string_view("these are my notes, not a form\n"));
+    DatabaseBuilder orders = Form({"o1", "o2", "o3"});
+    orders.data.resize(22);  // the third record cut short
+    Put(orders, "orders.dbs", "orders.dbm");
+    Put(Form({"nut"}), "Parts.Dbs", "parts_copy.dat");
+    Put(Form({"box", "bag", "jar", "can"}), "sub/ITEMS.DBS", "sub/ITEMS.DBM");
+  }
+
+  void Put(const DatabaseBuilder &db, const std::string &definition, const std::string &data) {
+    WriteFile(shop_ / definition, db.Definition());
+    WriteFile(shop_ / data, db.data);
+  }
+
+  ChildRun De4(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), DE4_CLI);
+    return RunChild(arguments, scratch_.path() / "run", kRunLimit,
+                    {.workingDir = scratch_.path()});
+  }
+
+  std::string S(const std::string &name) const { return (shop_ / name).string(); }
+
+  ScratchDir scratch_{"de4-dirs"};
+  fs::path shop_;
+};
+
+TEST_F(DirectoryTest, ListShowsEveryFormAndExitsWithTheFirstFailure) {
+  ChildRun json = De4({"list", "shop", "--json"});
+  EXPECT_EQ(json.exitCode, 4) << json.err;  // NOTES.DBS comes first
+  const nlohmann::json forms = nlohmann::json::parse(json.out);
+  ASSERT_EQ(forms.size(), 4u) << json.out;
+  struct Expected {
+    const char *path;
+    nlohmann::json dataPath, records, deleted, ended;
+    const char *error;  // a piece of the message; null: no error
+  } expected[] = {
+      {"shop/CUSTOMER.DBS", "shop/customer.dbm", 2, 0, "end_marker", nullptr},
+      {"shop/NOTES.DBS", nullptr, nullptr, nullptr, nullptr, "damaged DataEase 4.x definition"},
+      {"shop/orders.dbs", "shop/orders.dbm", 2, 0, "damaged_record", nullptr},
+      {"shop/Parts.Dbs", nullptr, nullptr, nullptr, nullptr,
+       "tried shop/Parts.dbm, shop/Parts.DBM"},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Expected &e = expected[i];
+    const nlohmann::json &form = forms[i];
+    SCOPED_TRACE(e.path);
+    EXPECT_EQ(form["path"], e.path);
+    EXPECT_EQ(form["data_path"], e.dataPath);
+    EXPECT_EQ(form["fields"], e.error ? nlohmann::json() : nlohmann::json(2));
+    EXPECT_EQ(form["records"], e.records);
+    EXPECT_EQ(form["deleted"], e.deleted);
+    EXPECT_EQ(form["ended"], e.ended);
+    if (e.error)
+      EXPECT_NE(form["error"].get<std::string>().find(e.error), std::string::npos) << form;
+    else
+      EXPECT_TRUE(form["error"].is_null()) << form;
+  }
+  EXPECT_NE(json.err.find("shop/CUSTOMER.DBS: its data file is shop/customer.dbm, the one "
+                          "file named like shop/CUSTOMER.dbm but for case"),
+            std::string::npos)
+      << json.err;
+
+  // The text: one line per form, below the directory with -r; the renamed
+  // data file named outright.
+  ChildRun text = De4({"list", "shop", "-r"});
+  EXPECT_EQ(text.exitCode, 4);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.out.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 7u) << text.out;  // a header, a rule and five forms
+  EXPECT_EQ(lines[2].rfind("shop/CUSTOMER.DBS   shop/customer.dbm", 0), 0u) << text.out;
+  EXPECT_NE(lines[2].find("2        2        0  end_marker"), std::string::npos) << text.out;
+  EXPECT_NE(lines[3].find("error: damaged DataEase 4.x definition file"), std::string::npos);
+  EXPECT_NE(lines[5].find(" none "), std::string::npos) << text.out;
+  EXPECT_EQ(lines[6].rfind("shop/sub/ITEMS.DBS  shop/sub/ITEMS.DBM", 0), 0u) << text.out;
+  EXPECT_NE(lines[6].find("4        0  end_marker"), std::string::npos) << text.out;
+
+  ChildRun named = De4({"list", "shop/Parts.Dbs", "--data", "shop/parts_copy.dat", "--json"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(nlohmann::json::parse(named.out)[0]["data_path"], "shop/parts_copy.dat");
+  EXPECT_EQ(nlohmann::json::parse(named.out)[0]["records"], 1);
+}
+
+TEST_F(DirectoryTest, OutputDirStopsAtTheFirstUnreadableFormOrWithKeepGoingPassesItOver) {
+  fs::create_directories(scratch_.path() / "out");
+  WriteFile(scratch_.path() / "out/CUSTOMER.csv", std::string_view("old\n"));
+
+  ChildRun stopped = De4({"csv", "shop", "--output-dir", "out"});
+  EXPECT_EQ(stopped.exitCode, 4) << stopped.err;
+  EXPECT_EQ(ReadText(scratch_.path() / "out/CUSTOMER.csv"), "NAME,N\r\nann,1\r\nbob,2\r\n");
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out/orders.csv"));
+
+  ChildRun going = De4({"csv", "shop", "-r", "--keep-going", "--output-dir", "out"});
+  EXPECT_EQ(going.exitCode, 4) << going.err;
+  EXPECT_EQ(ReadText(scratch_.path() / "out/orders.csv"), "NAME,N\r\no1,1\r\no2,2\r\n");
+  EXPECT_EQ(ReadText(scratch_.path() / "out/sub/ITEMS.csv").substr(0, 15), "NAME,N\r\nbox,1\r\n");
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out/NOTES.csv"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out/Parts.csv"));
+  EXPECT_NE(going.err.find("de4: passed over: shop/NOTES.DBS: damaged"), std::string::npos)
+      << going.err;
+  EXPECT_NE(going.err.find("de4: passed over: shop/Parts.Dbs: data file not found"),
+            std::string::npos);
+  EXPECT_NE(going.err.find("de4: 3 forms written, 2 passed over (exit 4: the first failure's)\n"),
+            std::string::npos)
+      << going.err;
+
+  // Only a form partly read: the run goes on and exits 6.
+  ChildRun partly = De4({"json", "--lines", "shop/orders.dbs", "shop/CUSTOMER.DBS",
+                         "--output-dir", "out"});
+  EXPECT_EQ(partly.exitCode, 6) << partly.err;
+  EXPECT_EQ(ReadText(scratch_.path() / "out/CUSTOMER.jsonl"),
+            "{\"NAME\": \"ann\", \"N\": 1}\n{\"NAME\": \"bob\", \"N\": 2}\n");
+
+  // Two forms of one name, without regard to case: the later gets _2.
+  fs::create_directories(scratch_.path() / "other");
+  fs::copy_file(shop_ / "CUSTOMER.DBS", scratch_.path() / "other/customer.dbs");
+  fs::copy_file(shop_ / "customer.dbm", scratch_.path() / "other/customer.dbm");
+  ChildRun twice = De4({"tsv", "shop/CUSTOMER.DBS", "other", "--output-dir", "out2"});
+  EXPECT_EQ(twice.exitCode, 0) << twice.err;
+  EXPECT_TRUE(fs::exists(scratch_.path() / "out2/CUSTOMER.tsv"));
+  EXPECT_TRUE(fs::exists(scratch_.path() / "out2/customer_2.tsv"));
+  EXPECT_NE(twice.err.find("other/customer.dbs: written to out2/customer_2.tsv: the name "
+                           "customer.tsv is taken by an earlier form"),
+            std::string::npos)
+      << twice.err;
+}
+
+TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {
+  ChildRun stopped = De4({"sqlite", "shop", "-o", "all.db"});
+  EXPECT_EQ(stopped.exitCode, 4) << stopped.err;
+  ChildRun going = De4({"sqlite", "shop", "-r", "-o", "all.db", "--keep-going", "--replace"});
+  EXPECT_EQ(going.exitCode, 4) << going.err;
+  {
+    SqliteRows db(scratch_.path() / "all.db", SqliteRows::Access::kReadOnly);
+    EXPECT_EQ(db.Rows("SELECT name FROM sqlite_master ORDER BY name"),
+              (std::vector<std::string>{"CUSTOMER", "ITEMS", "orders"}));
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM orders"), std::vector<std::string>{"2"});
+  }
+
+  ChildRun info = De4({"info", "shop", "--keep-going"});
+  EXPECT_EQ(info.exitCode, 4) << info.err;
+  std::size_t blocks = 0;
+  for (std::size_t at = 0; (at = info.out.find("format:", at)) != std::string::npos; ++at)
+    ++blocks;
+  EXPECT_EQ(blocks, 2u) << info.out;
+
+  ChildRun fields = De4({"fields", "--json", "shop/CUSTOMER.DBS", "shop/sub"});
+  EXPECT_EQ(fields.exitCode, 0) << fields.err;
+  const nlohmann::json array = nlohmann::json::parse(fields.out);
+  ASSERT_EQ(array.size(), 2u);
+  EXPECT_EQ(array[1]["path"], "shop/sub/ITEMS.DBS");
+
+  ChildRun many = De4({"info", "shop", "--data", "shop/parts_copy.dat"});
+  EXPECT_EQ(many.exitCode, 2);
+  EXPECT_NE(many.err.find("--data names the data file of one form, but 4 forms are given"),
+            std::string::npos)
+      << many.err;
+}
+
+TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInsteadIsSaid) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;  // a piece of stderr
+  } cases[] = {
+      {"renamed, named outright", {"csv", "shop/Parts.Dbs", "--data", "shop/parts_copy.dat"}, 0,
+       "1 record delivered from shop/parts_copy.dat"},
+      {"named, but not there", {"csv", "shop/Parts.Dbs", "--data", "shop/gone.dat"}, 5,
+       "the data file named cannot be opened: shop/gone.dat"},
+      {"a data file for the definition file", {"csv", "shop/orders.dbm"}, 3,
+       "shop/orders.dbm: looks like a data file (its name ends in .dbm), not a definition "
+       "file: give its definition file shop/orders.dbs"},
+      {"a data file alone", {"csv", "shop/sub/ITEMS.DBM"}, 3,
+       "looks like a data file (its name ends in .dbm), not a definition file: no NAME.DBS "
+       "lies beside it"},
+  };
+  fs::remove(shop_ / "sub/ITEMS.DBS");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+
+  // Two files that match but for case: named, and none is guessed.
+  fs::copy_file(shop_ / "customer.dbm", shop_ / "Customer.DbM");
+  ChildRun two = De4({"csv", "shop/CUSTOMER.DBS"});
+  EXPECT_EQ(two.exitCode, 5);
+  EXPECT_NE(two.err.find("several files match shop/CUSTOMER.dbm but for case: "
+                         "shop/Customer.DbM, shop/customer.dbm"),
+            std::string::npos)
+      << two.err;
+  EXPECT_EQ(two.out, "");
+  // One of the names the filter asks for itself is taken as it always was.
+  fs::copy_file(shop_ / "customer.dbm", shop_ / "CUSTOMER.DBM");
+  ChildRun own = De4({"csv", "shop/CUSTOMER.DBS"});
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_NE(own.err.find("delivered from shop/CUSTOMER.DBM"), std::string::npos) << own.err;
+  EXPECT_EQ(own.err.find("but for case"), std::string::npos) << own.err;
+}
+
+}  // namespace
+
+#endif

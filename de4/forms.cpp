@@ -26,12 +26,27 @@ bool IsDefinitionName(const fs::path &path) {
   return de4reader::FoldedName(Utf8FromPath(path.extension())) == ".dbs";
 }
 
-void AddFormsOf(const fs::path &directory, const std::string &below, bool recursive,
+// `name` inside `directory`, which is as the command line gave it: joined
+// with the separator it uses (on Windows \ when it holds one, else /, as
+// on POSIX systems), so that the names de4 shows are alike everywhere.
+std::string Inside(const std::string &directory, const std::string &name) {
+#ifdef _WIN32
+  const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
+  const bool ends = !directory.empty() && (directory.back() == '/' || directory.back() == '\\' ||
+                                           directory.back() == ':');
+#else
+  const char separator = '/';
+  const bool ends = !directory.empty() && directory.back() == '/';
+#endif
+  return ends ? directory + name : directory + separator + name;
+}
+
+void AddFormsOf(const std::string &directory, const std::string &below, bool recursive,
                 std::vector<Form> &forms) {
   std::vector<fs::path> files;
   std::vector<fs::path> directories;
   std::error_code error;
-  fs::directory_iterator it(directory, error);
+  fs::directory_iterator it(PathFromUtf8(directory), error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const fs::directory_entry &entry = *it;
     std::error_code ignored;
@@ -43,15 +58,17 @@ void AddFormsOf(const fs::path &directory, const std::string &below, bool recurs
     }
   }
   if (error)
-    throw CliError(kExitFailure, "cannot list the directory " + Utf8FromPath(directory) + ": " +
+    throw CliError(kExitFailure, "cannot list the directory " + directory + ": " +
                                      error.message());
   std::sort(files.begin(), files.end(), ByFoldedName);
-  for (const fs::path &file : files) forms.push_back({Utf8FromPath(file), below});
+  for (const fs::path &file : files)
+    forms.push_back({Inside(directory, Utf8FromPath(file.filename())), below});
   if (!recursive) return;
   std::sort(directories.begin(), directories.end(), ByFoldedName);
   for (const fs::path &sub : directories) {
     const std::string name = Utf8FromPath(sub.filename());
-    AddFormsOf(sub, below.empty() ? name : below + "/" + name, recursive, forms);
+    AddFormsOf(Inside(directory, name), below.empty() ? name : below + "/" + name, recursive,
+               forms);
   }
 }
 
@@ -66,7 +83,7 @@ std::vector<Form> FindForms(const std::vector<std::string> &paths, bool recursiv
       continue;
     }
     const std::size_t before = forms.size();
-    AddFormsOf(PathFromUtf8(path), "", recursive, forms);
+    AddFormsOf(path, "", recursive, forms);
     if (forms.size() == before)
       throw CliError(kExitFailure, path + ": no definition file (*.DBS) in this directory" +
                                        std::string(recursive ? " or below it" : "") +

@@ -161,7 +161,9 @@ de4_exe_tests() {
             "$name.show|show|$db" "$name.csv|csv|$db"
             "$name.csv-options|csv|$db|--delimiter|;|--no-header|--null|NULL|--dates|iso"
             "$name.tsv|tsv|$db" "$name.json|json|$db" "$name.jsonl|json|--lines|$db|--numbers|ieee"
-            "$name.sql|sql|$db" "$name.sql-sqlite|sql|--dialect|sqlite|$db")
+            "$name.sql|sql|$db" "$name.sql-sqlite|sql|--dialect|sqlite|$db"
+            "$name.list|list|$db" "$name.list-json|list|--json|$db"
+            "$name.encodings|encodings|$db")
   done
   cases+=("kinds.raw|csv|fx/KINDS.DBS|--encoding|raw" "kinds.limit|show|fx/KINDS.DBS|--limit|1"
           "kinds.columns|csv|fx/KINDS.DBS|--columns|NAME,STATE"
@@ -169,7 +171,12 @@ de4_exe_tests() {
           "missing|csv|fx/MISSING.DBS" "nodata|csv|fx/NODATA.DBS" "garbage|info|fx/GARBAGE.DBS"
           "folder|csv|fx" "bad-option|csv|--frobnicate|samples/CUSTOMER.DBS"
           "!bad-encoding|csv|samples/CUSTOMER.DBS|--encoding|no-such-page" "!no-command|"
-          "version-less|csv")
+          "version-less|csv"
+          "kinds.values|csv|fx/KINDS.DBS|--trim|--blank-null|--names|snake|--line-end|lf|--bom"
+          "kinds.type|json|fx/KINDS.DBS|--type|BORN=text|--type|AT=text|--type|DIGITS=date|--names|lower"
+          "russian.auto|json|fx/RUSSIAN.DBS|--encoding|auto"
+          "encodings-json|encodings|--json|fx/RUSSIAN.DBS|samples/CUSTOMER.DBS"
+          "list-folder|list|fx" "list-two|list|Müller Akten|samples")
   local case arguments
   for case in "${cases[@]}"; do
     IFS='|' read -r -a arguments <<<"$case"
@@ -179,6 +186,19 @@ de4_exe_tests() {
      echo $? >"linux/$name.rc") || true
     (cd "$work" && wine "$exe" "${arguments[@]}" >"wine/$name.out" 2>"wine/$name.err" </dev/null
      echo $? >"wine/$name.rc") || true
+  done
+
+  # --output-dir on folders (one with a non-ASCII name, one whose forms
+  # partly fail) into a folder with a non-ASCII name: the same files, the
+  # same exit codes.
+  local side
+  for side in linux wine; do
+    local run=("$linux")
+    [ "$side" = linux ] || run=(wine "$exe")
+    (cd "$work" && "${run[@]}" csv "Müller Akten" samples --output-dir "$side/Ausgabe ü" --bom -q \
+       >"$side/dir.out" 2>"$side/dir.err" </dev/null; echo $? >"$side/dir.rc") || true
+    (cd "$work" && "${run[@]}" json fx --keep-going -q --output-dir "$side/Ausgabe ü/fx" \
+       >"$side/dir-fx.out" 2>"$side/dir-fx.err" </dev/null; echo $? >"$side/dir-fx.rc") || true
   done
 
   # -o over an existing file, in the folder with the non-ASCII name; -o NUL;
@@ -247,6 +267,13 @@ de4_exe_tests() {
     diff <(od -c "$work/linux/$first" | head -20) <(od -c "$work/wine/$first" | head -20) >&2 || true
     fail "de4.exe differs from de4 in: ${differing[*]}"
   fi
+  diff -r "$work/linux/Ausgabe ü" "$work/wine/Ausgabe ü" >&2 ||
+    fail "de4.exe --output-dir wrote other files than de4"
+  [ -s "$work/wine/Ausgabe ü/CUSTOMER.csv" ] && [ -s "$work/wine/Ausgabe ü/fx/KINDS.json" ] ||
+    fail "de4.exe --output-dir wrote no files: $(cat "$work/wine/dir.err" "$work/wine/dir-fx.err")"
+  for part in dir.rc dir-fx.rc dir.out dir-fx.out; do
+    cmp -s "$work/linux/$part" "$work/wine/$part" || fail "de4.exe --output-dir differs in $part"
+  done
   cmp -s "$work/Müller Akten/out.csv" "$work/linux/CUSTOMER.csv.out" ||
     fail "de4.exe -o over an existing file did not write the CSV in its place"
   [ "$(cat "$work/wine/o.rc")" = 0 ] && [ ! -s "$work/wine/o.out" ] ||
@@ -272,7 +299,7 @@ de4_exe_tests() {
         fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
     done
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

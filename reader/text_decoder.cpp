@@ -102,7 +102,7 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
 #else
   // Without iconv (Windows) the code pages of the tables are all there is.
   throw Error(Cause::Usage, "unknown encoding '" + encoding +
-                                "' (try cp437, cp850, cp1252 or raw)");
+                                "' (try cp437, cp850, cp1252, auto or raw)");
 #endif
 }
 

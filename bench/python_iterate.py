@@ -9,11 +9,14 @@ case in a fresh interpreter, the order alternating between rounds:
   sqlite3    `for row in connection.execute("SELECT * FROM t")` (tuples)
   to_pandas  `de4filter.open(big.DBS).to_pandas()`
   read_sql   `pandas.read_sql("SELECT * FROM t", connection)`
+  iter_pandas  `for frame in de4filter.open(big.DBS).iter_pandas(50_000)`
+  read_sql_chunks  `pandas.read_sql(..., chunksize=50_000)`, frame by frame
 
-and the peak memory (ru_maxrss) of `iterate` at a tenth of the size and at
-the full size.  Prints the medians, the ratios and whether the targets hold
-(iterate <= 1.0 x sqlite3, to_pandas <= 0.5 x read_sql, iteration memory the
-same within 2 MiB at both sizes).
+and the peak memory (ru_maxrss) of `iterate` and `iter_pandas` at a tenth
+of the size and at the full size.  Prints the medians, the ratios and
+whether the targets hold (iterate <= 1.0 x sqlite3, to_pandas <= 0.5 x
+read_sql, the memory of iterate within 2 MiB and of iter_pandas within
+4 MiB at both sizes).
 
     /usr/bin/python3 bench/python_iterate.py [--records N] [--rounds R] [--keep DIR]
 """
@@ -34,6 +37,7 @@ BUILD = ROOT / "build" / "release"
 CHILD = r"""
 import json, resource, sys, time
 case, path, table = sys.argv[1:4]
+CHUNK = 50_000
 start = time.perf_counter()
 rows = 0
 if case == "iterate":
@@ -59,6 +63,19 @@ elif case == "read_sql":
     start = time.perf_counter()
     connection = sqlite3.connect(path)
     rows = len(pandas.read_sql(f'SELECT * FROM "{table}"', connection))
+    connection.close()
+elif case == "iter_pandas":
+    import de4filter, pandas
+    start = time.perf_counter()
+    with de4filter.open(path) as db:
+        for frame in db.iter_pandas(CHUNK):
+            rows += len(frame)
+elif case == "read_sql_chunks":
+    import sqlite3, pandas
+    start = time.perf_counter()
+    connection = sqlite3.connect(path)
+    for frame in pandas.read_sql(f'SELECT * FROM "{table}"', connection, chunksize=CHUNK):
+        rows += len(frame)
     connection.close()
 seconds = time.perf_counter() - start
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -109,15 +126,19 @@ def main():
         big_dbs, big_sqlite = make_database(directory, "big", options.records)
         small_dbs, _ = make_database(directory, "small", max(options.records // 10, 1))
 
-        results = {case: [] for case in ("iterate", "sqlite3", "to_pandas", "read_sql")}
+        ours_cases = ("iterate", "to_pandas", "iter_pandas")
+        pairs = [("iterate", "sqlite3"), ("to_pandas", "read_sql"),
+                 ("iter_pandas", "read_sql_chunks")]
+        results = {case: [] for pair in pairs for case in pair}
         for round_ in range(options.rounds):
-            pairs = [("iterate", "sqlite3"), ("to_pandas", "read_sql")]
             for ours, theirs in pairs:
                 order = (ours, theirs) if round_ % 2 == 0 else (theirs, ours)
                 for case in order:
-                    path = big_dbs if case in ("iterate", "to_pandas") else big_sqlite
+                    path = big_dbs if case in ours_cases else big_sqlite
                     results[case].append(run_case(case, path, "big"))
         small = [run_case("iterate", small_dbs, "small") for _ in range(options.rounds)]
+        small_chunks = [run_case("iter_pandas", small_dbs, "small")
+                        for _ in range(options.rounds)]
 
         rows = {case: {r["rows"] for r in runs} for case, runs in results.items()}
         if len(set().union(*rows.values())) != 1:
@@ -127,6 +148,7 @@ def main():
         peak = {case: max(r["peak_kib"] for r in runs) / 1024
                 for case, runs in results.items()}
         small_peak = max(r["peak_kib"] for r in small) / 1024
+        small_chunks_peak = max(r["peak_kib"] for r in small_chunks) / 1024
 
         print(f"rows: {rows['iterate'].pop():,} (medians of {options.rounds} paired runs)")
         for case in results:
@@ -134,12 +156,19 @@ def main():
         iterate_ratio = median["iterate"] / median["sqlite3"]
         pandas_ratio = median["to_pandas"] / median["read_sql"]
         growth = peak["iterate"] - small_peak
+        chunks_growth = peak["iter_pandas"] - small_chunks_peak
+        chunks_ratio = median["iter_pandas"] / median["read_sql_chunks"]
         print(f"iterate / sqlite3     {iterate_ratio:.2f}x  (target <= 1.0x)")
         print(f"to_pandas / read_sql  {pandas_ratio:.2f}x  (target <= 0.5x)")
+        print(f"iter_pandas / read_sql(chunksize)  {chunks_ratio:.2f}x")
         print(f"iterate peak memory   {small_peak:.1f} MiB at {options.records // 10:,} "
               f"records, {peak['iterate']:.1f} MiB at {options.records:,} "
               f"(target: within 2 MiB)")
-        held = iterate_ratio <= 1.0 and pandas_ratio <= 0.5 and abs(growth) <= 2.0
+        print(f"iter_pandas peak memory {small_chunks_peak:.1f} MiB at "
+              f"{options.records // 10:,} records, {peak['iter_pandas']:.1f} MiB at "
+              f"{options.records:,} (target: within 4 MiB)")
+        held = (iterate_ratio <= 1.0 and pandas_ratio <= 0.5 and abs(growth) <= 2.0
+                and abs(chunks_growth) <= 4.0)
         print("targets met" if held else "targets NOT met")
         return 0 if held else 1
     finally:

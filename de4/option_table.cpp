@@ -149,7 +149,7 @@ std::vector<OptionSpec> MakeTable() {
 #ifdef _WIN32
        "the filter module (default: de4filter.dll next to de4.exe)",
 #else
-       "the filter module (default: libde4filter.so next to de4,\nthen in the install's library "
+       "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
        "directory)",
 #endif
        kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},

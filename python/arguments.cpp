@@ -70,6 +70,43 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
   return options;
 }
 
+uint64_t CountArgument(const py::handle &value, const char *name) {
+  if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr()))
+    throw py::type_error(std::string(name) + " must be an int, not " + TypeName(value));
+  unsigned long long count = PyLong_AsUnsignedLongLong(value.ptr());
+  if (count == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    throw py::value_error(std::string(name) + " must be 0 or more, not " +
+                          py::str(value).cast<std::string>());
+  }
+  return count;
+}
+
+void SelectionFrom(OpenOptions &options, const py::handle &columns, const py::handle &limit) {
+  if (!columns.is_none()) {
+    std::vector<std::string> names;
+    if (py::isinstance<py::str>(columns)) {
+      names.push_back(columns.cast<std::string>());
+    } else {
+      if (!py::isinstance<py::sequence>(columns) || py::isinstance<py::bytes>(columns))
+        throw py::type_error("columns must be a field name or a sequence of them, not " +
+                             TypeName(columns));
+      for (py::handle name : columns) names.push_back(StringArgument(name, "columns"));
+    }
+    if (names.empty()) throw py::value_error("columns must name at least one field");
+    // The reader's list is comma-separated.
+    std::string list;
+    for (const std::string &name : names) {
+      if (name.find(',') != std::string::npos)
+        throw py::value_error("columns: '" + name + "' holds a comma, which no field "
+                              "name chosen here may hold");
+      list += (list.empty() ? "" : ",") + name;
+    }
+    options.columns = list;
+  }
+  if (!limit.is_none()) options.limit = CountArgument(limit, "limit");
+}
+
 void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
                       const py::handle &types, const py::handle &names, OpenOptions &options) {
   options.trim = BoolArgument(trim, "trim");

@@ -24,6 +24,12 @@ OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
                             const py::handle &numbers, const py::handle &skipDamaged,
                             const py::handle &data);
 
+// open()'s columns (None, a field name, or a sequence of them) and limit
+// (None or a count of records), into `options`.
+void SelectionFrom(OpenOptions &options, const py::handle &columns, const py::handle &limit);
+
+// A count: an int from 0 on (not a bool).
+uint64_t CountArgument(const py::handle &value, const char *name);
 // open()'s options for the values as they come out: trim, blank_null,
 // types ({"NAME": "date", 3: "text"}) and names, into `options`.
 void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,

@@ -32,7 +32,7 @@ namespace {
 // exit must not find the module gone.
 const de4reader::FilterEntries &Entries() {
   static const de4reader::FilterModule *module =
-      de4reader::FilterModule::LoadFirst({FilterModulePath()}).release();
+      de4reader::FilterModule::LoadFirst(FilterModuleCandidates()).release();
   return module->entries();
 }
 
@@ -181,6 +181,7 @@ struct BlockReader::State : de4reader::RecordSink,
   std::string failure;       // guarded by mutex
   std::optional<ReadStop> stop;  // guarded by mutex until workerDone
   std::string ended;             // likewise
+  std::optional<ReadSummary> summary;  // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
   bool finished = false;     // the caller's side
@@ -220,11 +221,13 @@ struct BlockReader::State : de4reader::RecordSink,
     std::string failed;
     std::optional<ReadStop> stopped;
     std::string end;
+    std::optional<ReadSummary> summarized;
     try {
       de4reader::ReadOutcome outcome = pipeline->Read(*this, kPythonTarget).read;
       end = de4reader::ReadEndName(de4reader::EndOf(outcome));
       if (outcome.endedEarly) stopped = StopOf(pipeline->info(), outcome);
       AddEndNotices(filling.notices, filling.records, pipeline->info(), outcome);
+      summarized = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, end};
     } catch (const std::exception &error) {
       failed = error.what();
     }
@@ -235,6 +238,7 @@ struct BlockReader::State : de4reader::RecordSink,
     failure = failed;
     stop = stopped;
     ended = end;
+    summary = summarized;
     changed.notify_all();
   }
 
@@ -313,6 +317,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   exportOptions.typed = TypedOptionsOf(options);
   exportOptions.skipDamaged = options.skipDamaged;
   exportOptions.dataFile = options.data;
+  exportOptions.columns = options.columns;
+  exportOptions.limit = options.limit;
   exportOptions.types = options.types;
   exportOptions.names = options.names;
   exportOptions.readObserver = &s;
@@ -340,7 +346,13 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
     }
     throw failure;
   }
-  const std::vector<de4reader::Field> &fields = s.pipeline->info().fields;
+  // The fields as the records give them: the chosen ones, in their order.
+  std::vector<de4reader::Field> fields = s.pipeline->info().fields;
+  if (const auto &chosen = s.pipeline->columns()) {
+    std::vector<de4reader::Field> all = std::move(fields);
+    fields.clear();
+    for (std::size_t c : *chosen) fields.push_back(all.at(c));
+  }
   std::vector<std::string> names;
   for (const de4reader::Field &field : fields)
     names.push_back(de4reader::StyledName(field.name, options.names));
@@ -393,6 +405,10 @@ const std::optional<ReadStop> &BlockReader::stop() const { return state_->stop; 
 
 const std::string &BlockReader::ended() const { return state_->ended; }
 
+const std::optional<ReadSummary> &BlockReader::end() const { return state_->summary; }
+
+const std::string &BlockReader::dataFile() const { return state_->pipeline->info().dataFile; }
+
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
                                    bool replace, const std::atomic<bool> &cancel) {
@@ -409,17 +425,23 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
   AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);
   if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
+  result.end = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, result.ended};
   return result;
 }
 
-std::string FilterModulePath() {
+std::vector<std::string> FilterModuleCandidates() {
+  std::vector<std::string> candidates;
   // Any object of this module tells dladdr which file it came from.
   static const char anchor = 0;
   Dl_info info{};
-  if (dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
-    return de4reader::kModuleFileName;
-  return (std::filesystem::path(info.dli_fname).parent_path() / de4reader::kModuleFileName)
-      .string();
+  if (dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr) {
+    const std::filesystem::path here = std::filesystem::path(info.dli_fname).parent_path();
+    candidates.push_back((here / de4reader::kModuleFileName).string());
+    candidates.push_back(
+        (here / DE4_PYTHON_RELATIVE_LIBDIR / de4reader::kModuleFileName).lexically_normal().string());
+  }
+  candidates.push_back(std::string(DE4_PYTHON_FILTER_DIR) + "/" + de4reader::kModuleFileName);
+  return candidates;
 }
 
 }  // namespace de4py

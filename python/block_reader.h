@@ -30,6 +30,10 @@ struct OpenOptions {
   std::optional<std::string> numbers;  // "ieee"
   bool skipDamaged = false;
   std::optional<std::string> data;  // the data file, named outright
+  // Which fields and how many records (open()'s columns and limit): the
+  // reader's column list (names or 1-based numbers, comma-separated).
+  std::optional<std::string> columns;
+  std::optional<uint64_t> limit;
   bool trim = false;        // texts without their trailing spaces
   bool blankNull = false;   // a text of only spaces is None
   std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them
@@ -64,12 +68,22 @@ struct ReadStop {
   uint64_t recordsDelivered = 0;
 };
 
+// How a read that has finished ended: the records it delivered, the
+// deleted ones passed over (-1: not known) and the token that tells how it
+// ended.
+struct ReadSummary {
+  uint64_t records = 0;
+  int64_t deleted = -1;
+  std::string ended;
+};
+
 // What writing a document into SQLite came to.
 struct SqliteResult {
   std::vector<Notice> notices;  // beforeRecord is 0: no block here
   std::optional<ReadStop> stop;
   bool cancelled = false;  // `cancel` ended it; the table was rolled back
   std::string ended;       // how reading ended (reader/read_end.h)
+  std::optional<ReadSummary> end;
 };
 
 class BlockReader {
@@ -99,6 +113,11 @@ class BlockReader {
   // Once finished: how reading ended, as one of the tokens of
   // reader/read_end.h ("end_of_file", ...); empty before.
   const std::string &ended() const;
+  // Once finished without a failure: what the read delivered and passed
+  // over, and how it ended.
+  const std::optional<ReadSummary> &end() const;
+  // The data file the filter found (empty when it found none yet).
+  const std::string &dataFile() const;
 
   // The whole document, from the start, into a table of an SQLite
   // database (named after the file when `table` is empty); throws
@@ -115,8 +134,11 @@ class BlockReader {
   std::unique_ptr<State> state_;
 };
 
-// The directory of this module's file, where libde4filter.so lies.
-std::string FilterModulePath();
+// Where the filter module is looked for, in turn: beside this module's
+// file (the build tree, a wheel), then the library directory of the
+// install it sits in, then the one it was built for (the installed
+// packages).
+std::vector<std::string> FilterModuleCandidates();
 
 }  // namespace de4py
 

@@ -17,6 +17,9 @@ namespace de4py {
 py::handle fieldTupleType;
 
 std::unique_ptr<BlockReader> DatabaseState::NewReader() {
+  info.records = 0;
+  info.deleted.reset();
+  info.ended.reset();
   if (spare) return std::move(spare);
   std::unique_ptr<BlockReader> reader;
   try {
@@ -25,6 +28,15 @@ std::unique_ptr<BlockReader> DatabaseState::NewReader() {
     RaiseOpenFailure(failure);
   }
   return reader;
+}
+
+void DatabaseState::Ended(const BlockReader &reader) {
+  if (const std::optional<ReadSummary> &end = reader.end()) {
+    if (end->deleted >= 0) info.deleted = end->deleted;
+    info.ended = end->ended;
+  } else {
+    info.ended = "read_error";
+  }
 }
 
 Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {
@@ -49,8 +61,8 @@ void Database::Close() {
   state_->spare.reset();
 }
 
-void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
-                        const py::handle &replace) {
+void Database::ToSqlite(const py::object &outPath, const py::object &table,
+                        const py::object &replace) {
   state_->CheckOpen();
   std::string out = PathArgument(outPath, "path");
   std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
@@ -89,13 +101,17 @@ void Database::ToSqlite(const py::handle &outPath, const py::handle &table,
     worker.join();
   });
   worker.join();
+  state_->info.records = result.end ? result.end->records : 0;
+  state_->info.deleted.reset();
+  if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
+  state_->info.ended = result.end ? result.end->ended : "read_error";
   if (failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const OpenFailure &openFailure) {
       RaiseOpenFailure(openFailure);
     } catch (const std::exception &error) {
-      Raise(errorTypes.error, error.what(), {{"path", py::str(state_->path)}});
+      Raise(errorTypes.error, ForPython(error.what()), {{"path", py::str(state_->path)}});
     }
   }
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
@@ -119,16 +135,18 @@ void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
   if (!failure.empty()) Raise(errorTypes.error, failure, {});
 }
 
-Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
-              const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged,
-              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
-              const py::handle &types, const py::handle &names) {
+Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
+              const py::object &dateOrder, const py::object &centuryPivot,
+              const py::object &numbers, const py::object &skipDamaged,
+              const py::object &data, const py::object &trim, const py::object &blankNull,
+              const py::object &types, const py::object &names, const py::object &columns,
+              const py::object &limit) {
   auto state = std::make_shared<DatabaseState>();
   state->path = PathArgument(path, "path");
   state->options =
       OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
   ValueOptionsFrom(trim, blankNull, types, names, state->options);
+  SelectionFrom(state->options, columns, limit);
   std::string invalid;
   try {
     RunUnlocked([&] {
@@ -141,10 +159,12 @@ Database Open(const py::handle &path, const py::handle &encoding, const py::hand
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(invalid);
+  if (!invalid.empty()) throw py::value_error(ForPython(invalid));
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();
+  state->info.dataPath = state->spare->dataFile();
+  state->info.encoding = state->options.encoding;
   return Database(state);
 }
 

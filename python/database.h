@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ constexpr std::size_t kBlockRecords = 256;
 // The Field named tuple, made at import.
 extern py::handle fieldTupleType;
 
+// What db.info tells of the latest read: the records it delivered so far,
+// the deleted records it passed over and how it ended (both None until it
+// has ended), the data file and the encoding.
+struct ReadInfo {
+  uint64_t records = 0;
+  std::optional<int64_t> deleted;
+  std::optional<std::string> ended;
+  std::string dataPath;
+  std::string encoding;
+};
+
 // What a Database and its iterators share: an iterator outlives close().
 struct DatabaseState {
   std::string path;
@@ -34,13 +46,18 @@ struct DatabaseState {
   // The reader that open() made, for the first read, so that opening and
   // reading once open the files once.
   std::unique_ptr<BlockReader> spare;
+  ReadInfo info;
 
   void CheckOpen() const {
     if (closed) throw py::value_error("the database " + path + " is closed");
   }
 
-  // The spare reader, or a new one reading from the start.
+  // The spare reader, or a new one reading from the start; the read it
+  // starts is the one db.info tells of.
   std::unique_ptr<BlockReader> NewReader();
+  // The read of `reader` has finished (a failure of the reader when it
+  // tells no end).
+  void Ended(const BlockReader &reader);
 };
 
 // Reads one block with the interpreter's lock released; a failure of the
@@ -58,6 +75,7 @@ class Database {
     return fields_;
   }
   const std::string &path() const { return state_->path; }
+  ReadInfo info() const { return state_->info; }
   const std::string &encoding() const { return state_->options.encoding; }
   bool closed() const { return state_->closed; }
 
@@ -68,9 +86,10 @@ class Database {
   void Close();
 
 
-  void ToSqlite(const py::handle &outPath, const py::handle &table, const py::handle &replace);
+  void ToSqlite(const py::object &outPath, const py::object &table, const py::object &replace);
   // In pandas_frame.cpp.
   py::object ToPandas();
+  py::object IterPandas(const py::object &chunksize);
 
  private:
   std::shared_ptr<DatabaseState> state_;
@@ -78,11 +97,12 @@ class Database {
 };
 
 // open(): checks the arguments, opens the document and takes its fields.
-Database Open(const py::handle &path, const py::handle &encoding, const py::handle &dates,
-              const py::handle &dateOrder, const py::handle &centuryPivot,
-              const py::handle &numbers, const py::handle &skipDamaged,
-              const py::handle &data, const py::handle &trim, const py::handle &blankNull,
-              const py::handle &types, const py::handle &names);
+Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
+              const py::object &dateOrder, const py::object &centuryPivot,
+              const py::object &numbers, const py::object &skipDamaged,
+              const py::object &data, const py::object &trim, const py::object &blankNull,
+              const py::object &types, const py::object &names, const py::object &columns,
+              const py::object &limit);
 
 }  // namespace de4py
 

@@ -4,23 +4,28 @@
 // for a block with the interpreter's lock released, and the block's values
 // become Python objects here, never through a Python callback.
 //
-// This file holds the bindings: the module's classes and functions and
-// their documentation.
+// This file holds the bindings: the compiled part of the package
+// de4filter (de4filter._de4filter), its classes and functions and their
+// documentation.  The package's __init__.py gives them out; its stubs
+// (python/de4filter/*.pyi) give their types.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <memory>
 #include <string>
 
 #include "cell_values.h"
 #include "database.h"
+#include "pandas_frame.h"
 #include "python_errors.h"
 #include "record_iterator.h"
 
 namespace py = pybind11;
 
-PYBIND11_MODULE(de4filter, module) {
+PYBIND11_MODULE(_de4filter, module) {
   using namespace de4py;
   ImportDateTime();
+  module.attr("__version__") = DE4_VERSION;
 
   module.doc() =
       "Read DataEase 4.x databases: the field list, then the records as tuples or dicts,\n"
@@ -30,7 +35,8 @@ PYBIND11_MODULE(de4filter, module) {
       "            print(record)\n\n"
       "Values are None (no value), int, str, bytes (stored bytes of a number whose\n"
       "meaning is not decoded), float (numbers='ieee'), datetime.date and\n"
-      "datetime.time (dates='iso').";
+      "datetime.time (dates='iso').  In DataFrames dates are datetime64[ns] and times\n"
+      "timedelta64[ns] (the time since midnight), NaT where missing.";
 
   AddErrorTypes(module);
 
@@ -50,29 +56,58 @@ PYBIND11_MODULE(de4filter, module) {
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", &RecordIterator::Next);
 
-  py::class_<Database>(module, "Database",
-                       "An open DataEase 4.x database; made by de4filter.open().")
-      .def_property_readonly("fields", &Database::fields,
+  py::class_<ReadInfo>(module, "ReadInfo",
+                       "What db.info tells of the database's latest read (a snapshot).")
+      .def_readonly("records", &ReadInfo::records,
+                    "The records delivered so far (int).")
+      .def_readonly("deleted", &ReadInfo::deleted,
+                    "The deleted records passed over (int), once reading has ended;\n"
+                    "None before, or when it cannot be told.")
+      .def_readonly("ended", &ReadInfo::ended,
+                    "How reading ended, once it has (str; the tokens of de4 info): 'end_of_file',\n"
+                    "'end_marker', 'limit', 'damaged_record', 'read_error', ...; None before.")
+      .def_readonly("data_path", &ReadInfo::dataPath, "The data file's path (str).")
+      .def_readonly("encoding", &ReadInfo::encoding,
+                    "The code page the texts are read in (str), or 'raw'.")
+      .def("__repr__", [](const ReadInfo &self) {
+        auto optional = [](const auto &value) {
+          return value ? py::repr(py::cast(*value)).template cast<std::string>()
+                       : std::string("None");
+        };
+        return "ReadInfo(records=" + std::to_string(self.records) +
+               ", deleted=" + optional(self.deleted) + ", ended=" + optional(self.ended) +
+               ", data_path=" + py::repr(py::str(self.dataPath)).cast<std::string>() +
+               ", encoding=" + py::repr(py::str(self.encoding)).cast<std::string>() + ")";
+      });
+
+  py::class_<FrameIterator, std::unique_ptr<FrameIterator>>(
+      module, "FrameIterator", "Iterator over a Database's records in DataFrames.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &FrameIterator::Next);
+
+  py::class_<Database> database(module, "Database",
+                                "An open DataEase 4.x database; made by de4filter.open().");
+  database.def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly("path", &Database::path, "The definition file's path.")
       .def_property_readonly("encoding", &Database::encoding,
                              "The encoding the texts are read in (the one encoding='auto' "
                              "chose).")
       .def_property_readonly("closed", &Database::closed, "True after close().")
+      .def_property_readonly("info", &Database::info,
+                             "What the latest read delivered and how it ended: a ReadInfo.\n"
+                             "Before any read, records is 0.")
       .def("__iter__", &Database::Iterate,
            "Each record as a tuple, in field order; every iteration reads from the start.")
       .def("dicts", &Database::Dicts,
            "Each record as a dict keyed by field name (an empty name becomes fieldN,\n"
            "a repeated one NAME_2, as in de4's JSON).")
-      .def("to_sqlite", &Database::ToSqlite, py::arg("path"), py::arg("table") = py::none(),
-           py::arg("replace") = false,
-           "Writes every record into a table of the SQLite database at `path`\n"
-           "(created when missing).  The table is named after the file unless `table`\n"
-           "is given; an existing table is refused unless replace=True.")
       .def("to_pandas", &Database::ToPandas,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
-           "numbers='ieee' as Float64, the rest as objects.  When reading stops early,\n"
-           "the ReadStopped error carries what was read as `frame`.")
+           "numbers='ieee' as Float64, dates='iso' as datetime64[ns] (dates outside\n"
+           "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
+           "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
+           "stops early, the ReadStopped error carries what was read as `frame`.")
       .def("close", &Database::Close, "Closes the database; reading it afterwards is an error.")
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Database &self, py::args) { self.Close(); })
@@ -81,12 +116,38 @@ PYBIND11_MODULE(de4filter, module) {
                (self.closed() ? " closed>" : ">");
       });
 
-  module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437",
+  // The signatures of what takes arguments, with the types they take (the
+  // stubs give the same), rather than the `object` of each.
+  py::options options;
+  options.disable_function_signatures();
+  database
+      .def("to_sqlite", &Database::ToSqlite, py::arg("path"), py::arg("table") = py::none(),
+           py::arg("replace") = false,
+           "to_sqlite(self, path: str | os.PathLike, table: str | None = None,\n"
+           "          replace: bool = False) -> None\n\n"
+           "Writes every record into a table of the SQLite database at `path`\n"
+           "(created when missing).  The table is named after the file unless `table`\n"
+           "is given; an existing table is refused unless replace=True.")
+      .def("iter_pandas", &Database::IterPandas, py::arg("chunksize"),
+           "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
+           "The records in DataFrames of `chunksize` records each (the last one may\n"
+           "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
+           "memory: only one frame's records are held at a time.");
+
+  module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
              py::arg("skip_damaged") = false, py::arg("data") = py::none(),
              py::arg("trim") = false, py::arg("blank_null") = false,
              py::arg("types") = py::none(), py::arg("names") = "as-is",
+             py::arg("columns") = py::none(), py::arg("limit") = py::none(),
+             "open(path: str | os.PathLike, encoding: str = 'cp437', *,\n"
+             "     dates: str | None = None, date_order: str = 'mdy', century_pivot: int = 30,\n"
+             "     numbers: str | None = None, skip_damaged: bool = False,\n"
+             "     data: str | os.PathLike | None = None, trim: bool = False,\n"
+             "     blank_null: bool = False, types: dict[str | int, str] | None = None,\n"
+             "     names: str = 'as-is', columns: str | Sequence[str] | None = None,\n"
+             "     limit: int | None = None) -> Database\n\n"
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
              "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
@@ -109,7 +170,10 @@ PYBIND11_MODULE(de4filter, module) {
              "    EndMarkerWarning each; without it, one where reading ends).\n"
              "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
              "    beside the definition file, else the one file there whose name is\n"
-             "    that but for case.\n\n"
+             "    that but for case.\n"
+             "columns: a field name or a list of them: only those fields, in that order\n"
+             "    (a name is matched exactly, then without regard to case).\n"
+             "limit: the first `limit` records only.\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
              "the file cannot be opened.");
 }

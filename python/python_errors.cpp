@@ -1,6 +1,8 @@
 #include "python_errors.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace de4py {
 
@@ -54,6 +56,25 @@ ErrorTypes errorTypes;
   if (frame) error.attr("frame") = *frame;
   PyErr_SetObject(errorTypes.readStopped.ptr(), error.ptr());
   throw py::error_already_set();
+}
+
+std::string ForPython(std::string message) {
+  // de4's option, and the keyword of this module that does the same.
+  static const std::pair<const char *, const char *> kKeywords[] = {
+      {"--replace", "replace=True"},
+      {"--columns", "columns"},
+      {"the --limit", "the limit"},
+      {"--limit", "limit"},
+      {"--skip-damaged", "skip_damaged=True"},
+      {"--encoding", "encoding"},
+  };
+  for (const auto &[option, keyword] : kKeywords) {
+    const std::string from(option);
+    for (std::size_t at = message.find(from); at != std::string::npos;
+         at = message.find(from, at + std::string_view(keyword).size()))
+      message.replace(at, from.size(), keyword);
+  }
+  return message;
 }
 
 void Warn(const std::string &path, const Notice &notice) {

@@ -27,6 +27,7 @@ py::object RecordIterator::Next() {
     if (done_) throw py::stop_iteration();
     if (reader_->finished()) {
       done_ = true;
+      database_->Ended(*reader_);
       if (const std::optional<ReadStop> &stop = reader_->stop())
         RaiseStop(database_->path, *stop, {});
       throw py::stop_iteration();
@@ -36,6 +37,7 @@ py::object RecordIterator::Next() {
       ReadBlockUnlocked(*reader_, block_);
     } catch (...) {
       busy_ = false;
+      if (reader_->finished()) database_->Ended(*reader_);
       throw;
     }
     busy_ = false;
@@ -45,6 +47,7 @@ py::object RecordIterator::Next() {
   const std::size_t width = database_->fields.size();
   const Cell *cells = block_.cells.data() + position_ * width;
   ++position_;
+  ++database_->info.records;
   if (shape_ == Shape::Tuple) {
     py::object record = Steal(PyTuple_New(static_cast<Py_ssize_t>(width)));
     for (std::size_t i = 0; i < width; ++i)

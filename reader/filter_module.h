@@ -35,12 +35,11 @@ class FilterModule {
   FilterEntries entries_;
 };
 
-// The module's file name on this platform.
-#ifdef _WIN32
-inline constexpr const char *kModuleFileName = "de4filter.dll";
-#else
-inline constexpr const char *kModuleFileName = "libde4filter.so";
-#endif
+// The module's file name on this platform: its SONAME (the project's
+// major version, set where the filter is built), which the runtime package
+// holds; the unversioned link belongs to the development files; on Windows
+// de4filter.dll.
+inline constexpr const char *kModuleFileName = DE4_MODULE_FILE_NAME;
 
 // The directory of the running program (empty when it cannot be told).
 std::string ExecutableDirectory(const char *argv0);

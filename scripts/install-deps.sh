@@ -5,7 +5,8 @@
 # The Windows toolchain (mingw-w64, wine with its 32-bit part, and the
 # 32-bit Linux compiler) is big, so it comes only in CI (CI=true) or when
 # asked for with DE4_WINDOWS=1.  clang with libFuzzer, for the fuzz step,
-# comes in CI too, or with DE4_FUZZ=1.
+# comes in CI too, or with DE4_FUZZ=1, and so does lintian, the judge of
+# the Debian packages.
 set -euo pipefail
 
 need=()
@@ -23,13 +24,14 @@ packages=(
   valgrind      # the scan's instruction count (bench/scan_callgrind.sh)
   python3-dev python3-pybind11  # the Python module (python/)
   python3-pytest python3-pandas # its tests, and to_pandas()
+  python3-setuptools python3-wheel python3-build python3-venv # its wheel and pip install .
 )
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")
 done
 
 if [ "${CI:-}" = true ] || [ "${DE4_FUZZ:-}" = 1 ]; then
-  for pkg in clang libclang-rt-dev; do
+  for pkg in clang libclang-rt-dev lintian; do
     have "$pkg" || need+=("$pkg")
   done
 fi

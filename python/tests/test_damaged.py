@@ -20,13 +20,20 @@ def test_without_skip_damaged_the_read_stops_at_the_damaged_record(databases):
     with pytest.raises(de4filter.ReadStopped) as error:
         de4filter.open(path).to_pandas()
     assert error.value.frame["NAME"].tolist() == ["one"]
+    db = de4filter.open(path)
+    with pytest.raises(de4filter.ReadStopped) as error:
+        list(db.iter_pandas(5))
+    assert error.value.frame["NAME"].tolist() == ["one"]
+    assert (db.info.records, db.info.ended) == (1, "damaged_record")
 
 
 def test_skip_damaged_warns_once_per_record_passed_over_and_goes_on(databases):
     path = databases / "MIDBAD.DBS"
     with de4filter.open(path, skip_damaged=True) as db:
         for read in (list, lambda db: [tuple(d.values()) for d in db.dicts()],
-                     lambda db: list(db.to_pandas().itertuples(index=False, name=None))):
+                     lambda db: list(db.to_pandas().itertuples(index=False, name=None)),
+                     lambda db: [row for frame in db.iter_pandas(1)
+                                 for row in frame.itertuples(index=False, name=None)]):
             with warnings.catch_warnings(record=True) as caught:
                 warnings.simplefilter("always")
                 records = read(db)

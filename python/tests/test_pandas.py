@@ -58,8 +58,32 @@ def test_every_row_of_a_large_frame_is_its_record(databases):
     assert rows == records
 
 
-def test_typed_numbers_are_nullable_floats_and_dates_objects(databases):
+def test_typed_numbers_are_nullable_floats_dates_datetime64_and_times_timedelta(databases):
     frame = de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee").to_pandas()
-    assert [str(t) for t in frame.dtypes[5:8]] == ["Float64", "Float64", "object"]
+    assert [str(t) for t in frame.dtypes[5:9]] == \
+        ["Float64", "Float64", "datetime64[ns]", "timedelta64[ns]"]
     assert frame["REAL8"].tolist() == [1875.5, 0.0, 1875.5]
-    assert frame["DAY"].tolist()[1] is None
+    assert frame["DAY"].tolist()[0] == pandas.Timestamp("1989-03-15")
+    assert frame["DAY"].isna().tolist() == [False, True, False]
+    assert frame["AT"].tolist()[1] == pandas.Timedelta(hours=23, minutes=59, seconds=59)
+
+
+@pytest.mark.parametrize("chunksize", [1, 256, 7000, 10**9])
+def test_chunks_together_are_the_whole_frame(databases, chunksize):
+    with de4filter.open(databases / "MANY.DBS") as db:
+        whole = db.to_pandas()
+        chunks = list(db.iter_pandas(chunksize))
+        assert db.info.records == len(whole) and db.info.ended == "end_marker"
+    assert all(len(chunk) == chunksize for chunk in chunks[:-1])
+    assert 0 < len(chunks[-1]) <= chunksize
+    joined = pandas.concat(chunks, ignore_index=True)
+    pandas.testing.assert_frame_equal(joined, whole)
+
+
+def test_chunks_of_typed_values_keep_their_types(databases):
+    db = de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee")
+    chunks = list(db.iter_pandas(2))
+    assert [len(chunk) for chunk in chunks] == [2, 1]
+    assert str(chunks[1].dtypes["DAY"]) == "datetime64[ns]"
+    with pytest.raises(ValueError, match="chunksize must be 1 or more"):
+        db.iter_pandas(0)

@@ -29,7 +29,7 @@ def test_an_existing_table_is_refused_unless_replaced(tmp_path, databases):
         db.to_sqlite(str(out), table='t "1"')
         with sqlite3.connect(out) as connection:
             connection.execute("DELETE FROM \"t \"\"1\"\"\" WHERE rowid > 1")
-        with pytest.raises(de4filter.Error, match="already exists"):
+        with pytest.raises(de4filter.Error, match=r"already exists.*\(left as it was; replace=True replaces it\)"):
             db.to_sqlite(out, table='t "1"')
         assert len(rows(out, 't "1"')) == 1
         db.to_sqlite(out, table='t "1"', replace=True)

@@ -870,7 +870,7 @@ TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
 
   ChildRun version = De4({"--version"});
   EXPECT_EQ(version.exitCode, 0) << version.err;
-  const std::string module = fs::path(DE4_CLI).parent_path() / "libde4filter.so";
+  const std::string module = fs::path(DE4_CLI).parent_path() / DE4_MODULE_FILE_NAME;
   EXPECT_EQ(version.out.substr(0, version.out.find(", built ")),
             "de4 " DE4_EXPECTED_VERSION "\nfilter " + module);
   EXPECT_TRUE(std::regex_search(version.out,
@@ -883,11 +883,11 @@ TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
   ChildRun alone = De4Program((dir_ / "de4").string(), {"csv", "samples/CUSTOMER.DBS"});
   EXPECT_EQ(alone.exitCode, 1);
   EXPECT_EQ(alone.err.rfind("de4: no filter module could be loaded (cannot load the filter " +
-                                (dir_ / "libde4filter.so").string() + ": ",
+                                (dir_ / DE4_MODULE_FILE_NAME).string() + ": ",
                             0),
             0u)
       << alone.err;
-  EXPECT_NE(alone.err.find("cannot load the filter " DE4_INSTALL_LIBDIR "/libde4filter.so"),
+  EXPECT_NE(alone.err.find("cannot load the filter " DE4_INSTALL_LIBDIR "/" DE4_MODULE_FILE_NAME),
             std::string::npos)
       << alone.err;
 }

@@ -1,9 +1,11 @@
 // How fast the filter walks a database, side by side with SQLite reading
 // the same rows, in one process and one run.
 //
-// The filter's database has eight mixed fields (bench/scan_database.h) at
-// 1,000, 100,000 and 1,000,000 records, served from memory by a host that
-// folds every value into a checksum (bench/memory_host.h).  The SQLite
+// The filter's databases are the mixes of bench/scan_mixes.h: eight mixed
+// fields at 1,000, 100,000 and 1,000,000 records; eight fields of other
+// kinds and widths, none deleted, at 100,000 and 1,000,000; sixty fields of
+// fifteen kinds, 30% deleted, at 100,000.  They are served from memory by
+// a host that folds every value into a checksum (bench/memory_host.h).  The SQLite
 // table holds exactly the values the filter delivers (it is filled from a
 // scan), in memory, and is read with SELECT * and sqlite3_column_*.  After
 // the run the ratio of the two costs per value is printed.
@@ -17,9 +19,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "bench/memory_host.h"
-#include "bench/scan_database.h"
+#include "bench/scan_mixes.h"
 #include "filter/platform/fixed_memory.h"
 #include "filter/stream/buffered_stream.h"
 #include "support/test_host.h"
@@ -28,7 +32,15 @@ using namespace de4bench;
 
 namespace {
 
-const int kSizes[] = {1000, 100000, 1000000};
+// Mix (its index in kMixNames) and record count of every run.
+const std::pair<int, int> kRuns[] = {{0, 1000},   {0, 100000}, {0, 1000000},
+                                     {1, 100000}, {1, 1000000}, {2, 100000}};
+
+void AddRuns(benchmark::internal::Benchmark *b) {
+  for (auto [mix, records] : kRuns) b->Args({mix, records});
+}
+
+std::string MixName(int mix) { return kMixNames[mix]; }
 
 struct Scanned {
   MemoryHost host;
@@ -37,15 +49,15 @@ struct Scanned {
   uint64_t checksum = 0;
 };
 
-// The database of `records` records on its own host, scanned once.
-Scanned &Database(int records) {
-  static std::map<int, std::unique_ptr<Scanned>> cache;
-  auto &slot = cache[records];
+// The mix at `records` records on its own host, scanned once.
+Scanned &Database(int mix, int records) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Scanned>> cache;
+  auto &slot = cache[{mix, records}];
   if (!slot) {
     slot = std::make_unique<Scanned>();
-    DatabaseBuilder db = MixedDatabase(records);
-    slot->host.definitionName = "MIXED.DBS";
-    slot->host.dataName = "MIXED.dbm";
+    DatabaseBuilder db = *ScanMix(MixName(mix), records);
+    slot->host.definitionName = "MIX.DBS";
+    slot->host.dataName = "MIX.dbm";
     slot->host.definition = db.Definition();
     slot->host.data = std::move(db.data);
     Fold fold;
@@ -61,9 +73,9 @@ Scanned &Database(int records) {
 // Nanoseconds per value of each benchmark, the best of its runs (every
 // repetition, and the runs that find the iteration count): on a busy
 // machine the best run is the one least disturbed.
-std::map<std::pair<std::string, int>, double> nsPerValue;
+std::map<std::tuple<std::string, int, int>, double> nsPerValue;
 
-void Report(benchmark::State &state, const std::string &engine, int records,
+void Report(benchmark::State &state, const std::string &engine, int mix, int records,
             double seconds, int64_t recordsPerPass, int64_t valuesPerPass,
             std::size_t bytes) {
   auto passes = static_cast<double>(state.iterations());
@@ -74,13 +86,15 @@ void Report(benchmark::State &state, const std::string &engine, int records,
   state.counters["ns_per_value"] = seconds * 1e9 / allValues;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
   double ns = seconds * 1e9 / allValues;
-  auto [best, fresh] = nsPerValue.try_emplace({engine, records}, ns);
+  auto [best, fresh] = nsPerValue.try_emplace({engine, mix, records}, ns);
   if (!fresh && ns < best->second) best->second = ns;
 }
 
 void BM_FilterScan(benchmark::State &state) {
-  auto records = static_cast<int>(state.range(0));
-  Scanned &db = Database(records);
+  auto mix = static_cast<int>(state.range(0));
+  auto records = static_cast<int>(state.range(1));
+  state.SetLabel(MixName(mix));
+  Scanned &db = Database(mix, records);
   Fold fold;
   OpenScan scan(db.host, fold);
   if (!scan.opened) {
@@ -104,11 +118,10 @@ void BM_FilterScan(benchmark::State &state) {
   state.counters["window_misses"] = misses;
   state.counters["allocations_per_miss"] =
       static_cast<double>(de4::FixedBlocksAllocated() - blocksBefore) / passes / misses;
-  Report(state, "filter", records, elapsed.count(), fold.records, fold.values,
+  Report(state, "filter", mix, records, elapsed.count(), fold.records, fold.values,
          db.host.data.size());
 }
-BENCHMARK(BM_FilterScan)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterScan)->Apply(AddRuns)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The same rows in SQLite.
@@ -121,7 +134,8 @@ struct SqliteTable {
 };
 
 // Fills the table from a scan of the filter, so that it holds exactly what
-// the filter delivers: texts as text, numbers as integers, no value as NULL.
+// the filter delivers: texts as text, numbers as integers (eight stored
+// bytes as a 64-bit one), no value as NULL.
 struct Loader {
   sqlite3_stmt *insert = nullptr;
   std::vector<uint32_t> valueTypes;
@@ -143,9 +157,14 @@ struct Loader {
     Loader *l = Current();
     int index = l->column++;
     if (value == nullptr) return 0;  // NULL, as cleared
-    if (l->valueTypes[static_cast<std::size_t>(index)] == DE4_VALUE_TEXT) {
+    uint32_t type = l->valueTypes[static_cast<std::size_t>(index)];
+    if (type == DE4_VALUE_TEXT) {
       sqlite3_bind_text(l->insert, index + 1, static_cast<const char *>(value), -1,
                         SQLITE_TRANSIENT);
+    } else if (type == DE4_VALUE_BYTES8) {
+      sqlite3_int64 v;
+      std::memcpy(&v, value, 8);
+      sqlite3_bind_int64(l->insert, index + 1, v);
     } else {
       int32_t v;
       std::memcpy(&v, value, 4);
@@ -159,23 +178,34 @@ struct Loader {
   }
 };
 
-SqliteTable &Table(int records) {
-  static std::map<int, std::unique_ptr<SqliteTable>> cache;
-  auto &slot = cache[records];
+SqliteTable &Table(int mix, int records) {
+  static std::map<std::pair<int, int>, std::unique_ptr<SqliteTable>> cache;
+  auto &slot = cache[{mix, records}];
   if (slot) return *slot;
   slot = std::make_unique<SqliteTable>();
   SqliteTable &t = *slot;
+  Scanned &source = Database(mix, records);
+  // One column per field, typed as the filter's value types say.
+  std::vector<uint32_t> types;
+  {
+    Fold fold;
+    OpenScan scan(source.host, fold);
+    types.assign(fold.valueTypes, fold.valueTypes + fold.fields);
+  }
+  std::string create = "CREATE TABLE mix(";
+  std::string insert = "INSERT INTO mix VALUES(";
+  for (std::size_t c = 0; c < types.size(); ++c) {
+    create += (c ? ", c" : "c") + std::to_string(c) +
+              (types[c] == DE4_VALUE_TEXT ? " TEXT" : " INTEGER");
+    insert += c ? ",?" : "?";
+  }
+  create += "); BEGIN;";
+  insert += ")";
   sqlite3_open(":memory:", &t.db);
-  sqlite3_exec(t.db,
-               "CREATE TABLE mixed(name TEXT, city TEXT, count INTEGER, id INTEGER,"
-               " born TEXT, at TEXT, colour TEXT, code TEXT);"
-               "BEGIN;",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(t.db, create.c_str(), nullptr, nullptr, nullptr);
   Loader loader;
   Loader::Current() = &loader;
-  sqlite3_prepare_v2(t.db, "INSERT INTO mixed VALUES(?,?,?,?,?,?,?,?)", -1,
-                     &loader.insert, nullptr);
-  Scanned &source = Database(records);
+  sqlite3_prepare_v2(t.db, insert.c_str(), -1, &loader.insert, nullptr);
   {
     Fold unused;
     OpenScan scan(source.host, unused);
@@ -194,10 +224,12 @@ SqliteTable &Table(int records) {
 }
 
 void BM_SqliteScan(benchmark::State &state) {
-  auto records = static_cast<int>(state.range(0));
-  SqliteTable &t = Table(records);
+  auto mix = static_cast<int>(state.range(0));
+  auto records = static_cast<int>(state.range(1));
+  state.SetLabel(MixName(mix));
+  SqliteTable &t = Table(mix, records);
   sqlite3_stmt *select = nullptr;
-  if (sqlite3_prepare_v2(t.db, "SELECT * FROM mixed", -1, &select, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(t.db, "SELECT * FROM mix", -1, &select, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(t.db));
     return;
   }
@@ -216,7 +248,7 @@ void BM_SqliteScan(benchmark::State &state) {
         switch (sqlite3_column_type(select, c)) {
           case SQLITE_NULL: break;
           case SQLITE_INTEGER:
-            checksum = checksum * 31 + static_cast<uint32_t>(sqlite3_column_int(select, c));
+            checksum = checksum * 31 + static_cast<uint64_t>(sqlite3_column_int64(select, c));
             break;
           default:
             for (const unsigned char *p = sqlite3_column_text(select, c); *p != 0; ++p)
@@ -230,18 +262,17 @@ void BM_SqliteScan(benchmark::State &state) {
   }
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   sqlite3_finalize(select);
-  if (rows != Database(records).liveRecords)
+  if (rows != Database(mix, records).liveRecords)
     state.SkipWithError("the table holds other rows than the filter delivers");
-  Report(state, "sqlite", records, elapsed.count(), rows, values,
-         Database(records).host.data.size());
+  Report(state, "sqlite", mix, records, elapsed.count(), rows, values,
+         Database(mix, records).host.data.size());
 }
-BENCHMARK(BM_SqliteScan)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteScan)->Apply(AddRuns)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 
 void BM_StreamOpenAndSection(benchmark::State &state) {
-  Scanned &db = Database(kSizes[0]);
+  Scanned &db = Database(0, 1000);
   for (auto _ : state) {
     Fold fold;
     OpenScan scan(db.host, fold);
@@ -276,17 +307,17 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   bool header = false;
-  for (int records : kSizes) {
-    auto filter = nsPerValue.find({"filter", records});
-    auto sqlite = nsPerValue.find({"sqlite", records});
+  for (auto [mix, records] : kRuns) {
+    auto filter = nsPerValue.find({"filter", mix, records});
+    auto sqlite = nsPerValue.find({"sqlite", mix, records});
     if (filter == nsPerValue.end() || sqlite == nsPerValue.end()) continue;
     if (!header) {
-      std::printf("\nbest runs:\n%10s %18s %18s %14s\n", "records", "filter ns/value",
-                  "SQLite ns/value", "filter/SQLite");
+      std::printf("\nbest runs:\n%-9s %10s %18s %18s %14s\n", "mix", "records",
+                  "filter ns/value", "SQLite ns/value", "filter/SQLite");
       header = true;
     }
-    std::printf("%10d %18.2f %18.2f %14.3f\n", records, filter->second, sqlite->second,
-                filter->second / sqlite->second);
+    std::printf("%-9s %10d %18.2f %18.2f %14.3f\n", kMixNames[mix], records,
+                filter->second, sqlite->second, filter->second / sqlite->second);
   }
   return 0;
 }

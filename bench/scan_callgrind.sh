@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Instructions per value of one scan of the 100,000-record benchmark
-# database, host included, counted by callgrind: only what runs inside
-# ScanOnce (the filter's entry points and the host's routines they call).
-# Prints the figure and the functions that take the most instructions.
-#   bash bench/scan_callgrind.sh [records]
+# Instructions per value of one scan of each benchmark mix, host included,
+# counted by callgrind: only what runs inside ScanOnce (the filter's entry
+# points and the host's routines they call).  Prints, for each mix, the
+# figure and the functions that take the most instructions.
+#   bash bench/scan_callgrind.sh [records [mix...]]
+# Mixes: mixed, varied8, varied60 (bench/scan_mixes.h); all three unless
+# named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 records=${1:-100000}
+shift || true
+mixes=("$@")
+[ ${#mixes[@]} -gt 0 ] || mixes=(mixed varied8 varied60)
 # The release build's flags with debug information added, which changes no
 # instruction but lets the profile say which source the instructions that
 # were expanded into the scan come from.
@@ -17,17 +22,20 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j4 --target scan_once >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-valgrind --tool=callgrind --toggle-collect=ScanOnce \
-  --callgrind-out-file="$out/callgrind.out" \
-  "$build/bench/scan_once" "$records" >"$out/stdout" 2>"$out/stderr"
-cat "$out/stdout"
-values=$(awk '{print $4}' "$out/stdout")
-callgrind_annotate --inclusive=no "$out/callgrind.out" >"$out/annotated" 2>/dev/null
-total=$(awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}' "$out/annotated")
-awk -v t="$total" -v v="$values" \
-  'BEGIN {printf "instructions %d, values %d, instructions per value %.1f\n", t, v, t / v}'
-echo "where the instructions go, by source file and function (inlined code"
-echo "counts under the function it was expanded into):"
-awk '/file:function/ {on = 1; getline; next}
-     on && !NF {exit}
-     on && n < 15 {sub(/ \[.*$/, ""); print; n++}' "$out/annotated"
+for mix in "${mixes[@]}"; do
+  echo "== $mix, $records records"
+  valgrind --tool=callgrind --toggle-collect=ScanOnce \
+    --callgrind-out-file="$out/callgrind.out" \
+    "$build/bench/scan_once" "$records" "$mix" >"$out/stdout" 2>"$out/stderr"
+  cat "$out/stdout"
+  values=$(awk '{print $4}' "$out/stdout")
+  callgrind_annotate --inclusive=no "$out/callgrind.out" >"$out/annotated" 2>/dev/null
+  total=$(awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1; exit}' "$out/annotated")
+  awk -v t="$total" -v v="$values" \
+    'BEGIN {printf "instructions %d, values %d, instructions per value %.1f\n", t, v, t / v}'
+  echo "where the instructions go, by source file and function (inlined code"
+  echo "counts under the function it was expanded into):"
+  awk '/file:function/ {on = 1; getline; next}
+       on && !NF {exit}
+       on && n < 15 {sub(/ \[.*$/, ""); print; n++}' "$out/annotated"
+done

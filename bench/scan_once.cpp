@@ -1,11 +1,12 @@
-// One scan of the 100,000-record benchmark database, for counting
-// instructions: bench/scan_callgrind.sh runs it under callgrind and counts
-// only what happens inside ScanOnce, the filter and the host's routines.
+// One scan of a benchmark database, for counting instructions:
+// bench/scan_callgrind.sh runs it under callgrind and counts only what
+// happens inside ScanOnce, the filter and the host's routines.
+//   scan_once [records [mix]]    (mix: mixed, varied8 or varied60)
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/memory_host.h"
-#include "bench/scan_database.h"
+#include "bench/scan_mixes.h"
 
 using namespace de4bench;
 
@@ -13,12 +14,17 @@ extern "C" __attribute__((noinline)) void ScanOnce(OpenScan *scan) { scan->ReadA
 
 int main(int argc, char **argv) {
   int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  std::string mix = argc > 2 ? argv[2] : "mixed";
+  std::optional<DatabaseBuilder> db = ScanMix(mix, records);
+  if (!db) {
+    std::fprintf(stderr, "scan_once: no mix named %s\n", mix.c_str());
+    return 2;
+  }
   MemoryHost host;
-  DatabaseBuilder db = MixedDatabase(records);
-  host.definitionName = "MIXED.DBS";
-  host.dataName = "MIXED.dbm";
-  host.definition = db.Definition();
-  host.data = std::move(db.data);
+  host.definitionName = "MIX.DBS";
+  host.dataName = "MIX.dbm";
+  host.definition = db->Definition();
+  host.data = std::move(db->data);
   Fold fold;
   OpenScan scan(host, fold);
   if (!scan.opened) {

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "cli_error.h"
-#include "reader/posix_files.h"
+#include "platform.h"
+#include "reader/system_files.h"
 #include "reader/text_decoder.h"
 #include "reader/unique_names.h"
+#include "reader/utf8_paths.h"
 
 namespace de4cli {
 
@@ -17,19 +18,22 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
   if (options.filterPath) return std::make_unique<de4reader::FilterModule>(*options.filterPath);
   std::vector<std::string> candidates;
   auto add = [&candidates](const std::string &directory) {
-    std::string path =
-        (std::filesystem::path(directory) / de4reader::kModuleFileName).lexically_normal().string();
+    // Paths are UTF-8 (on Windows too, where a plain string would be taken
+    // in the code page).
+    std::string path = de4reader::Utf8FromPath(
+        (de4reader::PathFromUtf8(directory) / de4reader::kModuleFileName).lexically_normal());
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(path);
   };
   // Beside de4 (the build tree), then the library directory of the install
   // that de4 sits in, wherever it was moved, then the one it was built for.
+  // On Windows the module goes beside de4.exe only.
   std::string here = de4reader::ExecutableDirectory(argv0);
-  if (!here.empty()) {
-    add(here);
-    add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
-  }
+  if (!here.empty()) add(here);
+#ifndef _WIN32
+  if (!here.empty()) add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
   add(DE4_INSTALL_LIBDIR);
+#endif
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 
@@ -49,7 +53,7 @@ void OutputDestination::Complete() {
 }
 
 Reporters::Reporters(const Options &options)
-    : read(!options.quiet && ::isatty(STDERR_FILENO) == 1) {}
+    : read(!options.quiet && StderrIsTerminal()) {}
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters) {
   de4reader::ExportOptions exportOptions;
@@ -89,7 +93,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter) {
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   // The columns are checked, and the dates surveyed, before an output file
   // is begun.
@@ -125,7 +129,7 @@ void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
                       const std::vector<std::string> &tables, std::size_t maxBytes) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    const std::string stem = std::filesystem::path(inputs[i]).stem().string();
+    const std::string stem = de4reader::Utf8FromPath(de4reader::PathFromUtf8(inputs[i]).stem());
     if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
       std::fprintf(stderr,
                    "de4: %s: the file name is not UTF-8, so each byte of it that is not "

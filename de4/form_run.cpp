@@ -9,10 +9,13 @@
 #include "export_run.h"
 #include "forms.h"
 #include "reader/unique_names.h"
+#include "reader/utf8_paths.h"
 
 namespace de4cli {
 
 namespace fs = std::filesystem;
+using de4reader::PathFromUtf8;
+using de4reader::Utf8FromPath;
 
 bool FormFailures::Run(const std::string &path, const std::function<int()> &step) {
   int code = kExitOk;
@@ -84,11 +87,11 @@ std::string ExtensionOf(const Options &options) {
 int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
                      RunContext &context) {
   const CommandSpec &command = SpecOf(options.command);
-  const fs::path top = *options.outputDir;
+  const fs::path top = PathFromUtf8(*options.outputDir);
   const std::string extension = ExtensionOf(options);
   std::vector<std::string> wanted;
   for (const Form &form : forms) {
-    const std::string stem = fs::path(form.path).stem().string();
+    const std::string stem = Utf8FromPath(PathFromUtf8(form.path).stem());
     wanted.push_back((form.below.empty() ? "" : form.below + "/") + stem);
   }
   const std::vector<std::string> names = de4reader::UniqueNames(wanted);
@@ -97,21 +100,21 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       std::fprintf(stderr,
                    "de4: %s: written to %s: the name %s is taken by an earlier form (names "
                    "are compared without regard to case)\n",
-                   forms[i].path.c_str(), (top / (names[i] + extension)).string().c_str(),
+                   forms[i].path.c_str(), Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
                    (wanted[i] + extension).c_str());
 
   FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    const fs::path output = top / (names[i] + extension);
+    const fs::path output = top / PathFromUtf8(names[i] + extension);
     failures.Run(forms[i].path, [&] {
       std::error_code error;
       fs::create_directories(output.parent_path(), error);
       if (error)
         throw CliError(kExitFailure, "cannot make the directory " +
-                                         output.parent_path().string() + ": " + error.message());
+                                         Utf8FromPath(output.parent_path()) + ": " + error.message());
       Options one = options;
       one.inputs = {forms[i].path};
-      one.output = output.string();
+      one.output = Utf8FromPath(output);
       one.outputDir.reset();
       return command.run(one, context);
     });

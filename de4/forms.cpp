@@ -6,29 +6,47 @@
 
 #include "cli_error.h"
 #include "reader/unique_names.h"
+#include "reader/utf8_paths.h"
 
 namespace de4cli {
 
 namespace fs = std::filesystem;
+using de4reader::PathFromUtf8;
+using de4reader::Utf8FromPath;
 
 namespace {
 
 bool ByFoldedName(const fs::path &a, const fs::path &b) {
-  const std::string fa = de4reader::FoldedName(a.filename().string());
-  const std::string fb = de4reader::FoldedName(b.filename().string());
-  return fa != fb ? fa < fb : a.filename().string() < b.filename().string();
+  const std::string fa = de4reader::FoldedName(Utf8FromPath(a.filename()));
+  const std::string fb = de4reader::FoldedName(Utf8FromPath(b.filename()));
+  return fa != fb ? fa < fb : Utf8FromPath(a.filename()) < Utf8FromPath(b.filename());
 }
 
 bool IsDefinitionName(const fs::path &path) {
-  return de4reader::FoldedName(path.extension().string()) == ".dbs";
+  return de4reader::FoldedName(Utf8FromPath(path.extension())) == ".dbs";
 }
 
-void AddFormsOf(const fs::path &directory, const std::string &below, bool recursive,
+// `name` inside `directory`, which is as the command line gave it: joined
+// with the separator it uses (on Windows \ when it holds one, else /, as
+// on POSIX systems), so that the names de4 shows are alike everywhere.
+std::string Inside(const std::string &directory, const std::string &name) {
+#ifdef _WIN32
+  const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
+  const bool ends = !directory.empty() && (directory.back() == '/' || directory.back() == '\\' ||
+                                           directory.back() == ':');
+#else
+  const char separator = '/';
+  const bool ends = !directory.empty() && directory.back() == '/';
+#endif
+  return ends ? directory + name : directory + separator + name;
+}
+
+void AddFormsOf(const std::string &directory, const std::string &below, bool recursive,
                 std::vector<Form> &forms) {
   std::vector<fs::path> files;
   std::vector<fs::path> directories;
   std::error_code error;
-  fs::directory_iterator it(directory, error);
+  fs::directory_iterator it(PathFromUtf8(directory), error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const fs::directory_entry &entry = *it;
     std::error_code ignored;
@@ -40,15 +58,17 @@ void AddFormsOf(const fs::path &directory, const std::string &below, bool recurs
     }
   }
   if (error)
-    throw CliError(kExitFailure, "cannot list the directory " + directory.string() + ": " +
+    throw CliError(kExitFailure, "cannot list the directory " + directory + ": " +
                                      error.message());
   std::sort(files.begin(), files.end(), ByFoldedName);
-  for (const fs::path &file : files) forms.push_back({file.string(), below});
+  for (const fs::path &file : files)
+    forms.push_back({Inside(directory, Utf8FromPath(file.filename())), below});
   if (!recursive) return;
   std::sort(directories.begin(), directories.end(), ByFoldedName);
   for (const fs::path &sub : directories) {
-    const std::string name = sub.filename().string();
-    AddFormsOf(sub, below.empty() ? name : below + "/" + name, recursive, forms);
+    const std::string name = Utf8FromPath(sub.filename());
+    AddFormsOf(Inside(directory, name), below.empty() ? name : below + "/" + name, recursive,
+               forms);
   }
 }
 
@@ -58,7 +78,7 @@ std::vector<Form> FindForms(const std::vector<std::string> &paths, bool recursiv
   std::vector<Form> forms;
   for (const std::string &path : paths) {
     std::error_code ignored;
-    if (!fs::is_directory(path, ignored)) {
+    if (!fs::is_directory(PathFromUtf8(path), ignored)) {
       forms.push_back({path, ""});
       continue;
     }

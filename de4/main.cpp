@@ -15,9 +15,11 @@
 #include "export_run.h"
 #include "form_run.h"
 #include "forms.h"
+#include "platform.h"
 #include "reader/encoding_ranking.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "signals.h"
+#include "writers/output_file.h"
 
 using namespace de4cli;
 
@@ -43,7 +45,7 @@ int Run(const Options &options, const char *argv0) {
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   if (!decoder) {
     // One choice for every form the command line names.
-    de4reader::PosixFiles files;
+    de4reader::SystemFiles files;
     decoder.emplace(ChooseAutoEncoding(
         de4reader::RankEncodings(module->entries(), files,
                                  PathsOf(FindForms(options.inputs, options.recursive)),
@@ -57,7 +59,10 @@ int Run(const Options &options, const char *argv0) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  StandardStreams streams;
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  if (std::optional<int> exitCode = RunFromExplorer(arguments, argc > 0 ? argv[0] : nullptr))
+    return *exitCode;
   try {
     Options options = ParseCommandLine(arguments);
     return Run(options, argc > 0 ? argv[0] : nullptr);

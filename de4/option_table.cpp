@@ -130,17 +130,28 @@ std::vector<OptionSpec> MakeTable() {
          o.output = v;
        }},
       {"--encoding", "NAME", de4reader::kDefaultEncoding,
+#ifdef _WIN32
+       // Without iconv: the code pages of the tables only.
+       "code page of the stored texts (default {default}): a DOS or\nWindows code page that "
+       "de4 encodings ranks (cp850,\ncp866, cp1252, ...), auto for the one it ranks first,\nor "
+       "raw to pass the bytes through (not for json, sqlite,\nsql)",
+#else
        "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
        "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
        "sqlite,\nsql)",
+#endif
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
        }},
       {"--filter", "PATH", "",
+#ifdef _WIN32
+       "the filter module (default: de4filter.dll next to de4.exe)",
+#else
        "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
        "directory)",
+#endif
        kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,
        [](V, Options &o) { o.quiet = true; }},

@@ -43,22 +43,6 @@ FilterModule::~FilterModule() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-std::unique_ptr<FilterModule> FilterModule::LoadFirst(
-    const std::vector<std::string> &candidates) {
-  std::string why;
-  for (const std::string &candidate : candidates) {
-    try {
-      return std::make_unique<FilterModule>(candidate);
-    } catch (const Error &error) {
-      why += std::string(why.empty() ? "" : "; ") + error.what();
-    }
-  }
-  throw Error(Cause::Failure, "no filter module could be loaded (" +
-                                  (why.empty() ? std::string("no place to look")
-                                               : why) +
-                                  "); give one with --filter");
-}
-
 std::string ExecutableDirectory(const char *argv0) {
   namespace fs = std::filesystem;
   std::error_code error;

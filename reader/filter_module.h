@@ -37,7 +37,8 @@ class FilterModule {
 
 // The module's file name on this platform: its SONAME (the project's
 // major version, set where the filter is built), which the runtime package
-// holds; the unversioned link belongs to the development files.
+// holds; the unversioned link belongs to the development files; on Windows
+// de4filter.dll.
 inline constexpr const char *kModuleFileName = DE4_MODULE_FILE_NAME;
 
 // The directory of the running program (empty when it cannot be told).

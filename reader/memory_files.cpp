@@ -15,7 +15,7 @@ class MemoryFile : public FileSource {
 
   bool Read(void *buffer, std::size_t size, std::size_t &count) override {
     count = position_ < bytes_.size()
-                ? std::min<std::size_t>(size, bytes_.size() - position_)
+                ? static_cast<std::size_t>(std::min<uint64_t>(size, bytes_.size() - position_))
                 : 0;
     if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;

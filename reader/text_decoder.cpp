@@ -1,6 +1,8 @@
 #include "text_decoder.h"
 
+#ifdef DE4_WITH_ICONV
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -13,9 +15,11 @@
 namespace de4reader {
 
 namespace {
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+#ifdef DE4_WITH_ICONV
 iconv_t AsIconv(void *handle) { return static_cast<iconv_t>(handle); }
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-constexpr char kReplacement[] = "\xEF\xBF\xBD";
+#endif
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is
 // none: no overlong form, no surrogate, nothing past U+10FFFF.
@@ -88,16 +92,24 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
     byTable_ = true;
     return;
   }
+#ifdef DE4_WITH_ICONV
   iconv_t handle = iconv_open("UTF-8", encoding.c_str());
   if (handle == kNoIconv)
     throw Error(Cause::Usage, "unknown encoding '" + encoding +
                                   "' (try cp437, cp850, latin1, auto or raw)");
   handle_ = handle;
   byTable_ = BuildTable();
+#else
+  // Without iconv (Windows) the code pages of the tables are all there is.
+  throw Error(Cause::Usage, "unknown encoding '" + encoding +
+                                "' (try cp437, cp850, cp1252, auto or raw)");
+#endif
 }
 
 TextDecoder::~TextDecoder() {
+#ifdef DE4_WITH_ICONV
   if (handle_ != nullptr) iconv_close(AsIconv(handle_));
+#endif
 }
 
 void TextDecoder::FillTable(const CodePage &page) {
@@ -124,6 +136,7 @@ void TextDecoder::MarkAsciiAsIs() {
   }
 }
 
+#ifdef DE4_WITH_ICONV
 // The encoding is single-byte when every byte, converted alone, gives one
 // character at once or is refused outright.  A byte that iconv keeps
 // waiting for more (a lead byte, a shift, a base letter that may combine)
@@ -162,6 +175,7 @@ bool TextDecoder::BuildTable() {
   MarkAsciiAsIs();
   return true;
 }
+#endif
 
 void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
   if (!byTable_ && !raw_) {
@@ -174,6 +188,7 @@ void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+#ifdef DE4_WITH_ICONV
 void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
   const std::size_t start = out.size();
   iconv_t cd = AsIconv(handle_);
@@ -202,5 +217,11 @@ void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
   out.append(chunk, static_cast<std::size_t>(to - chunk));
   ReplaceIllFormed(out, start, unconvertible_);
 }
+#else
+// Never called: without iconv every decoder is by table or raw.
+void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
+  out.append(stored);
+}
+#endif
 
 }  // namespace de4reader

@@ -38,7 +38,9 @@ fi
 
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
-  for pkg in g++-mingw-w64-i686 wine wine32:i386 g++-multilib; do
+  # The posix thread model of mingw-w64 builds de4.exe (std::thread).
+  for pkg in g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386 \
+             g++-multilib; do
     have "$pkg" || windows_need+=("$pkg")
   done
 fi

@@ -17,8 +17,8 @@ expected_exports=$(tr -s ' \n' '\n' <<<"$expected_exports" | sort)
 
 fail() { echo "windows host test: FAILED: $*" >&2; exit 1; }
 
-# The kit: exactly its five files, the very module and header of the build,
-# and an import library for the 20 entry points.
+# The kit: exactly its files, the very program, module and header of the
+# build, and an import library for the 20 entry points.
 windows_kit_check() {
   local version name zip
   version=$(sed -n 's/^project(de4filter VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -28,16 +28,19 @@ windows_kit_check() {
   local listing want
   listing=$(cmake -E tar tf "$zip" | sort)
   want=$(printf '%s\n' "$name/" "$name/README.txt" "$name/LICENSE.txt" "$name/de4filter.def" \
-           "$name/de4filter.dll" "$name/de4filter.h" "$name/libde4filter.dll.a" | sort)
+           "$name/de4filter.dll" "$name/de4filter.h" "$name/libde4filter.dll.a" \
+           "$name/de4.exe" | sort)
   if [ "$listing" != "$want" ]; then
     diff <(echo "$want") <(echo "$listing") >&2 || true
-    fail "$zip holds other files than the kit's six"
+    fail "$zip holds other files than the kit's seven"
   fi
   local unpacked=build/windows/kit-check
   rm -rf "$unpacked" && mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "../$name.zip")
   cmp -s "$unpacked/$name/de4filter.dll" build/windows/de4filter.dll ||
     fail "the kit's de4filter.dll is not the one built"
+  cmp -s "$unpacked/$name/de4.exe" build/windows/de4.exe ||
+    fail "the kit's de4.exe is not the one built"
   cmp -s "$unpacked/$name/de4filter.h" include/de4filter.h ||
     fail "the kit's de4filter.h is not include/de4filter.h"
   cmp -s "$unpacked/$name/de4filter.def" filter/platform/de4filter.def ||
@@ -52,7 +55,9 @@ windows_kit_check() {
   grep -q "de4filter $version" "$unpacked/$name/README.txt" ||
     fail "the kit's README.txt does not name version $version"
   kit_dir=$unpacked/$name
-  echo "windows kit: $name.zip holds the module, its import library for the 20 entry points, the .def, the header and README.txt"
+  grep -q 'de4 csv C:\\Forms --output-dir C:\\Forms-csv --bom' "$unpacked/$name/README.txt" ||
+    fail "the kit's README.txt does not show how to export a folder of forms"
+  echo "windows kit: $name.zip holds de4.exe, the module, its import library for the 20 entry points, the .def, the header and README.txt"
 }
 
 windows_tests() {
@@ -112,6 +117,189 @@ windows_tests() {
   diff -u examples/expected-sample.txt <(echo "$output") >&2 ||
     fail "de4_dump.exe, built from the kit, prints otherwise than examples/expected-sample.txt"
   echo "windows kit: the C example host built from it prints the expected text under wine"
+
+  # Under a UTF-8 locale: with LC_ALL=C wine mangles non-ASCII arguments.
+  (export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
+          WINEDLLOVERRIDES="mscoree,mshtml="
+   unset DISPLAY
+   wineserver -p 60
+   de4_exe_tests "$prefix")
+}
+
+# de4.exe under wine against the Linux de4 of the release build, on the
+# sample, on databases of every field kind, deleted records and code page
+# 866 (make_windows_fixtures), and from a folder with a non-ASCII name:
+# stdout byte for byte, stderr and the exit code alike.  One wine server is
+# kept running for the whole batch, which makes a run take a fraction of a
+# second.
+de4_exe_tests() {
+  local start=$SECONDS prefix=$1
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$jobs" --target de4 make_windows_fixtures make_database >/dev/null
+  local linux=$PWD/build/release/de4 exe=$PWD/build/windows/de4.exe
+  local work=$PWD/build/windows/de4-compare
+  rm -rf "$work" && mkdir -p "$work/linux" "$work/wine" "$work/Müller Akten"
+  build/release/tests/make_windows_fixtures "$work/fx" >/dev/null
+  cp samples/CUSTOMER.DBS samples/CUSTOMER.dbm "$work/Müller Akten/"
+  mkdir -p "$work/samples" && cp samples/CUSTOMER.DBS samples/CUSTOMER.dbm "$work/samples/"
+
+  # The objdump of de4.exe: only Windows system DLLs, no runtime DLL.
+  local imports
+  imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $NF}' | sort -u | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll SHELL32.dll msvcrt.dll " ] ||
+    fail "de4.exe imports from: $imports"
+
+  # Each case: a name, then the arguments, separated by |.  A name with !
+  # says what differs on purpose on stderr: the help's line for sqlite, the
+  # encodings that an unknown name suggests (Windows has no iconv, no latin1).
+  local cases=() db name
+  for db in "samples/CUSTOMER.DBS" "fx/KINDS.DBS" "fx/RUSSIAN.DBS|--encoding|cp866" \
+            "Müller Akten/CUSTOMER.DBS"; do
+    name=$(basename "${db%%|*}" .DBS)
+    [ "${db#Müller}" = "$db" ] || name=akten
+    cases+=("$name.info|info|$db" "$name.fields|fields|$db" "$name.fields-json|fields|--json|$db"
+            "$name.show|show|$db" "$name.csv|csv|$db"
+            "$name.csv-options|csv|$db|--delimiter|;|--no-header|--null|NULL|--dates|iso"
+            "$name.tsv|tsv|$db" "$name.json|json|$db" "$name.jsonl|json|--lines|$db|--numbers|ieee"
+            "$name.sql|sql|$db" "$name.sql-sqlite|sql|--dialect|sqlite|$db"
+            "$name.list|list|$db" "$name.list-json|list|--json|$db"
+            "$name.encodings|encodings|$db")
+  done
+  cases+=("kinds.raw|csv|fx/KINDS.DBS|--encoding|raw" "kinds.limit|show|fx/KINDS.DBS|--limit|1"
+          "kinds.columns|csv|fx/KINDS.DBS|--columns|NAME,STATE"
+          "kinds.strict|sql|fx/KINDS.DBS|--strict" "two.sql|sql|samples/CUSTOMER.DBS|fx/KINDS.DBS"
+          "missing|csv|fx/MISSING.DBS" "nodata|csv|fx/NODATA.DBS" "garbage|info|fx/GARBAGE.DBS"
+          "folder|csv|fx" "bad-option|csv|--frobnicate|samples/CUSTOMER.DBS"
+          "!bad-encoding|csv|samples/CUSTOMER.DBS|--encoding|no-such-page" "!no-command|"
+          "version-less|csv"
+          "kinds.values|csv|fx/KINDS.DBS|--trim|--blank-null|--names|snake|--line-end|lf|--bom"
+          "kinds.type|json|fx/KINDS.DBS|--type|BORN=text|--type|AT=text|--type|DIGITS=date|--names|lower"
+          "russian.auto|json|fx/RUSSIAN.DBS|--encoding|auto"
+          "encodings-json|encodings|--json|fx/RUSSIAN.DBS|samples/CUSTOMER.DBS"
+          "list-folder|list|fx" "list-two|list|Müller Akten|samples")
+  local case arguments
+  for case in "${cases[@]}"; do
+    IFS='|' read -r -a arguments <<<"$case"
+    name=${arguments[0]#!}
+    arguments=("${arguments[@]:1}")
+    (cd "$work" && "$linux" "${arguments[@]}" >"linux/$name.out" 2>"linux/$name.err"
+     echo $? >"linux/$name.rc") || true
+    (cd "$work" && wine "$exe" "${arguments[@]}" >"wine/$name.out" 2>"wine/$name.err" </dev/null
+     echo $? >"wine/$name.rc") || true
+  done
+
+  # --output-dir on folders (one with a non-ASCII name, one whose forms
+  # partly fail) into a folder with a non-ASCII name: the same files, the
+  # same exit codes.
+  local side
+  for side in linux wine; do
+    local run=("$linux")
+    [ "$side" = linux ] || run=(wine "$exe")
+    (cd "$work" && "${run[@]}" csv "Müller Akten" samples --output-dir "$side/Ausgabe ü" --bom -q \
+       >"$side/dir.out" 2>"$side/dir.err" </dev/null; echo $? >"$side/dir.rc") || true
+    (cd "$work" && "${run[@]}" json fx --keep-going -q --output-dir "$side/Ausgabe ü/fx" \
+       >"$side/dir-fx.out" 2>"$side/dir-fx.err" </dev/null; echo $? >"$side/dir-fx.rc") || true
+  done
+
+  # -o over an existing file, in the folder with the non-ASCII name; -o NUL;
+  # sqlite, which this build does without.
+  printf 'old\n' >"$work/Müller Akten/out.csv"
+  (cd "$work" && wine "$exe" csv samples/CUSTOMER.DBS -o "Müller Akten/out.csv" -q \
+     >wine/o.out 2>wine/o.err </dev/null; echo $? >wine/o.rc) || true
+  (cd "$work" && wine "$exe" csv samples/CUSTOMER.DBS -o NUL -q \
+     >wine/nul.out 2>wine/nul.err </dev/null; echo $? >wine/nul.rc) || true
+  # The program itself in that folder finds the module beside it.
+  cp "$exe" build/windows/de4filter.dll "$work/Müller Akten/"
+  (cd "$work" && wine "Müller Akten/de4.exe" csv samples/CUSTOMER.DBS \
+     >wine/moved.out 2>wine/moved.err </dev/null; echo $? >wine/moved.rc) || true
+  (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
+     >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
+  # Ctrl-C (SIGINT, which wine gives the console handler) while -o writes:
+  # the temporary file goes, the name stays free, the exit code is that of
+  # an interrupted program (STATUS_CONTROL_C_EXIT, 58 in its low byte).
+  build/release/bench/make_database --records 1000000 "$work/BIG.DBS" >/dev/null
+  local interrupted pid
+  (cd "$work" && exec wine "$exe" csv BIG.DBS -o big.csv -q >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    ls -A "$work" | grep -q '^\.big\.csv\.de4-' && break
+    sleep 0.05
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  interrupted=0
+  wait "$pid" || interrupted=$?
+  if [ -e "$work/big.csv" ]; then
+    interrupted="finished before Ctrl-C"
+  else
+    [ "$interrupted" = 58 ] || fail "de4.exe ended by Ctrl-C with exit $interrupted"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe's temporary file"; fi
+    interrupted="temporary file removed"
+  fi
+  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv"
+
+  # As if dropped onto it in Explorer: started in a console of its own
+  # (start /wait, which starts it in its own folder: Explorer gives whole
+  # paths), under a terminal (script) that presses the key it waits for.
+  local explorer=skipped
+  if command -v script >/dev/null; then
+    explorer=ran
+    (cd "$work" && printf 'xx' |
+       timeout -k 5 60 script -qefc "wine start /wait /unix '$exe' 'Z:$work/Müller Akten' Z:$work/fx/KINDS.DBS Z:$work/fx/GARBAGE.DBS" \
+         /dev/null >/dev/null 2>&1; echo $? >wine/explorer.rc) || true
+  fi
+  wineserver -k 2>/dev/null || true
+
+  local failed=0 differing=()
+  for case in "${cases[@]}"; do
+    name=${case%%|*}
+    local parts=(out err rc)
+    [ "${name#!}" = "$name" ] || parts=(out rc)
+    name=${name#!}
+    for part in "${parts[@]}"; do
+      if ! cmp -s "$work/linux/$name.$part" "$work/wine/$name.$part"; then
+        differing+=("$name.$part")
+        failed=1
+      fi
+    done
+  done
+  if [ "$failed" -ne 0 ]; then
+    local first=${differing[0]}
+    diff <(od -c "$work/linux/$first" | head -20) <(od -c "$work/wine/$first" | head -20) >&2 || true
+    fail "de4.exe differs from de4 in: ${differing[*]}"
+  fi
+  diff -r "$work/linux/Ausgabe ü" "$work/wine/Ausgabe ü" >&2 ||
+    fail "de4.exe --output-dir wrote other files than de4"
+  [ -s "$work/wine/Ausgabe ü/CUSTOMER.csv" ] && [ -s "$work/wine/Ausgabe ü/fx/KINDS.json" ] ||
+    fail "de4.exe --output-dir wrote no files: $(cat "$work/wine/dir.err" "$work/wine/dir-fx.err")"
+  for part in dir.rc dir-fx.rc dir.out dir-fx.out; do
+    cmp -s "$work/linux/$part" "$work/wine/$part" || fail "de4.exe --output-dir differs in $part"
+  done
+  cmp -s "$work/Müller Akten/out.csv" "$work/linux/CUSTOMER.csv.out" ||
+    fail "de4.exe -o over an existing file did not write the CSV in its place"
+  [ "$(cat "$work/wine/o.rc")" = 0 ] && [ ! -s "$work/wine/o.out" ] ||
+    fail "de4.exe -o: exit $(cat "$work/wine/o.rc"), $(cat "$work/wine/o.err")"
+  if ls -A "$work/Müller Akten" | grep -q '\.de4-'; then fail "de4.exe -o left its temporary file"; fi
+  cmp -s "$work/wine/moved.out" "$work/linux/CUSTOMER.csv.out" ||
+    fail "de4.exe in a folder with a non-ASCII name: $(cat "$work/wine/moved.err")"
+  [ "$(cat "$work/wine/nul.rc")" = 0 ] && [ ! -s "$work/wine/nul.out" ] ||
+    fail "de4.exe -o NUL: exit $(cat "$work/wine/nul.rc"), $(cat "$work/wine/nul.err")"
+  [ "$(cat "$work/wine/sqlite.rc")" = 2 ] &&
+    grep -qF 'de4 sql --dialect sqlite samples/CUSTOMER.DBS | sqlite3 new.db does the same' \
+      "$work/wine/sqlite.err" ||
+    fail "de4.exe sqlite does not point to de4 sql: $(cat "$work/wine/sqlite.err")"
+  [ ! -e "$work/new.db" ] || fail "de4.exe sqlite made new.db"
+  if [ "$explorer" = ran ]; then
+    # The garbage gives the exit code of a damaged file; the others their CSV.
+    [ "$(cat "$work/wine/explorer.rc")" = 4 ] ||
+      fail "de4.exe with dropped files exited with $(cat "$work/wine/explorer.rc")"
+    local dropped
+    for dropped in CUSTOMER:akten KINDS:KINDS; do
+      cmp -s <(printf '\xef\xbb\xbf'; cat "$work/linux/${dropped#*:}.csv.out") \
+        "$work/Müller Akten csv/${dropped%:*}.csv" ||
+        fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
+    done
+  fi
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -11,11 +11,16 @@
 // temporary name and renamed over the target only at the very end, with
 // signals held.  Elsewhere it is a named file, removed on SIGINT, SIGTERM
 // and SIGHUP (RemovePendingOutput) and by the destructor.
+//
+// On Windows (output_file_windows.cpp) the temporary file is always named,
+// and moved over the name with MoveFileExW at the end; a device name (NUL,
+// CON, \\.\...) is written to directly.  Links are not followed there.
 #ifndef DE4_WRITERS_OUTPUT_FILE_H
 #define DE4_WRITERS_OUTPUT_FILE_H
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace de4writers {
@@ -25,11 +30,16 @@ struct OutputTarget {
   enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory };
   std::string path;  // the file written: the path, its last links followed
   Kind kind = Kind::Missing;
+#ifdef _WIN32
+  std::uint64_t device = 0;  // of an existing file: its volume's serial number
+  std::uint64_t inode = 0;   // and its file index
+#else
   dev_t device = 0;  // of an existing file
   ino_t inode = 0;
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
+#endif
 };
 
 // Throws de4reader::Error (Failure) when the path cannot be looked at (a
@@ -79,7 +89,7 @@ class OutputFile {
 };
 
 // Removes the named temporary file being written, if any.  Safe in a
-// signal handler.
+// signal handler (on Windows, in a console control handler).
 void RemovePendingOutput();
 
 }  // namespace de4writers

@@ -4,7 +4,7 @@
 
 #include "reader/reader_error.h"
 #include "reader/unique_names.h"
-#include "sqlite_writer.h"
+#include "table_name.h"
 #include "writers/sql_text.h"
 
 namespace de4writers {

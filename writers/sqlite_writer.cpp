@@ -33,12 +33,6 @@ const char *ColumnType(de4reader::ValueType type) {
 
 }  // namespace
 
-std::string DefaultTableName(const std::string &documentPath) {
-  // SQL names are UTF-8 texts; a file name need not be.
-  std::string table = de4reader::MendUtf8(std::filesystem::path(documentPath).stem().string());
-  return table.empty() ? "records" : table;
-}
-
 SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
     : path_(path), busyTimeoutMs_(busyTimeoutMs) {
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reader/records.h"
+#include "table_name.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,11 +40,6 @@ class SqliteDatabase {
   int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
 };
-
-
-// The table a document goes to when none is named: the file's stem, each
-// byte of it that is not UTF-8 made U+FFFD.
-std::string DefaultTableName(const std::string &documentPath);
 
 class SqliteTableWriter : public de4reader::RecordSink {
  public:

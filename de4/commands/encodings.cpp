@@ -5,7 +5,7 @@
 #include "de4/encoding_report.h"
 #include "de4/export_run.h"
 #include "reader/encoding_ranking.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "writers/json_writer.h"
 
 namespace de4cli {
@@ -56,7 +56,7 @@ void PutJson(de4writers::Output &out, const de4reader::EncodingRanking &ranking)
 }
 
 int RunEncodings(const Options &options, RunContext &context) {
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   const de4reader::EncodingRanking ranking =
       de4reader::RankEncodings(context.filter, files, options.inputs, options.limit,
                                options.dataFile);

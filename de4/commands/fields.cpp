@@ -4,7 +4,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "reader/document_reader.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "writers/field_list_writer.h"
 
 namespace de4cli {
@@ -12,7 +12,7 @@ namespace de4cli {
 namespace {
 
 int RunFields(const Options &options, RunContext &context) {
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(),
                                    context.decoder, options.dataFile);
   ReportDataFile(reader.info(), options);

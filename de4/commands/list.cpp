@@ -11,7 +11,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "reader/read_end.h"
 #include "writers/json_writer.h"
 #include "writers/text_table.h"
@@ -41,7 +41,7 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
                 FormFailures &failures) {
   Listed listed;
   listed.path = path;
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   try {
     de4reader::ExportPipeline pipeline(context.filter, files, path, context.decoder,

@@ -5,7 +5,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
-#include "reader/posix_files.h"
+#include "reader/system_files.h"
 #include "writers/sql_writer.h"
 
 namespace de4cli {
@@ -25,7 +25,7 @@ int RunSql(const Options &options, RunContext &context) {
   const std::vector<std::string> tables =
       de4writers::SqlTableNames(options.inputs, options.table, options.names, sql.dialect);
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   OutputDestination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);

@@ -87,6 +87,36 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
   return ReadFieldDescriptor(stream, offset, &tracked, descriptor);
 }
 
+// The index in the stream's buffer of the descriptor at `offset` when it
+// and the `count` - 1 after it are all buffered, exactly the bytes that
+// ReadFieldDescriptorAt would find there one by one; -1 otherwise.
+inline int32_t BufferedDescriptors(const BufferedStream *stream, int32_t offset,
+                                   int32_t count) {
+  if (offset < 0 || count <= 0 || static_cast<uint32_t>(offset) < stream->bufferStart)
+    return -1;
+  uint32_t intoBuffer = static_cast<uint32_t>(offset) - stream->bufferStart;
+  if (uint64_t{intoBuffer} + uint64_t{kDescriptorSize} * static_cast<uint32_t>(count) >
+      stream->bufferLength)
+    return -1;
+  return static_cast<int32_t>(intoBuffer);
+}
+
+// Decodes the buffered descriptor at buffer index `index` as
+// ReadFieldDescriptorAt does, without moving the stream.
+inline void DecodeBufferedDescriptor(const BufferedStream *stream, int32_t index,
+                                     FieldDescriptor *descriptor) {
+  const uint8_t *bytes = stream->buffer + index;
+  std::memcpy(&descriptor->kind, bytes + 2, 6);
+  descriptor->fieldOffset = static_cast<uint16_t>(bytes[9] | (bytes[10] << 8));
+}
+
+// Leaves the stream where ReadFieldDescriptorAt leaves it after reading
+// the buffered descriptor that ends at buffer index `end`.
+inline void PlaceStreamAt(BufferedStream *stream, int32_t end) {
+  stream->cursor = stream->buffer + end;
+  stream->remaining = static_cast<int16_t>(stream->bufferLength - static_cast<uint32_t>(end));
+}
+
 }  // namespace de4
 
 #endif

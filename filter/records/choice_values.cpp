@@ -53,8 +53,7 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   // entry's characters, at most 254 of them, are kept: they are all that
   // the area holds for the host after the walk.
   char *text = filterData->textArea;
-  for (int n = 1; n < selector; ++n)
-    if (list.ReadText(text, 0) < 0) return 1;
+  if (!list.SkipTexts(selector - 1)) return 1;
   int32_t length = list.ReadText(text, kMaxChoiceText);
   if (length < 0) return 1;
   list.Sync();

@@ -30,7 +30,28 @@ int16_t FetchRecord(FilterData *data, int32_t length) {
   return FetchRecordBytes(data->recordOffset, length, data);
 }
 
-int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
+// How far the stream has followed the walk over the descriptor table.
+// While the stream's buffer holds the rest of the table, the descriptors
+// are taken from HeldDescriptors and `buffered` is the buffer index past
+// the last one taken (-1 while they are read through the stream one by
+// one).  `pending` says that the stream has not yet been moved past it:
+// that is done only before something reads the stream, a decoder that
+// reads the definition file or the end of the record, so that the stream
+// and the host see exactly what they see when every descriptor is read
+// through the stream.
+struct TableWalk {
+  BufferedStream *stream;
+  int32_t buffered;
+  bool pending;
+  void BeforeStreamRead() {
+    if (pending) {
+      PlaceStreamAt(stream, buffered);
+      pending = false;
+    }
+  }
+};
+
+int16_t DecodeField(const FieldDescriptor &field, FilterData *data, TableWalk &walk) {
   BufferedStream *stream = data->definitionStream;
   switch (field.kind) {
     case kKindText: {
@@ -38,11 +59,15 @@ int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
       if (first < 0) return -1;
       return DecodeText(first, field, data);
     }
-    case kKindFormattedText: return DecodeFormattedText(stream, field, data);
+    case kKindFormattedText:
+      walk.BeforeStreamRead();
+      return DecodeFormattedText(stream, field, data);
     case kKindNumber: return DecodeNumber(field, data);
     case kKindDate:
     case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
-    case kKindChoice: return DecodeChoice(stream, field, data);
+    case kKindChoice:
+      walk.BeforeStreamRead();
+      return DecodeChoice(stream, field, data);
     default:
       // Kinds that carry no decoded value.
       CallFieldValue(BlockOf(data), nullptr);
@@ -50,9 +75,27 @@ int16_t DecodeField(const FieldDescriptor &field, FilterData *data) {
   }
 }
 
+// The descriptors of a table of up to kHeldDescriptors fields, decoded
+// once from the stream's buffer for a whole read loop and taken from here
+// whenever the buffer holds the table's bytes again.  The table's place
+// and its field count stay fixed while the loop runs.
+constexpr int32_t kHeldDescriptors = 128;
+struct HeldDescriptors {
+  int32_t count = 0;  // 0 until decoded
+  FieldDescriptor fields[kHeldDescriptors];
+};
+
+// Decodes the `count` descriptors from buffer index `index` on into `held`.
+void Hold(const BufferedStream *stream, int32_t index, int32_t count,
+          HeldDescriptors *held) {
+  for (int32_t i = 0; i < count; ++i)
+    DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, held->fields + i);
+  held->count = count;
+}
+
 // Skips deleted records and hands every field of the live one to its
 // decoder.  true when the record was delivered.
-bool ReadRecord(FilterData *data) {
+bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   int32_t length = RecordLength(*data);
   if (length == 0) return false;
   int16_t index = FetchRecord(data, length);
@@ -69,24 +112,46 @@ bool ReadRecord(FilterData *data) {
   }
 
   BufferedStream *stream = data->definitionStream;
-  FieldDescriptor descriptor{};
-  int32_t position = data->descriptorTableOffset;
-  if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) return false;
-  position += kDescriptorSize;
-  data->currentDescriptor = &descriptor;
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
   const int32_t fieldCount = data->fieldCount;
+  int32_t position = data->descriptorTableOffset;
+  FieldDescriptor read{};
+  const FieldDescriptor *current = &read;
+  TableWalk walk{stream, -1, false};
+  int32_t buffered = fieldCount <= kHeldDescriptors
+                         ? BufferedDescriptors(stream, position, fieldCount)
+                         : -1;
+  if (buffered >= 0) {
+    if (held->count != fieldCount) Hold(stream, buffered, fieldCount, held);
+    current = held->fields;
+    walk.buffered = buffered + kDescriptorSize;
+    walk.pending = true;
+  } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
+    return false;
+  }
+  position += kDescriptorSize;
   bool delivered = true;
   // A block whose open failed may hold no fields at all.
   for (int32_t field = 0; fieldCount > 0;) {
     data->fieldIndex = static_cast<int16_t>(field);
-    int16_t outcome = DecodeField(descriptor, data);
+    data->currentDescriptor = current;
+    int16_t outcome = DecodeField(*current, data, walk);
     bool last = ++field == fieldCount;
     if (!last) {
-      if (ReadFieldDescriptorAt(stream, position, &descriptor) != 0) {
+      // A decoder that read the definition file may have refilled the
+      // buffer.
+      if (walk.buffered >= 0 && !walk.pending)
+        walk.buffered = BufferedDescriptors(stream, position, fieldCount - field);
+      if (walk.buffered >= 0) {
+        current = held->fields + field;
+        walk.buffered += kDescriptorSize;
+        walk.pending = true;
+      } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
         delivered = false;
         break;
+      } else {
+        current = &read;
       }
       position += kDescriptorSize;
     }
@@ -97,12 +162,25 @@ bool ReadRecord(FilterData *data) {
     }
     if (last) break;
   }
+  walk.BeforeStreamRead();
   data->currentDescriptor = nullptr;
   if (!delivered) return false;
   ++data->recordsDelivered;
   data->recordOffset += length;
   data->fieldIndex = 0;
   return true;
+}
+
+int16_t ReadAndBreak(BufferedStream *stream, int32_t position, InstanceBlock *block,
+                     HeldDescriptors *held) {
+  FilterData *data = &block->filterData;
+  data->definitionStream = stream;
+  if (data->readLoopActive == 0) data->recordOffset = position;
+  int16_t result = ReadRecord(data, held)
+                       ? CallBreak(block, DE4_BREAK_RECORD, position)
+                       : CallBreak(block, DE4_BREAK_END, 0);
+  data->lastBreakResult = result;
+  return result;
 }
 }  // namespace
 
@@ -113,14 +191,8 @@ using namespace de4;
 extern "C" DE4_API int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream,
                                                        int32_t position,
                                                        InstanceBlock *block) {
-  FilterData *data = &block->filterData;
-  data->definitionStream = stream;
-  if (data->readLoopActive == 0) data->recordOffset = position;
-  int16_t result = ReadRecord(data)
-                       ? CallBreak(block, DE4_BREAK_RECORD, position)
-                       : CallBreak(block, DE4_BREAK_END, 0);
-  data->lastBreakResult = result;
-  return result;
+  HeldDescriptors held;
+  return ReadAndBreak(stream, position, block, &held);
 }
 
 extern "C" DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream,
@@ -128,8 +200,9 @@ extern "C" DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream,
   FilterData *data = &block->filterData;
   data->definitionStream = stream;
   data->readLoopActive = 1;
+  HeldDescriptors held;
   do {
-    VwStreamReadRecord(stream, data->recordOffset, block);
+    ReadAndBreak(stream, data->recordOffset, block, &held);
   } while (data->lastBreakResult == 0);
   data->readLoopActive = 0;
   return 0;

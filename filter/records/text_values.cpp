@@ -1,4 +1,5 @@
 // Text and formatted text fields.
+#include <bit>
 #include <cstring>
 
 #include "filter/entry/output_routines.h"
@@ -18,6 +19,42 @@ enum : uint8_t {
 
 // Every style's text stays below 258 characters, well inside textArea.
 
+constexpr uint64_t kSpaces = 0x2020202020202020u;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The number of spaces that `bytes` starts with, at most `limit`.  Eight
+// bytes at a time: the lowest byte that differs from a space is the first
+// that is not one.
+int32_t LeadingSpaces(const uint8_t *bytes, int32_t limit) {
+  int32_t n = 0;
+  if constexpr (kLittleEndian) {
+    for (; n + 8 <= limit; n += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + n, sizeof word);
+      if (uint64_t others = word ^ kSpaces)
+        return n + __builtin_ctzll(others) / 8;
+    }
+  }
+  while (n < limit && bytes[n] == ' ') ++n;
+  return n;
+}
+
+// The length of the `length` bytes without the spaces they end with.
+// Eight bytes at a time from the end: the highest byte that differs from a
+// space is the last that is not one.
+int32_t WithoutTrailingSpaces(const uint8_t *bytes, int32_t length) {
+  if constexpr (kLittleEndian) {
+    for (; length >= 8; length -= 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + length - 8, sizeof word);
+      if (uint64_t others = word ^ kSpaces)
+        return length - 8 + (63 - __builtin_clzll(others)) / 8 + 1;
+    }
+  }
+  while (length > 0 && bytes[length - 1] == ' ') --length;
+  return length;
+}
+
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
 struct FieldData {
@@ -26,11 +63,30 @@ struct FieldData {
   FieldData(const FilterData *filterData, int32_t first)
       : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
   char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
+  bool Holds(int32_t count) const { return count <= valid; }
 };
+
+// The same characters when the window holds at least displayLength valid
+// bytes from the field's first: no style reads more data characters than
+// the display length, so none of them needs the test.
+struct WholeFieldData {
+  const uint8_t *bytes;
+  explicit WholeFieldData(FieldData data) : bytes(data.bytes) {}
+  char At(int32_t d) const { return static_cast<char>(bytes[d]); }
+  static bool Holds(int32_t) { return true; }
+};
+
+// Whether the first `count` data characters are all there, none of them
+// 0: a layout then takes them all and needs no filling.
+template <typename Data>
+bool AllPresent(const Data &data, int32_t count) {
+  return data.Holds(count) && NonzeroRun(data.bytes, count) == count;
+}
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
 // means no value.
-bool BuildPlain(const FieldDescriptor &field, FieldData data,
+template <typename Data>
+bool BuildPlain(const FieldDescriptor &field, Data data,
                 char *text) {
   int32_t displayLength = field.displayLength;
   for (int32_t p = 0; p < displayLength; ++p) {
@@ -60,8 +116,20 @@ void FillRunOut(char *text, int32_t p, int32_t displayLength,
 // Style 3: "-" at positions 3 and 6.  A dash is put before the data
 // character of the same step without testing the display length again, so
 // a dash on the last position is followed by one more character.
-void BuildDashes(const FieldDescriptor &field, FieldData data, char *text) {
+template <typename Data>
+void BuildDashes(const FieldDescriptor &field, Data data, char *text) {
   int32_t displayLength = field.displayLength;
+  // From 9 positions on the layout takes exactly displayLength - 2 data
+  // characters and ends at the display length.
+  if (displayLength >= 9 && AllPresent(data, displayLength - 2)) {
+    std::memcpy(text, data.bytes, 3);
+    text[3] = '-';
+    std::memcpy(text + 4, data.bytes + 3, 2);
+    text[6] = '-';
+    std::memcpy(text + 7, data.bytes + 5, static_cast<std::size_t>(displayLength - 7));
+    text[displayLength] = '\0';
+    return;
+  }
   int32_t p = 0;
   int32_t d = 0;
   // Data characters at positions p up to `until`; false when the data ran
@@ -95,9 +163,23 @@ void BuildDashes(const FieldDescriptor &field, FieldData data, char *text) {
 
 // Style 4: "(" at 0, ")" at 4, "-" at 5 and 9, with the same overrun as
 // style 3.
-void BuildBrackets(const FieldDescriptor &field, FieldData data,
+template <typename Data>
+void BuildBrackets(const FieldDescriptor &field, Data data,
                    char *text) {
   int32_t displayLength = field.displayLength;
+  // From 11 positions on the layout takes exactly displayLength - 4 data
+  // characters and ends at the display length.
+  if (displayLength >= 11 && AllPresent(data, displayLength - 4)) {
+    text[0] = '(';
+    std::memcpy(text + 1, data.bytes, 3);
+    text[4] = ')';
+    text[5] = '-';
+    std::memcpy(text + 6, data.bytes + 3, 3);
+    text[9] = '-';
+    std::memcpy(text + 10, data.bytes + 6, static_cast<std::size_t>(displayLength - 10));
+    text[displayLength] = '\0';
+    return;
+  }
   text[0] = '(';
   int32_t p = 1;
   int32_t d = 0;
@@ -119,8 +201,9 @@ void BuildBrackets(const FieldDescriptor &field, FieldData data,
 // Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
 // data character and every other character stands for itself.  false when
 // the mask cannot be read.
+template <typename Data>
 bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
-                 FieldData data, FilterData *filterData, char *text) {
+                 Data data, FilterData *filterData, char *text) {
   if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
                                field.subtype) != 0)
     return false;
@@ -148,32 +231,11 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
   text[p] = '\0';
   return true;
 }
-}  // namespace
 
-int16_t DecodeText(int32_t first, const FieldDescriptor &field,
-                   FilterData *filterData) {
-  // The fetch vouched for the field's width bytes from `first`.  The text
-  // runs from the first byte that is not a space to the last one, and ends
-  // at a 0 byte or at the field's end.
-  const uint8_t *bytes = filterData->windowBytes + first;
-  int32_t width = field.width;
-  int32_t start = 0;
-  while (start < width && bytes[start] == ' ') ++start;
-  int32_t end = start + NonzeroRun(bytes + start, width - start);
-  while (end > start && bytes[end - 1] == ' ') --end;
-  char *text = filterData->textArea;
-  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
-  text[end - start] = '\0';
-  CallFieldValue(BlockOf(filterData), text);
-  return 0;
-}
-
-int16_t DecodeFormattedText(BufferedStream *stream,
-                            const FieldDescriptor &field,
-                            FilterData *filterData) {
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return -1;
-  FieldData data(filterData, first);
+// The text of a formatted field in its style, handed to the host.
+template <typename Data>
+int16_t BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
+                       FilterData *filterData) {
   char *text = filterData->textArea;
   InstanceBlock *block = BlockOf(filterData);
   switch (field.style) {
@@ -195,6 +257,35 @@ int16_t DecodeFormattedText(BufferedStream *stream,
   }
   CallFieldValue(block, text);
   return 0;
+}
+}  // namespace
+
+int16_t DecodeText(int32_t first, const FieldDescriptor &field,
+                   FilterData *filterData) {
+  // The fetch vouched for the field's width bytes from `first`.  The text
+  // runs from the first byte that is not a space to the last one, and ends
+  // at a 0 byte or at the field's end.
+  const uint8_t *bytes = filterData->windowBytes + first;
+  int32_t width = field.width;
+  int32_t start = LeadingSpaces(bytes, width);
+  int32_t end = start + NonzeroRun(bytes + start, width - start);
+  end = start + WithoutTrailingSpaces(bytes + start, end - start);
+  char *text = filterData->textArea;
+  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  text[end - start] = '\0';
+  CallFieldValue(BlockOf(filterData), text);
+  return 0;
+}
+
+int16_t DecodeFormattedText(BufferedStream *stream,
+                            const FieldDescriptor &field,
+                            FilterData *filterData) {
+  int16_t first = FetchFieldBytes(field, filterData);
+  if (first < 0) return -1;
+  FieldData data(filterData, first);
+  if (data.valid >= field.displayLength)
+    return BuildFormatted(stream, field, WholeFieldData(data), filterData);
+  return BuildFormatted(stream, field, data, filterData);
 }
 
 }  // namespace de4

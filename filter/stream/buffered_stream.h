@@ -144,6 +144,43 @@ class StreamReader {
     }
   }
 
+  // Passes over `count` texts, each up to and including its 0 byte,
+  // exactly as `count` calls of ReadText with no room would, but eight
+  // buffered bytes at a time.  false when the data ends first.
+  bool SkipTexts(int32_t count) {
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    while (count > 0) {
+      if (std::endian::native != std::endian::little || remaining_ < 8) {
+        // Near the buffer's end, one text the way ReadText takes it.
+        if (ReadText(nullptr, 0) < 0) return false;
+        --count;
+        continue;
+      }
+      uint64_t word;
+      std::memcpy(&word, cursor_, sizeof word);
+      // Bit 7 of each byte set exactly where the byte is 0: no carry
+      // crosses from one byte into the next.
+      uint64_t zeros = ~(((word & kLows) + kLows) | word) & kHighs;
+      // The flags counted: moved to bit 0 of their bytes and summed into
+      // the highest byte.
+      auto found = static_cast<int32_t>(((zeros >> 7) * 0x0101010101010101u) >> 56);
+      if (found < count) {
+        count -= found;
+        cursor_ += 8;
+        remaining_ = static_cast<int16_t>(remaining_ - 8);
+        continue;
+      }
+      // The count-th 0 of the word ends the last text passed over.
+      for (int32_t i = 1; i < count; ++i) zeros &= zeros - 1;
+      int32_t through = __builtin_ctzll(zeros) / 8 + 1;
+      cursor_ += through;
+      remaining_ = static_cast<int16_t>(remaining_ - through);
+      return true;
+    }
+    return true;
+  }
+
  private:
   BufferedStream *stream_;
   uint8_t *cursor_;

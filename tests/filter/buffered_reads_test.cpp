@@ -1,7 +1,8 @@
 // Reads that take several bytes of the definition file at once must leave
 // the stream, and the host, exactly where the same bytes read one at a time
-// would: the descriptor read in place, the text walk of a choice list, and
-// the search for a text's first 0 byte.
+// would: the descriptor read in place, the text walk of a choice list and
+// its pass over the entries before the chosen one, and the search for a
+// text's first 0 byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,48 @@ TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
         EXPECT_EQ(de4::BufferTell(walked.stream), de4::BufferTell(oneByOne.stream));
       }
       EXPECT_EQ(walked.host.Log(), oneByOne.host.Log());
+    }
+  }
+}
+
+TEST(ChoiceTextWalk, PassingOverEntriesReadsAsByteByByteReadsDo) {
+  // Entries of every length up to two words, many 0 bytes in one word, and
+  // a list long enough to cross the first buffer's end; the list ends
+  // without its 0 byte, so that a skip past it runs out of data.
+  Bytes list(2040, 'p');
+  list.push_back(0);
+  int32_t entries = 1;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t length = 0; length <= 17; ++length, ++entries) {
+      list.insert(list.end(), length, static_cast<uint8_t>(0x80 + length));
+      list.push_back(0);
+    }
+  list.insert(list.end(), {'c', 'u', 't'});
+
+  for (uint32_t limit : {0u, 3u, 9u}) {
+    for (int32_t count : {0, 1, 2, 5, 9, 17, 40, entries - 1, entries, entries + 1}) {
+      SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(count));
+      for (uint32_t start : {0u, 2041u, 2043u}) {
+        Reader skipped(list, limit), oneByOne(list, limit);
+        de4::BufferSeek(skipped.stream, start, 0);
+        de4::BufferSeek(oneByOne.stream, start, 0);
+        bool expected = true;
+        for (int32_t n = 0; n < count && expected; ++n)
+          for (int16_t c = 1; c != 0;) {
+            c = de4::BufferGetByte(oneByOne.stream);
+            if (c < 0) {
+              expected = false;
+              break;
+            }
+          }
+        de4::StreamReader reader(skipped.stream);
+        EXPECT_EQ(reader.SkipTexts(count), expected) << "from " << start;
+        reader.Sync();
+        EXPECT_EQ(de4::BufferTell(skipped.stream), de4::BufferTell(oneByOne.stream))
+            << "from " << start;
+        EXPECT_EQ(de4::BufferGetByte(skipped.stream), de4::BufferGetByte(oneByOne.stream));
+        EXPECT_EQ(skipped.host.Log(), oneByOne.host.Log());
+      }
     }
   }
 }

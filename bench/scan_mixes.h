@@ -1,0 +1,28 @@
+// The mixes of fields the scan benchmarks walk, by name:
+//   mixed     eight fields, one record in twenty deleted (scan_database.h)
+//   varied8   eight fields of other kinds and widths, none deleted
+//   varied60  sixty fields of fifteen kinds, 30% deleted (varied_database.h)
+#ifndef DE4_BENCH_SCAN_MIXES_H
+#define DE4_BENCH_SCAN_MIXES_H
+
+#include <optional>
+#include <string>
+
+#include "bench/scan_database.h"
+#include "bench/varied_database.h"
+
+namespace de4bench {
+
+inline constexpr const char *kMixNames[] = {"mixed", "varied8", "varied60"};
+
+// The mix of that name at `records` records; nothing for an unknown name.
+inline std::optional<DatabaseBuilder> ScanMix(const std::string &name, int records) {
+  if (name == "mixed") return MixedDatabase(records);
+  if (name == "varied8") return VariedDatabase(records, 8, 0);
+  if (name == "varied60") return VariedDatabase(records, 60, 30);
+  return std::nullopt;
+}
+
+}  // namespace de4bench
+
+#endif

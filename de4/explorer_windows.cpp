@@ -1,0 +1,176 @@
+// de4.exe started from Explorer, in a console of its own: double-clicked,
+// it shows its usage; with forms or folders dropped onto it, it writes them
+// as CSV files with the byte order mark into a new folder beside the first
+// one.  Either way the window stays until a key is pressed.
+#include <windows.h>
+#include <conio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "cli_error.h"
+#include "command_line.h"
+#include "export_run.h"
+#include "platform.h"
+#include "reader/system_files.h"
+#include "reader/utf8_paths.h"
+#include "signals.h"
+#include "writers/csv_writer.h"
+
+namespace de4cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+
+// The program's console is its own when no other process (a command
+// prompt) shares it.
+bool OwnConsole() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey() {
+  std::fputs("\nPress a key to close this window.\n", stdout);
+  std::fflush(stdout);
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) _getch();
+}
+
+bool IsDefinitionFile(const fs::path &path) {
+  std::string extension = de4reader::Utf8FromPath(path.extension());
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return extension == ".DBS";
+}
+
+// The definition files that the dropped `paths` name: a file as it is, a
+// folder's .DBS files in the order of their names.
+std::vector<fs::path> DefinitionFiles(const std::vector<fs::path> &paths) {
+  std::vector<fs::path> files;
+  for (const fs::path &path : paths) {
+    std::error_code error;
+    if (!fs::is_directory(path, error)) {
+      files.push_back(path);
+      continue;
+    }
+    std::vector<fs::path> inFolder;
+    for (const fs::directory_entry &entry : fs::directory_iterator(path, error))
+      if (entry.is_regular_file(error) && IsDefinitionFile(entry.path()))
+        inFolder.push_back(entry.path());
+    std::sort(inFolder.begin(), inFolder.end());
+    files.insert(files.end(), inFolder.begin(), inFolder.end());
+  }
+  return files;
+}
+
+// "Forms csv" beside "Forms" (or beside CUSTOMER.DBS: "CUSTOMER csv"), or
+// "Forms csv 2" and on when that is taken.
+fs::path NewFolderBeside(const fs::path &first) {
+  const fs::path absolute = fs::absolute(first);
+  const fs::path parent = absolute.parent_path();
+  std::error_code error;
+  const std::string stem = de4reader::Utf8FromPath(fs::is_directory(absolute, error) ? absolute.filename()
+                                                                      : absolute.stem());
+  for (int n = 1;; ++n) {
+    fs::path folder = parent / de4reader::PathFromUtf8(stem + " csv" + (n > 1 ? " " + std::to_string(n) : ""));
+    if (fs::create_directory(folder, error)) return folder;
+    if (error) throw CliError(kExitFailure, "cannot make the folder " + de4reader::Utf8FromPath(folder) + ": " +
+                                                error.message());
+  }
+}
+
+int ExportAsCsv(const std::string &input, const std::string &output, RunContext &context) {
+  Options options;
+  options.command = Command::Csv;
+  options.inputs = {input};
+  options.output = output;
+  de4reader::SystemFiles files;
+  Reporters reporters(options);
+  de4reader::ExportPipeline pipeline(context.filter, files, input, context.decoder,
+                                     ExportOptionsFor(options, reporters));
+  pipeline.Survey();
+  OutputDestination destination(options.output);
+  destination.out().Put("\xEF\xBB\xBF");
+  de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});
+  const de4reader::ExportOutcome outcome =
+      ReadShowingProgress(pipeline, reporters, writer, kTextValues);
+  destination.Complete();
+  return ReportExport(pipeline.info(), outcome, false);
+}
+
+int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
+  const std::vector<fs::path> inputs = DefinitionFiles(paths);
+  if (inputs.empty()) {
+    std::fprintf(stderr, "de4: no .DBS file in %s\n", de4reader::Utf8FromPath(paths.front()).c_str());
+    return kExitFailure;
+  }
+  Options defaults;
+  de4reader::TextDecoder decoder(defaults.encoding);
+  std::unique_ptr<de4reader::FilterModule> module = LoadFilter(defaults, argv0);
+  RunContext context{module->entries(), decoder};
+  HandleSignals();
+  const fs::path folder = NewFolderBeside(paths.front());
+  int exitCode = kExitOk;
+  std::set<std::string> taken;
+  std::size_t written = 0;
+  for (const fs::path &input : inputs) {
+    // CUSTOMER.csv, and CUSTOMER_2.csv for a second CUSTOMER.
+    std::string name = de4reader::Utf8FromPath(input.stem());
+    for (int n = 2; !taken.insert(name).second; ++n) name = de4reader::Utf8FromPath(input.stem()) + "_" + std::to_string(n);
+    const std::string output = de4reader::Utf8FromPath(folder / de4reader::PathFromUtf8(name + ".csv"));
+    try {
+      exitCode = std::max(exitCode, ExportAsCsv(de4reader::Utf8FromPath(input), output, context));
+      std::fprintf(stderr, "de4: wrote %s\n", output.c_str());
+      ++written;
+    } catch (const CliError &error) {
+      std::fprintf(stderr, "de4: %s\n", error.what());
+      exitCode = std::max(exitCode, error.exitCode());
+    } catch (const de4reader::Error &error) {
+      std::fprintf(stderr, "de4: %s\n", error.what());
+      exitCode = std::max(exitCode, ExitCodeOf(error.cause()));
+    }
+  }
+  std::fprintf(stderr, "de4: %zu of %zu forms written as CSV into %s\n", written, inputs.size(),
+               de4reader::Utf8FromPath(folder).c_str());
+  return exitCode;
+}
+
+}  // namespace
+
+std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments,
+                                   const char *argv0) {
+  if (!OwnConsole()) return std::nullopt;
+  std::vector<fs::path> paths;
+  for (const std::string &argument : arguments) {
+    std::error_code error;
+    if (argument.empty() || argument[0] == '-' || !fs::exists(de4reader::PathFromUtf8(argument), error))
+      return std::nullopt;  // a command line typed out: run it as one
+    paths.push_back(de4reader::PathFromUtf8(argument));
+  }
+  int exitCode = kExitUsage;
+  if (paths.empty()) {
+    std::fputs(HelpText(Command::None).c_str(), stdout);
+  } else {
+    try {
+      exitCode = ExportDropped(paths, argv0);
+    } catch (const CliError &error) {
+      std::fprintf(stderr, "de4: %s\n", error.what());
+      exitCode = error.exitCode();
+    } catch (const de4reader::Error &error) {
+      std::fprintf(stderr, "de4: %s\n", error.what());
+      exitCode = ExitCodeOf(error.cause());
+    } catch (const std::exception &error) {
+      std::fprintf(stderr, "de4: %s\n", error.what());
+      exitCode = kExitFailure;
+    }
+  }
+  WaitForKey();
+  return exitCode;
+}
+
+}  // namespace de4cli

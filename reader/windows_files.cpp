@@ -1,0 +1,182 @@
+#include "windows_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "windows_text.h"
+
+namespace de4reader {
+
+namespace {
+
+class WindowsFile : public FileSource {
+ public:
+  WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path,
+              WindowsFiles::ReadAhead readAhead)
+      : handle_(handle), owner_(owner), path_(std::move(path)), ahead_(std::move(readAhead)) {}
+  ~WindowsFile() override { owner_.Keep(handle_, path_, std::move(ahead_)); }
+  WindowsFile(const WindowsFile &) = delete;
+  WindowsFile &operator=(const WindowsFile &) = delete;
+
+  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+    auto *out = static_cast<unsigned char *>(buffer);
+    count = 0;
+    while (count < size) {
+      const uint64_t at = position_ + count;
+      if (at < ahead_.start || at >= ahead_.start + ahead_.bytes.size()) {
+        // A read larger than the window goes straight to the caller.
+        if (size - count >= kReadAhead) {
+          std::size_t got = 0;
+          if (!ReadAt(at, out + count, size - count, got)) return false;
+          count += got;
+          break;
+        }
+        if (!Fill(at)) return false;
+        if (ahead_.bytes.empty()) break;  // the end of the file
+      }
+      const std::size_t from = static_cast<std::size_t>(at - ahead_.start);
+      const std::size_t n = std::min(size - count, ahead_.bytes.size() - from);
+      std::memcpy(out + count, ahead_.bytes.data() + from, n);
+      count += n;
+    }
+    position_ += count;
+    return true;
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
+  }
+  bool Tell(uint64_t &position) override {
+    position = position_;
+    return true;
+  }
+  int64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) return -1;
+    return static_cast<int64_t>(size.QuadPart);
+  }
+
+ private:
+  static constexpr std::size_t kReadAhead = 1 << 16;
+
+  // Every read says where it reads (an OVERLAPPED offset on a handle
+  // opened for synchronous reading), so a seek costs no system call.
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
+    count = 0;
+    while (count < size) {
+      OVERLAPPED at{};
+      const uint64_t from = offset + count;
+      at.Offset = static_cast<DWORD>(from);
+      at.OffsetHigh = static_cast<DWORD>(from >> 32);
+      const std::size_t left = size - count;
+      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + count, chunk, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return false;
+      }
+      if (got == 0) break;
+      count += got;
+    }
+    return true;
+  }
+
+  bool Fill(uint64_t offset) {
+    ahead_.bytes.resize(kReadAhead);
+    std::size_t got = 0;
+    const bool read = ReadAt(offset, ahead_.bytes.data(), kReadAhead, got);
+    ahead_.bytes.resize(read ? got : 0);
+    ahead_.start = offset;
+    return read;
+  }
+
+  HANDLE handle_;
+  uint64_t position_ = 0;
+  WindowsFiles &owner_;
+  std::string path_;
+  WindowsFiles::ReadAhead ahead_;
+};
+
+// The errno that answers a Windows error, for the host's account of what
+// could not be opened.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    default:
+      return EIO;
+  }
+}
+
+HANDLE OpenRegularFile(const std::string &path, std::string &why, int &errorNumber) {
+  HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    errorNumber = ErrnoOf(error);
+    why = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+              ? "No such file or directory"
+              : WindowsErrorText(error);
+    return nullptr;
+  }
+  // A folder opens (with backup semantics) but is no file to read; a
+  // device or a pipe cannot be read at an offset.
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool isFile = GetFileType(handle) == FILE_TYPE_DISK &&
+                      GetFileInformationByHandle(handle, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!isFile) {
+    const bool folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    why = folder ? "Is a directory" : "not a regular file";
+    errorNumber = folder ? EISDIR : 0;
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+WindowsFiles::~WindowsFiles() {
+  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
+}
+
+void WindowsFiles::Keep(void *handle, const std::string &path, ReadAhead readAhead) {
+  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
+  keptHandle_ = handle;
+  keptPath_ = path;
+  kept_ = std::move(readAhead);
+}
+
+std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why,
+                                               int &error) {
+  if (keptHandle_ != nullptr && path == keptPath_) {
+    HANDLE handle = keptHandle_;
+    keptHandle_ = nullptr;
+    return std::make_unique<WindowsFile>(handle, *this, path, std::move(kept_));
+  }
+  error = 0;
+  HANDLE handle = OpenRegularFile(path, why, error);
+  if (handle == nullptr) return nullptr;
+  return std::make_unique<WindowsFile>(handle, *this, path, ReadAhead{});
+}
+
+std::string WindowsFiles::Sibling(const std::string &path, const std::string &baseName) const {
+  std::size_t slash = path.find_last_of("/\\:");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
+}
+
+}  // namespace de4reader

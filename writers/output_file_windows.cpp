@@ -1,0 +1,190 @@
+// OutputFile on Windows: the bytes go to a temporary file beside the name,
+// which is flushed and moved over it with MoveFileExW at the end; a device
+// (NUL, CON, COM1, \\.\...) is written to directly.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cwctype>
+
+#include "output_file.h"
+#include "reader/reader_error.h"
+#include "reader/windows_text.h"
+
+namespace de4writers {
+
+namespace {
+
+// The temporary file being written, for the console's Ctrl-C handler,
+// which runs on a thread of its own: a fixed buffer, noted before the
+// flag is set.
+wchar_t pendingPath[32768];
+std::atomic<bool> pending{false};
+
+[[noreturn]] void Fail(const std::string &what, const std::string &path, DWORD error) {
+  throw de4reader::Error(de4reader::Cause::Failure,
+                         what + " " + path + ": " + de4reader::WindowsErrorText(error), path);
+}
+
+[[noreturn]] void FailSaying(const std::string &message, const std::string &path) {
+  throw de4reader::Error(de4reader::Cause::Failure, message, path);
+}
+
+// The volume and file index of an existing file, which name it whatever
+// path leads there.
+bool IdentityOf(const std::string &path, std::uint64_t &volume, std::uint64_t &index) {
+  HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  volume = information.dwVolumeSerialNumber;
+  index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
+}
+
+// NUL, CON, PRN, AUX, COM1-9, LPT1-9, with or without an extension, in any
+// folder; or a name in the device namespace.
+bool IsDeviceName(const std::string &path) {
+  if (path.rfind("\\\\.\\", 0) == 0) return true;
+  std::size_t slash = path.find_last_of("/\\:");
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char &c : base) c = static_cast<char>(std::towupper(static_cast<unsigned char>(c)));
+  if (base == "NUL" || base == "CON" || base == "PRN" || base == "AUX" || base == "CONOUT$")
+    return true;
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+int DescriptorOf(HANDLE handle) {
+  return _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+}
+
+}  // namespace
+
+// The file is open with FILE_SHARE_DELETE, so that it can go while it is
+// written.
+void RemovePendingOutput() {
+  if (pending.load()) DeleteFileW(pendingPath);
+}
+
+OutputTarget ExamineOutput(const std::string &path) {
+  OutputTarget target;
+  target.path = path;
+  std::size_t slash = path.find_last_of("/\\:");
+  if ((slash == std::string::npos ? path : path.substr(slash + 1)).empty())
+    Fail("cannot write to", path, ERROR_DIRECTORY);
+  if (IsDeviceName(path)) {
+    target.kind = OutputTarget::Kind::Device;
+    return target;
+  }
+  const DWORD attributes = GetFileAttributesW(de4reader::WideFromUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return target;  // written as a new file
+    Fail("cannot write to", path, error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    target.kind = OutputTarget::Kind::Directory;
+    return target;
+  }
+  target.kind = OutputTarget::Kind::Regular;
+  IdentityOf(path, target.device, target.inode);
+  return target;
+}
+
+void RefuseUnwritable(const OutputTarget &target, const std::string &given) {
+  if (target.kind == OutputTarget::Kind::Directory)
+    FailSaying("cannot write to " + given + ": it is a directory", given);
+}
+
+void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
+                       const std::string &input) {
+  if (target.kind != OutputTarget::Kind::Regular) return;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  if (!IdentityOf(input, volume, index)) return;
+  if (volume == target.device && index == target.inode)
+    FailSaying("cannot write to " + given + ": it is " + input +
+                   ", which de4 reads (write the output elsewhere)",
+               given);
+}
+
+OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {
+  RefuseUnwritable(target_, path);
+  std::size_t slash = path.find_last_of("/\\:");
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+
+  if (target_.kind == OutputTarget::Kind::Device) {
+    direct_ = true;
+    HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Fail("cannot write", path, GetLastError());
+    fd_ = DescriptorOf(handle);
+    committed_ = true;  // nothing to put in place
+    return;
+  }
+
+  // A name no other run picks: the process, the time and a counter.
+  static unsigned counter = 0;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const unsigned long long tag = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                   GetTickCount64() ^ (++counter * 0x9E3779B9u);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%06llx", tag & 0xFFFFFFull);
+    temporary_ = directory + "." + base + ".de4-" + suffix;
+    const std::wstring wide = de4reader::WideFromUtf8(temporary_);
+    if (wide.size() >= sizeof pendingPath / sizeof pendingPath[0])
+      Fail("cannot create", path, ERROR_FILENAME_EXCED_RANGE);
+    handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) {
+      wide.copy(pendingPath, wide.size());
+      pendingPath[wide.size()] = L'\0';
+      pending.store(true);
+    } else if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) Fail("cannot create a file next to", path, error);
+  fd_ = DescriptorOf(handle);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) _close(fd_);
+  if (!committed_) {
+    DeleteFileW(de4reader::WideFromUtf8(temporary_).c_str());
+    pending.store(false);
+  }
+}
+
+void OutputFile::Commit() {
+  if (committed_) return;  // a device
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (!FlushFileBuffers(handle)) Fail("cannot write", path_, GetLastError());
+  int closed = _close(fd_);
+  fd_ = -1;
+  if (closed != 0) Fail("cannot write", path_, GetLastError());
+  if (!MoveFileExW(de4reader::WideFromUtf8(temporary_).c_str(),
+                   de4reader::WideFromUtf8(path_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    Fail("cannot replace", path_, GetLastError());
+  committed_ = true;
+  pending.store(false);
+}
+
+}  // namespace de4writers

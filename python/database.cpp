@@ -118,21 +118,32 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
   if (result.stop) RaiseStop(state_->path, *result.stop, {});
 }
 
-void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block) {
+void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock &block,
+                       bool *busy) {
   std::string failure;
-  // Ctrl-C between two waits raises here; the read itself goes on until
-  // its owner drops the reader.
-  WaitInterruptibly(
-      [&] {
-        try {
-          return reader.ReadBlock(block, kBlockRecords, kSignalCheckEvery);
-        } catch (const std::exception &error) {
-          failure = error.what();
-          return true;
-        }
-      },
-      [] {});
-  if (!failure.empty()) Raise(errorTypes.error, failure, {});
+  if (busy != nullptr) *busy = true;
+  try {
+    // Ctrl-C between two waits raises here; the read itself goes on until
+    // its owner drops the reader.
+    WaitInterruptibly(
+        [&] {
+          try {
+            return reader.ReadBlock(block, kBlockRecords, kSignalCheckEvery);
+          } catch (const std::exception &error) {
+            failure = error.what();
+            return true;
+          }
+        },
+        [] {});
+  } catch (...) {
+    if (busy != nullptr) *busy = false;
+    if (reader.finished()) database.Ended(reader);
+    throw;
+  }
+  if (busy != nullptr) *busy = false;
+  if (failure.empty()) return;
+  if (reader.finished()) database.Ended(reader);
+  Raise(errorTypes.error, failure, {});
 }
 
 Database Open(const py::object &path, const py::object &encoding, const py::object &dates,

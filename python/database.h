@@ -60,9 +60,13 @@ struct DatabaseState {
   void Ended(const BlockReader &reader);
 };
 
-// Reads one block with the interpreter's lock released; a failure of the
-// reader becomes de4filter.Error.
-void ReadBlockUnlocked(BlockReader &reader, RecordBlock &block);
+// Reads one block of `database`'s read with the interpreter's lock
+// released; a failure of the reader becomes de4filter.Error, and a read
+// that has finished with it is marked as ended.  With `busy`, the flag is
+// set for as long as the block is read: another thread's next() on the
+// same iterator must not touch the block meanwhile.
+void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock &block,
+                       bool *busy = nullptr);
 
 class RecordIterator;
 

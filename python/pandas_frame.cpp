@@ -307,12 +307,7 @@ py::object Database::ToPandas() {
   for (;;) {
     // Ctrl-C ends a long read between two blocks.
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    try {
-      ReadBlockUnlocked(*reader, block);
-    } catch (...) {
-      if (reader->finished()) state_->Ended(*reader);
-      throw;
-    }
+    ReadBlockUnlocked(*state_, *reader, block);
     std::size_t position = 0;
     std::size_t warned = 0;
     TakeRecords(*state_, builder, block, position, warned, block.records);
@@ -342,15 +337,7 @@ py::object FrameIterator::Next() {
     if (builder_->rows() == chunksize_) return builder_->Frame();
     if (reader_->finished()) break;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    busy_ = true;
-    try {
-      ReadBlockUnlocked(*reader_, block_);
-    } catch (...) {
-      busy_ = false;
-      if (reader_->finished()) database_->Ended(*reader_);
-      throw;
-    }
-    busy_ = false;
+    ReadBlockUnlocked(*database_, *reader_, block_, &busy_);
     position_ = 0;
     warned_ = 0;
   }

@@ -32,15 +32,7 @@ py::object RecordIterator::Next() {
         RaiseStop(database_->path, *stop, {});
       throw py::stop_iteration();
     }
-    busy_ = true;
-    try {
-      ReadBlockUnlocked(*reader_, block_);
-    } catch (...) {
-      busy_ = false;
-      if (reader_->finished()) database_->Ended(*reader_);
-      throw;
-    }
-    busy_ = false;
+    ReadBlockUnlocked(*database_, *reader_, block_, &busy_);
     position_ = 0;
     warned_ = 0;
   }

@@ -74,9 +74,7 @@ class CliTest : public ::testing::Test {
   // Writes NAME.DBS and NAME.dbm into the test's directory; the path of
   // the definition file.
   std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    WriteFile(dir_ / (name + ".DBS"), db.Definition());
-    WriteFile(dir_ / (name + ".dbm"), db.data);
-    return (dir_ / (name + ".DBS")).string();
+    return InstallDatabase(dir_, db, name);
   }
 
   ScratchDir scratch_{"de4-cli"};

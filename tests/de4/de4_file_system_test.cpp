@@ -87,9 +87,7 @@ class De4FileSystem : public ::testing::Test {
   }
 
   std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    WriteFile(dir_ / (name + ".DBS"), db.Definition());
-    WriteFile(dir_ / (name + ".dbm"), db.data);
-    return (dir_ / (name + ".DBS")).string();
+    return InstallDatabase(dir_, db, name);
   }
 
   // What `de4 COMMAND sample` writes to standard output.

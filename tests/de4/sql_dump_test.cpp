@@ -74,10 +74,7 @@ class SqlDumpTest : public ::testing::Test {
   }
 
   std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    const fs::path definition = dir_ / (name + ".DBS");
-    WriteFile(definition, db.Definition());
-    WriteFile(dir_ / (name + ".dbm"), db.data);
-    return definition.string();
+    return InstallDatabase(dir_.path(), db, name);
   }
 
   // `de4 json --lines` of `file` with `flags`: one object per record.

@@ -52,6 +52,16 @@ inline bool WriteFile(const std::filesystem::path &path, const Bytes &bytes) {
                                           bytes.size()));
 }
 
+// Writes NAME.DBS and NAME.dbm of `db` into `dir`; the path of the
+// definition file.
+inline std::string InstallDatabase(const std::filesystem::path &dir, const DatabaseBuilder &db,
+                                   const std::string &name) {
+  const std::filesystem::path definition = dir / (name + ".DBS");
+  WriteFile(definition, db.Definition());
+  WriteFile(dir / (name + ".dbm"), db.data);
+  return definition.string();
+}
+
 }  // namespace de4test
 
 #endif

@@ -136,15 +136,9 @@ void ReportTableNames(const std::vector<std::string> &inputs,
                    "became U+FFFD in the table name %s (--table NAME names the table)\n",
                    inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
-    const std::string alone = de4reader::UniqueNames({wanted[i]}, maxBytes).front();
-    std::string why = alone != wanted[i]
-                          ? "the name " + wanted[i] + " is longer than " +
-                                std::to_string(maxBytes) + " bytes"
-                          : "the name " + wanted[i] +
-                                " is taken by an earlier file (names are compared without "
-                                "regard to case)";
     std::fprintf(stderr, "de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
-                 tables[i].c_str(), why.c_str());
+                 tables[i].c_str(),
+                 de4reader::RenamingReason(wanted[i], maxBytes, "file").c_str());
   }
 }
 
@@ -162,16 +156,9 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;
-    std::string why;
-    if (names[i].empty())
-      why = "the field has no name";
-    else if (de4reader::UniqueNames({names[i]}, maxBytes).front() != names[i])
-      why = "the name " + names[i] + " is longer than " + std::to_string(maxBytes) + " bytes";
-    else
-      why = "the name " + names[i] +
-            " is taken by an earlier field (names are compared without regard to case)";
     std::fprintf(stderr, "de4: %s: field %zu written as the column %s: %s\n",
-                 pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(), why.c_str());
+                 pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(),
+                 de4reader::RenamingReason(names[i], maxBytes, "field").c_str());
   }
 }
 

@@ -97,11 +97,11 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
   const std::vector<std::string> names = de4reader::UniqueNames(wanted);
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] != wanted[i])
-      std::fprintf(stderr,
-                   "de4: %s: written to %s: the name %s is taken by an earlier form (names "
-                   "are compared without regard to case)\n",
-                   forms[i].path.c_str(), Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
-                   (wanted[i] + extension).c_str());
+      std::fprintf(stderr, "de4: %s: written to %s: %s\n", forms[i].path.c_str(),
+                   Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
+                   de4reader::RenamingReason(wanted[i] + extension, de4reader::kUnlimitedName,
+                                             "form")
+                       .c_str());
 
   FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < forms.size(); ++i) {

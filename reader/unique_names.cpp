@@ -54,4 +54,13 @@ std::vector<std::string> UniqueNames(const std::vector<std::string> &names,
   return unique;
 }
 
+std::string RenamingReason(const std::string &wanted, std::size_t maxBytes,
+                           const std::string &thing) {
+  if (wanted.empty()) return "the " + thing + " has no name";
+  if (Cut(wanted, maxBytes).size() != wanted.size())
+    return "the name " + wanted + " is longer than " + std::to_string(maxBytes) + " bytes";
+  return "the name " + wanted + " is taken by an earlier " + thing +
+         " (names are compared without regard to case)";
+}
+
 }  // namespace de4reader

@@ -26,6 +26,12 @@ std::string FoldedName(std::string_view name);
 std::vector<std::string> UniqueNames(const std::vector<std::string> &names,
                                      std::size_t maxBytes = kUnlimitedName);
 
+// Why UniqueNames gave `wanted` another name, for a message: the `thing`
+// ("field", "file", ...) has no name; the name is longer than `maxBytes`;
+// or an earlier `thing` has it.
+std::string RenamingReason(const std::string &wanted, std::size_t maxBytes,
+                           const std::string &thing);
+
 }  // namespace de4reader
 
 #endif

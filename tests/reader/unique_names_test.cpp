@@ -35,6 +35,19 @@ TEST(UniqueNames, LongNamesAreCutOnACharacterBoundaryBeforeTheyAreMadeUnique) {
   EXPECT_EQ(UniqueNames({odd}, kPostgres)[0], "x" + umlauts + "y");
 }
 
+TEST(UniqueNames, RenamingReasonsSayWhyANameWasNotKept) {
+  using de4reader::RenamingReason;
+  EXPECT_EQ(RenamingReason("", kPostgres, "field"), "the field has no name");
+  EXPECT_EQ(RenamingReason(std::string(64, 'a'), kPostgres, "file"),
+            "the name " + std::string(64, 'a') + " is longer than 63 bytes");
+  EXPECT_EQ(RenamingReason(std::string(64, 'a'), de4reader::kUnlimitedName, "file"),
+            "the name " + std::string(64, 'a') +
+                " is taken by an earlier file (names are compared without regard to case)");
+  EXPECT_EQ(RenamingReason("Name", kPostgres, "form"),
+            "the name Name is taken by an earlier form (names are compared without regard to "
+            "case)");
+}
+
 }  // namespace
 
 namespace {

@@ -103,7 +103,7 @@ struct DocumentReader::State {
     // Whole slots at a time, some 64 KiB.
     const int64_t chunk = std::max<int64_t>(1, 65536 / slot) * slot;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(chunk));
-    while (from + (length > 0 ? length : 1) <= size) {
+    while (from + slot <= size) {
       std::size_t count = 0;
       if (!dataFile->Seek(static_cast<uint64_t>(from)) ||
           !dataFile->Read(bytes.data(), bytes.size(), count) || count == 0)
@@ -116,7 +116,12 @@ struct DocumentReader::State {
              at += static_cast<std::size_t>(length))
           if (LooksLikeRecord(got.subspan(at, static_cast<std::size_t>(length)))) return true;
       }
-      from += static_cast<int64_t>(count);
+      // On to the first slot not looked at: a short read must not shift
+      // the slots against the records.
+      const int64_t looked = length > 0 ? static_cast<int64_t>(count) / slot * slot
+                                        : static_cast<int64_t>(count);
+      if (looked == 0) return false;
+      from += looked;
     }
     return false;
   }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -16,10 +19,16 @@ namespace de4writers {
 
 namespace {
 
-// The named temporary file being written, for a signal handler: a fixed
-// buffer, since a handler may not allocate.
-char pendingPath[PATH_MAX + 1];
-volatile sig_atomic_t pending = 0;
+// The named temporary files being written, for a signal handler: a slot
+// for each file written at once, pointing at the name its OutputFile
+// keeps, since a handler may not allocate.
+std::atomic<const char *> pendingNames[kMostOutputsAtOnce];
+
+// How many threads are in a step that a signal must not cut (a name noted,
+// a file put in place), and whether a handler has begun to end the run:
+// it waits for those steps to end, and no new one begins.
+std::atomic<int> busySteps{0};
+std::atomic<bool> ending{false};
 
 // How many links a path may pass through before it counts as a loop, as
 // the kernel counts them.
@@ -53,7 +62,9 @@ std::string PrefixOf(const std::string &path) {
 }
 
 // SIGINT, SIGTERM and SIGHUP held while the block runs, so that a handler
-// never sees a half-made state.
+// never sees a half-made state: on this thread they wait, and a handler on
+// another thread waits for the block to end.  Once a handler has begun,
+// the block never runs: the run is ending.
 class HeldSignals {
  public:
   HeldSignals() {
@@ -62,9 +73,17 @@ class HeldSignals {
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
     sigaddset(&held, SIGHUP);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    busySteps.fetch_add(1);
+    if (ending.load()) {
+      busySteps.fetch_sub(1);
+      for (;;) ::pause();
+    }
   }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~HeldSignals() {
+    busySteps.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
   HeldSignals(const HeldSignals &) = delete;
   HeldSignals &operator=(const HeldSignals &) = delete;
 
@@ -76,7 +95,7 @@ class HeldSignals {
 std::string RandomName(const std::string &pattern) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
+  thread_local std::mt19937 random{std::random_device{}()};
   std::string name = pattern;
   for (std::size_t i = name.size() - 6; i < name.size(); ++i)
     name[i] = kLetters[random() % (sizeof kLetters - 1)];
@@ -86,7 +105,11 @@ std::string RandomName(const std::string &pattern) {
 }  // namespace
 
 void RemovePendingOutput() {
-  if (pending != 0) ::unlink(pendingPath);
+  ending.store(true);
+  while (busySteps.load() > 0) {
+  }
+  for (std::atomic<const char *> &slot : pendingNames)
+    if (const char *name = slot.load()) ::unlink(name);
 }
 
 OutputTarget ExamineOutput(const std::string &path) {
@@ -166,7 +189,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   std::string name = "." + base + ".de4-XXXXXX";
   if (name.size() > static_cast<std::size_t>(nameMax)) name = ".de4-XXXXXX";
   temporaryTemplate_ = PrefixOf(target_.path) + name;
-  if (temporaryTemplate_.size() >= sizeof pendingPath) Fail("cannot create", path, ENAMETOOLONG);
+  if (temporaryTemplate_.size() > PATH_MAX) Fail("cannot create", path, ENAMETOOLONG);
   OpenTemporary(directory);
 
   // The mode a new file would get, or the one the file already has; as
@@ -195,8 +218,7 @@ void OutputFile::Discard() {
   if (!committed_ && !temporary_.empty()) {
     HeldSignals held;
     ::unlink(temporary_.c_str());
-    temporary_.clear();
-    pending = 0;
+    Unnote();
   }
 }
 
@@ -213,11 +235,26 @@ void OutputFile::OpenTemporary(const std::string &directory) {
   // Signals wait while the name is noted, so that the handler never sees
   // half of it.
   HeldSignals held;
+  std::size_t slot = 0;
+  for (const char *free = nullptr;
+       slot < kMostOutputsAtOnce && !pendingNames[slot].compare_exchange_strong(free, "");
+       free = nullptr)
+    ++slot;
+  if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path_, EMFILE);
   temporary_ = temporaryTemplate_;
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail("cannot create a file next to", path_, errno);
-  std::memcpy(pendingPath, temporary_.c_str(), temporary_.size() + 1);
-  pending = 1;
+  if (fd_ < 0) {
+    const int error = errno;
+    pendingNames[slot].store(nullptr);
+    Fail("cannot create a file next to", path_, error);
+  }
+  pendingNames[slot].store(temporary_.c_str());
+  slot_ = slot;
+}
+
+void OutputFile::Unnote() {
+  pendingNames[slot_].store(nullptr);
+  temporary_.clear();
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -245,6 +282,12 @@ void OutputFile::LinkAndRename() {
   Fail("cannot replace", path_, EEXIST);
 }
 
+void OutputFile::Sync() {
+  if (direct_ || synced_) return;
+  if (::fsync(fd_) != 0) Fail("cannot write", path_, errno);
+  synced_ = true;
+}
+
 void OutputFile::Commit() {
   if (direct_) {
     // A device may not sync (EINVAL); what it was given is all it gets.
@@ -254,7 +297,7 @@ void OutputFile::Commit() {
     committed_ = true;
     return;
   }
-  if (::fsync(fd_) != 0) Fail("cannot write", path_, errno);
+  Sync();
   if (unnamed_) {
     LinkAndRename();
     committed_ = true;
@@ -267,7 +310,7 @@ void OutputFile::Commit() {
     if (::rename(temporary_.c_str(), target_.path.c_str()) != 0)
       Fail("cannot replace", path_, errno);
     committed_ = true;
-    pending = 0;
+    Unnote();
   }
   int directory = ::open(DirectoryOf(target_.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {

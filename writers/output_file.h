@@ -20,6 +20,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -71,12 +72,17 @@ class OutputFile {
   // Syncs the file and puts it in place of the target, then syncs the
   // directory.  A device or a FIFO is only closed.
   void Commit();
+  // The sync alone, ahead of Commit (which then does not sync again), so
+  // that files written at once on several threads sync at once too.
+  void Sync();
 
  private:
   void OpenTemporary(const std::string &directory);
   void LinkAndRename();
   // Closes the file and removes a named temporary one unless committed.
   void Discard();
+  // Frees the slot that names the temporary file for a signal handler.
+  void Unnote();
 
   std::string path_;
   OutputTarget target_;
@@ -86,10 +92,17 @@ class OutputFile {
   bool unnamed_ = false;           // O_TMPFILE
   int fd_ = -1;
   bool committed_ = false;
+  bool synced_ = false;
+  std::size_t slot_ = 0;  // of the named temporary file
 };
 
-// Removes the named temporary file being written, if any.  Safe in a
-// signal handler (on Windows, in a console control handler).
+// How many named temporary files may be written at once.
+inline constexpr std::size_t kMostOutputsAtOnce = 1024;
+
+// Removes the named temporary files being written, if any, once the
+// threads that are putting one in place have done so; from then on none
+// is.  For a signal handler that ends the program, and safe in one (on
+// Windows, in a console control handler).
 void RemovePendingOutput();
 
 }  // namespace de4writers

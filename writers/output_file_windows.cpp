@@ -172,10 +172,16 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::Commit() {
-  if (committed_) return;  // a device
+void OutputFile::Sync() {
+  if (committed_ || synced_) return;  // a device, or done
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   if (!FlushFileBuffers(handle)) Fail("cannot write", path_, GetLastError());
+  synced_ = true;
+}
+
+void OutputFile::Commit() {
+  if (committed_) return;  // a device
+  Sync();
   int closed = _close(fd_);
   fd_ = -1;
   if (closed != 0) Fail("cannot write", path_, GetLastError());

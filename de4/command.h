@@ -3,6 +3,7 @@
 #ifndef DE4_CLI_COMMAND_H
 #define DE4_CLI_COMMAND_H
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,13 +15,19 @@
 namespace de4cli {
 
 struct SharedOutput;  // export_run.h
+struct HeldOutput;    // export_run.h
 
-// What every command runs with: the filter and the decoder of the texts,
-// and the output that several forms share, when there is one.
+// What every command runs with: the filter and the decoder of the texts
+// (each form reads with a copy of its own), and the output that several
+// forms share, when there is one.  While forms run at once: where a form's
+// output file waits to be put in place, and the flag that calls reading
+// off.
 struct RunContext {
   const de4reader::FilterEntries &filter;
-  de4reader::TextDecoder &decoder;
+  const de4reader::TextDecoder &decoder;
   SharedOutput *shared = nullptr;
+  HeldOutput *held = nullptr;
+  const std::atomic<bool> *cancel = nullptr;
 };
 
 struct CommandSpec {

@@ -1,5 +1,7 @@
 #include "encoding_report.h"
 
+#include "messages.h"
+
 namespace de4cli {
 
 namespace {
@@ -18,33 +20,31 @@ std::string Scored(const de4reader::EncodingCandidate &c) {
 
 }  // namespace
 
-void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ranking,
-                   std::FILE *err) {
+void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ranking) {
   if (ranking.plainAscii()) {
-    std::fprintf(err,
+    SayFormatted(
                  "de4: %s: the texts are plain ASCII: every code page reads them alike\n",
                  path.c_str());
     return;
   }
   const std::string alike = Alike(ranking);
   if (!alike.empty())
-    std::fprintf(err, "de4: %s: %s %s the texts exactly as %s does\n", path.c_str(),
+    SayFormatted("de4: %s: %s %s the texts exactly as %s does\n", path.c_str(),
                  alike.c_str(), alike.find(',') == std::string::npos ? "reads" : "read",
                  ranking.candidates.front().encoding.c_str());
   std::string close;
   for (const de4reader::EncodingCandidate *c : ranking.Close())
     close += (close.empty() ? "" : ", ") + Scored(*c);
   if (!close.empty())
-    std::fprintf(err, "de4: %s: close to %s: %s\n", path.c_str(),
+    SayFormatted("de4: %s: close to %s: %s\n", path.c_str(),
                  ranking.candidates.front().encoding.c_str(), close.c_str());
 }
 
-std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool quiet,
-                               std::FILE *err) {
+std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool quiet) {
   const de4reader::EncodingCandidate &best = ranking.candidates.front();
   if (quiet) return best.encoding;
   if (ranking.plainAscii()) {
-    std::fprintf(err, "de4: --encoding auto: %s (the texts are plain ASCII)\n",
+    SayFormatted("de4: --encoding auto: %s (the texts are plain ASCII)\n",
                  best.encoding.c_str());
     return best.encoding;
   }
@@ -57,7 +57,7 @@ std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool q
   for (const de4reader::EncodingCandidate *c : ranking.Close())
     close += (close.empty() ? "" : ", ") + Scored(*c);
   if (!close.empty()) line += "; close: " + close;
-  std::fprintf(err, "%s\n", line.c_str());
+  SayFormatted("%s\n", line.c_str());
   return best.encoding;
 }
 

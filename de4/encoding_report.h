@@ -3,7 +3,6 @@
 #ifndef DE4_CLI_ENCODING_REPORT_H
 #define DE4_CLI_ENCODING_REPORT_H
 
-#include <cstdio>
 #include <string>
 
 #include "reader/encoding_ranking.h"
@@ -11,13 +10,11 @@
 namespace de4cli {
 
 // Plain ASCII, or the first candidate read exactly alike by others.
-void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ranking,
-                   std::FILE *err);
+void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ranking);
 
 // "--encoding auto: cp866 (score 97 of 100)", and the candidates that came
 // close, when not `quiet`; returns the encoding chosen.
-std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool quiet,
-                               std::FILE *err);
+std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool quiet);
 
 }  // namespace de4cli
 

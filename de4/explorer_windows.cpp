@@ -91,7 +91,8 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   options.output = output;
   de4reader::SystemFiles files;
   Reporters reporters(options);
-  de4reader::ExportPipeline pipeline(context.filter, files, input, context.decoder,
+  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
                                      ExportOptionsFor(options, reporters));
   pipeline.Survey();
   OutputDestination destination(options.output);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli_error.h"
+#include "messages.h"
 #include "platform.h"
 #include "reader/system_files.h"
 #include "reader/text_decoder.h"
@@ -52,10 +53,23 @@ void OutputDestination::Complete() {
   if (file_) file_->Commit();
 }
 
-Reporters::Reporters(const Options &options)
-    : read(!options.quiet && StderrIsTerminal()) {}
+void OutputDestination::Prepare() {
+  out_->Flush();
+  out_.reset();
+  if (file_) file_->Sync();
+}
 
-de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters) {
+void OutputDestination::Commit() {
+  if (file_) file_->Commit();
+}
+
+// Progress is one line for one read: forms that run at once hold their
+// messages, and the run shows how many forms are done instead.
+Reporters::Reporters(const Options &options)
+    : read(!options.quiet && StderrIsTerminal() && !SayingIntoBlock()) {}
+
+de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
+                                          const std::atomic<bool> *cancel) {
   de4reader::ExportOptions exportOptions;
   exportOptions.typed.isoDates = options.isoDates;
   exportOptions.typed.dates = options.dates;
@@ -71,6 +85,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.dataFile = options.dataFile;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
+  exportOptions.cancel = cancel;
   return exportOptions;
 }
 
@@ -86,25 +101,26 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet) {
-  const int exitCode = ReportReading(info, outcome.read, quiet, stderr);
-  if (!quiet) ReportStoredValues(info, outcome.stored, stderr);
-  return std::max(exitCode, ReportMisfits(info, outcome.misfits, stderr));
+  const int exitCode = ReportReading(info, outcome.read, quiet);
+  if (!quiet) ReportStoredValues(info, outcome.stored);
+  return std::max(exitCode, ReportMisfits(info, outcome.misfits));
 }
 
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter) {
   de4reader::SystemFiles files;
+  de4reader::TextDecoder decoder(context.decoder);
   Reporters reporters(options);
   // The columns are checked, and the dates surveyed, before an output file
   // is begun.
-  de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(),
-                                     context.decoder, ExportOptionsFor(options, reporters));
+  de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(), decoder,
+                                     ExportOptionsFor(options, reporters, context.cancel));
   ReportDataFile(pipeline.info(), options);
-  ReportPositionLimit(pipeline.info(), stderr);
+  ReportPositionLimit(pipeline.info());
   pipeline.Survey();
   if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
-  std::optional<OutputDestination> destination;
-  if (context.shared == nullptr) destination.emplace(options.output);
+  std::unique_ptr<OutputDestination> destination;
+  if (context.shared == nullptr) destination = std::make_unique<OutputDestination>(options.output);
   const OutputDestination &output = destination ? *destination : context.shared->destination;
   output.RefuseToOverwrite(options.inputs.front());
   output.RefuseToOverwrite(pipeline.info().dataFile);
@@ -112,15 +128,22 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
       makeWriter(destination ? destination->out() : context.shared->StartBlock());
   const de4reader::ExportOutcome outcome =
       ReadShowingProgress(pipeline, reporters, *writer, target);
+  writer.reset();
   // What was delivered is written, also when reading stopped early.
-  if (destination) destination->Complete();
+  if (destination && context.held != nullptr) {
+    destination->Prepare();
+    context.held->destination = std::move(destination);
+    context.held->saidBefore = BlockLength();
+  } else if (destination) {
+    destination->Complete();
+  }
   return ReportExport(pipeline.info(), outcome,
                       options.quiet || options.command == Command::Info);
 }
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
   if (options.quiet || options.dataFile || info.dataFileAskedFor.empty()) return;
-  std::fprintf(stderr,
+  SayFormatted(
                "de4: %s: its data file is %s, the one file named like %s but for case\n",
                info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
 }
@@ -131,12 +154,12 @@ void ReportTableNames(const std::vector<std::string> &inputs,
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const std::string stem = de4reader::Utf8FromPath(de4reader::PathFromUtf8(inputs[i]).stem());
     if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
-      std::fprintf(stderr,
+      SayFormatted(
                    "de4: %s: the file name is not UTF-8, so each byte of it that is not "
                    "became U+FFFD in the table name %s (--table NAME names the table)\n",
                    inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
-    std::fprintf(stderr, "de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
+    SayFormatted("de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
                  tables[i].c_str(),
                  de4reader::RenamingReason(wanted[i], maxBytes, "file").c_str());
   }
@@ -156,7 +179,7 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;
-    std::fprintf(stderr, "de4: %s: field %zu written as the column %s: %s\n",
+    SayFormatted("de4: %s: field %zu written as the column %s: %s\n",
                  pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(),
                  de4reader::RenamingReason(names[i], maxBytes, "field").c_str());
   }

@@ -4,6 +4,7 @@
 #ifndef DE4_CLI_EXPORT_RUN_H
 #define DE4_CLI_EXPORT_RUN_H
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ class OutputDestination {
   // Refuses (de4reader::Error, Failure) an output that is the file `input`.
   void RefuseToOverwrite(const std::string &input) const;
   void Complete();
+  // Complete() in two steps, for a file put in place later than it is
+  // written: Prepare writes out and syncs what is buffered and lets the
+  // buffer go; Commit then puts the file in place.
+  void Prepare();
+  void Commit();
 
  private:
   std::optional<de4writers::OutputFile> file_;
@@ -55,13 +61,22 @@ struct SharedOutput {
   }
 };
 
-// The export options the command line asks for, told to `reporters`.
+// A form's output file that waits, written, to be put in place once the
+// forms before it are done, while forms run at once (form_jobs.h).
+struct HeldOutput {
+  std::unique_ptr<OutputDestination> destination;
+  std::size_t saidBefore = 0;  // how much of the form's messages came before
+};
+
+// The export options the command line asks for, told to `reporters`;
+// `cancel`, when given, calls the read off.
 struct Reporters {
   ReadReporter read;
   MisfitReporter misfits;
   explicit Reporters(const Options &options);
 };
-de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters);
+de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
+                                          const std::atomic<bool> *cancel = nullptr);
 
 // The pipeline's document read into `writer`, progress shown as the
 // options ask.

@@ -1,13 +1,18 @@
 #include "form_run.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "cli_error.h"
 #include "export_run.h"
+#include "form_jobs.h"
 #include "forms.h"
+#include "messages.h"
+#include "platform.h"
 #include "reader/unique_names.h"
 #include "reader/utf8_paths.h"
 
@@ -43,7 +48,7 @@ bool FormFailures::Attempt(const std::string &path, const std::function<void()> 
     message = path + ": " + error.what();
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "de4: passed over: %s\n", message.c_str());
+  Say("de4: passed over: " + message + "\n");
   Failed(code);
   return false;
 }
@@ -68,7 +73,7 @@ void FormFailures::Close(bool quiet) const {
   std::string line = "de4: " + std::to_string(written_) + " form" + (written_ == 1 ? "" : "s") +
                      " written, " + std::to_string(passedOver_) + " passed over";
   if (passedOver_ > 0) line += " (exit " + std::to_string(firstFailure_) + ": the first failure's)";
-  std::fputs((line + "\n").c_str(), stderr);
+  Say(line + "\n");
 }
 
 namespace {
@@ -97,16 +102,31 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
   const std::vector<std::string> names = de4reader::UniqueNames(wanted);
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] != wanted[i])
-      std::fprintf(stderr, "de4: %s: written to %s: %s\n", forms[i].path.c_str(),
+      SayFormatted("de4: %s: written to %s: %s\n", forms[i].path.c_str(),
                    Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
                    de4reader::RenamingReason(wanted[i] + extension, de4reader::kUnlimitedName,
                                              "form")
                        .c_str());
 
+  // Each form's file is put in place once the forms before it are done,
+  // in their order: what is written, and what stops the run, is the same
+  // whatever the number of jobs.
+  struct Done {
+    HeldOutput held;
+    int exitCode = kExitOk;
+    std::exception_ptr failure;
+  };
+  std::vector<Done> done(forms.size());
   FormFailures failures(options.keepGoing);
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    const fs::path output = top / PathFromUtf8(names[i] + extension);
-    failures.Run(forms[i].path, [&] {
+  FormJobs run;
+  run.count = forms.size();
+  run.jobs = JobsFor(options, forms.size());
+  run.progress = !options.quiet && StderrIsTerminal();
+  run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
+    RunContext own{context.filter, context.decoder, nullptr,
+                   run.jobs > 1 ? &done[i].held : nullptr, &cancel};
+    try {
+      const fs::path output = top / PathFromUtf8(names[i] + extension);
       std::error_code error;
       fs::create_directories(output.parent_path(), error);
       if (error)
@@ -116,9 +136,25 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       one.inputs = {forms[i].path};
       one.output = Utf8FromPath(output);
       one.outputDir.reset();
-      return command.run(one, context);
+      done[i].exitCode = command.run(one, own);
+    } catch (...) {
+      done[i].failure = std::current_exception();
+    }
+  };
+  run.takeUp = [&](std::size_t i, const std::string &said) {
+    Done &form = done[i];
+    failures.Run(forms[i].path, [&] {
+      const std::string_view messages = said;
+      const std::size_t before = form.held.destination ? form.held.saidBefore : messages.size();
+      Say(messages.substr(0, before));
+      if (form.held.destination) form.held.destination->Commit();
+      Say(messages.substr(before));
+      if (form.failure) std::rethrow_exception(form.failure);
+      return form.exitCode;
     });
-  }
+    form = Done{};
+  };
+  RunFormJobs(run);
   if (options.keepGoing) failures.Close(options.quiet);
   return failures.exitCode();
 }

@@ -50,7 +50,7 @@ int Run(const Options &options, const char *argv0) {
         de4reader::RankEncodings(module->entries(), files,
                                  PathsOf(FindForms(options.inputs, options.recursive)),
                                  options.limit, options.dataFile),
-        options.quiet, stderr));
+        options.quiet));
   }
   RunContext context{module->entries(), *decoder};
   return RunCommand(options, context);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli_error.h"
+#include "form_jobs.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
@@ -62,6 +63,16 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v.empty()) Usage("--output-dir needs a directory");
          o.outputDir = v;
+       }},
+      {"-j,--jobs", "N", "",
+       "work on N forms at once (default: as many as there are\ncores); each form's output "
+       "and messages as with -j 1",
+       kFileCommands | SetOf(Command::List), true,
+       [](V v, Options &o) {
+         o.jobs = WholeNumber<unsigned>(v, 1, kMostJobs);
+         if (!o.jobs)
+           Usage("-j takes a number of forms from 1 to " + std::to_string(kMostJobs) + ", not '" +
+                 v + "'");
        }},
       {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
        [](V, Options &o) { o.lines = true; }},

@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::string> outputDir;   // show, csv, tsv, json --output-dir
   bool recursive = false;                 // -r: directories with the ones below
   bool keepGoing = false;                 // --keep-going
+  std::optional<unsigned> jobs;           // -j: forms at once (default: the cores)
   std::optional<std::string> dataFile;    // --data
   std::optional<std::string> filterPath;  // --filter
   std::string encoding = de4reader::kDefaultEncoding;  // --encoding

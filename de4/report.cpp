@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_error.h"
+#include "messages.h"
 #include "reader/read_end.h"
 #include "signals.h"
 
@@ -31,8 +32,7 @@ void ReadReporter::Clear() {
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
   Clear();
-  std::fprintf(stderr,
-               "de4: warning: %s: passed over a damaged record at byte %lld of %s "
+  SayFormatted("de4: warning: %s: passed over a damaged record at byte %lld of %s "
                "(%lld bytes)\n",
                info_->path.c_str(), static_cast<long long>(offset), info_->dataFile.c_str(),
                static_cast<long long>(length));
@@ -58,7 +58,7 @@ void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t l
                            std::to_string(offset) + " of " + info_->dataFile + ": " +
                            BytesAfterMarker(bytesAfter, length) +
                            " from it on look like records\n";
-  std::fputs(line.c_str(), stderr);
+  Say(line);
 }
 
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
@@ -110,35 +110,35 @@ void ReadReporter::Finish() {
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
   const std::string line =
       "de4: warning: " + de4typed::DescribeMisfit(misfit) + "; written as missing\n";
-  std::fputs(line.c_str(), stderr);
+  Say(line);
 }
 
-int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err) {
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits) {
   if (misfits == 0) return kExitOk;
-  std::fprintf(err,
+  SayFormatted(
                "de4: warning: %s: %llu value(s) did not fit the types asked for and were "
                "written as missing (--strict makes that an error)\n",
                info.path.c_str(), static_cast<unsigned long long>(misfits));
   return kExitIncomplete;
 }
 
-void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err) {
+void ReportPositionLimit(const de4reader::DocumentInfo &info) {
   if (info.dataFileSize <= de4reader::kLastFilterPosition) return;
-  std::fprintf(err,
+  SayFormatted(
                "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
                "(byte %lld): records past that cannot be read\n",
                info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
                static_cast<long long>(de4reader::kLastFilterPosition));
 }
 
-void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err) {
+void ReportFieldList(const de4reader::DocumentInfo &info) {
   if (!info.fieldListComplete)
-    std::fprintf(err, "de4: warning: %s: the field list broke off after %zu fields\n",
+    SayFormatted("de4: warning: %s: the field list broke off after %zu fields\n",
                  info.path.c_str(), info.fields.size());
 }
 
 int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
-                  bool quiet, std::FILE *err) {
+                  bool quiet) {
   if (!quiet) {
     std::string line = "de4: " + info.path + ": " + std::to_string(outcome.recordsDelivered) +
                        " record" + (outcome.recordsDelivered == 1 ? "" : "s") + " delivered";
@@ -148,9 +148,9 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
       line += "; texts passed through as stored (encoding raw)\n";
     else
       line += "; texts converted from " + info.encoding + " to UTF-8\n";
-    std::fputs(line.c_str(), err);
+    Say(line);
   }
-  ReportFieldList(info, err);
+  ReportFieldList(info);
   if (outcome.unconvertibleBytes > 0) {
     std::string line = "de4: warning: " + std::to_string(outcome.unconvertibleBytes) +
                        " stored byte(s) have no character in " + info.encoding +
@@ -159,16 +159,16 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
       line += " (the first in the field " + outcome.firstUnconvertibleField + " of record " +
               std::to_string(outcome.firstUnconvertibleRecord + 1) + ")";
     line += "\n";
-    std::fputs(line.c_str(), err);
+    Say(line);
   }
   int exitCode = kExitOk;
   if (outcome.damagedRecordsSkipped > 0) {
-    std::fprintf(err, "de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
+    SayFormatted("de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
                  static_cast<unsigned long long>(outcome.damagedRecordsSkipped));
     exitCode = kExitIncomplete;
   }
   if (outcome.endMarkersPassed > 0) {
-    std::fprintf(err,
+    SayFormatted(
                  "de4: warning: %s: read on past %llu end marker(s) that records followed; "
                  "the record at each marker was not delivered\n",
                  info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
@@ -186,11 +186,11 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     else
       line += "; --skip-damaged reads on past it";
     line += "\n";
-    std::fputs(line.c_str(), err);
+    Say(line);
     return kExitIncomplete;
   }
   if (outcome.readError) {
-    std::fprintf(err,
+    SayFormatted(
                  "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the data "
                  "file could not be read there, and nothing after it was delivered\n",
                  static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
@@ -199,7 +199,7 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   }
   if (!outcome.endedEarly) return exitCode;
   if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
-    std::fprintf(err,
+    SayFormatted(
                  "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the filter's "
                  "positions end at 2 GiB (byte %lld), so the records from there on cannot be "
                  "read; %s\n",
@@ -222,7 +222,7 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
     line += " (" + std::to_string(outcome.valuesOfAbandonedRecords) +
             " value(s) of that record were dropped)";
   line += "\n";
-  std::fputs(line.c_str(), err);
+  Say(line);
   return kExitIncomplete;
 }
 
@@ -235,7 +235,7 @@ std::string Listed(const std::vector<std::string> &names) {
 }  // namespace
 
 void ReportStoredValues(const de4reader::DocumentInfo &info,
-                        const de4reader::StoredValues &stored, std::FILE *err) {
+                        const de4reader::StoredValues &stored) {
   if (!stored.any()) return;
   std::string line = "de4: " + info.path + ": written as stored: ";
   if (!stored.numbers.empty())
@@ -243,7 +243,7 @@ void ReportStoredValues(const de4reader::DocumentInfo &info,
   if (!stored.dates.empty())
     line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
             " (--dates iso gives dates and times)";
-  std::fprintf(err, "%s\n", line.c_str());
+  SayFormatted("%s\n", line.c_str());
 }
 
 }  // namespace de4cli

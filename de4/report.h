@@ -5,7 +5,6 @@
 #define DE4_CLI_REPORT_H
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "reader/document_reader.h"
@@ -45,7 +44,7 @@ class ReadReporter : public de4reader::ReadObserver {
 // kExitIncomplete when records were missed, else kExitOk.  `quiet` leaves
 // out the count, but never a warning that records were missed.
 int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
-                  bool quiet, std::FILE *err);
+                  bool quiet);
 
 // Each value that did not fit the type asked for, one line on stderr.
 class MisfitReporter : public de4typed::MisfitObserver {
@@ -55,20 +54,20 @@ class MisfitReporter : public de4typed::MisfitObserver {
 
 // The closing line for values written as missing because they did not
 // fit; kExitIncomplete when there were any, else kExitOk.
-int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits, std::FILE *err);
+int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits);
 
 // A warning, before the read, for a data file larger than the filter's
 // positions reach.
-void ReportPositionLimit(const de4reader::DocumentInfo &info, std::FILE *err);
+void ReportPositionLimit(const de4reader::DocumentInfo &info);
 
 // A warning for a field list that broke off, and for stored bytes without
 // a character.
 // One line naming the columns written as stored that --numbers ieee or
 // --dates iso would type; nothing when there are none.
 void ReportStoredValues(const de4reader::DocumentInfo &info,
-                        const de4reader::StoredValues &stored, std::FILE *err);
+                        const de4reader::StoredValues &stored);
 
-void ReportFieldList(const de4reader::DocumentInfo &info, std::FILE *err);
+void ReportFieldList(const de4reader::DocumentInfo &info);
 
 }  // namespace de4cli
 

@@ -106,6 +106,22 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
 #endif
 }
 
+TextDecoder::TextDecoder(const TextDecoder &other)
+    : encoding_(other.encoding_),
+      raw_(other.raw_),
+      byTable_(other.byTable_),
+      asciiAsIs_(other.asciiAsIs_),
+      table_(other.table_) {
+#ifdef DE4_WITH_ICONV
+  if (other.handle_ == nullptr) return;
+  iconv_t handle = iconv_open("UTF-8", encoding_.c_str());
+  // It opened once, so it opens again unless iconv runs out of memory.
+  if (handle == kNoIconv)
+    throw Error(Cause::Failure, "cannot convert from " + encoding_ + " once more");
+  handle_ = handle;
+#endif
+}
+
 TextDecoder::~TextDecoder() {
 #ifdef DE4_WITH_ICONV
   if (handle_ != nullptr) iconv_close(AsIconv(handle_));

@@ -28,8 +28,12 @@ class TextDecoder {
   // `encoding` is an iconv name, or "raw" to pass the bytes through.
   // Throws Error (Usage) for an encoding iconv does not know.
   explicit TextDecoder(const std::string &encoding);
+  // A decoder of the same encoding that counts from 0, for one document:
+  // the count tells a read's own bytes without a character, and two
+  // copies may be used on two threads at once.  The table is copied; an
+  // iconv encoding gets a conversion state of its own.
+  TextDecoder(const TextDecoder &other);
   ~TextDecoder();
-  TextDecoder(const TextDecoder &) = delete;
   TextDecoder &operator=(const TextDecoder &) = delete;
 
   // Appends `stored` as UTF-8 to `out`.  A byte without a character in the

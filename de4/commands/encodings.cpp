@@ -70,7 +70,7 @@ int RunEncodings(const Options &options, RunContext &context) {
   const std::string about = options.inputs.size() == 1
                                 ? options.inputs.front()
                                 : std::to_string(options.inputs.size()) + " forms";
-  if (!options.quiet) ReportRanking(about, ranking, stderr);
+  if (!options.quiet) ReportRanking(about, ranking);
   return kExitOk;
 }
 

@@ -13,8 +13,9 @@ namespace {
 
 int RunFields(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
-  de4reader::DocumentReader reader(context.filter, files, options.inputs.front(),
-                                   context.decoder, options.dataFile);
+  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::DocumentReader reader(context.filter, files, options.inputs.front(), decoder,
+                                   options.dataFile);
   ReportDataFile(reader.info(), options);
   std::optional<OutputDestination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);
@@ -27,7 +28,7 @@ int RunFields(const Options &options, RunContext &context) {
   else
     de4writers::WriteFieldList(reader.info(), out);
   if (destination) destination->Complete();
-  ReportFieldList(reader.info(), stderr);
+  ReportFieldList(reader.info());
   return kExitOk;
 }
 

@@ -10,7 +10,10 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_jobs.h"
 #include "de4/form_run.h"
+#include "de4/messages.h"
+#include "de4/platform.h"
 #include "reader/system_files.h"
 #include "reader/read_end.h"
 #include "writers/json_writer.h"
@@ -35,32 +38,36 @@ struct Listed {
   de4reader::ReadOutcome outcome;
   std::optional<std::string> error;  // the form could not be read
   bool noDataFile = false;
+  int exitCode = kExitOk;
 };
 
 Listed ListForm(const Options &options, RunContext &context, const std::string &path,
-                FormFailures &failures) {
+                const std::atomic<bool> &cancel) {
   Listed listed;
   listed.path = path;
   de4reader::SystemFiles files;
+  de4reader::TextDecoder decoder(context.decoder);
   Reporters reporters(options);
   try {
-    de4reader::ExportPipeline pipeline(context.filter, files, path, context.decoder,
-                                       ExportOptionsFor(options, reporters));
+    de4reader::ExportPipeline pipeline(context.filter, files, path, decoder,
+                                       ExportOptionsFor(options, reporters, &cancel));
     ReportDataFile(pipeline.info(), options);
     listed.dataPath = pipeline.info().dataFile;
     listed.fields = pipeline.info().fields.size();
     NoSink sink;
+    reporters.read.Start(pipeline.info());
     listed.outcome = pipeline.ReadInto(sink);
+    reporters.read.Finish();
     const bool missed = de4reader::MissedRecords(de4reader::EndOf(listed.outcome)) ||
                         listed.outcome.damagedRecordsSkipped > 0;
-    failures.Finished(missed ? kExitIncomplete : kExitOk);
+    listed.exitCode = missed ? kExitIncomplete : kExitOk;
   } catch (const de4reader::Error &error) {
     listed.error = error.what();
     listed.noDataFile = error.cause() == de4reader::Cause::NoDataFile;
-    failures.Failed(ExitCodeOf(error.cause()));
+    listed.exitCode = ExitCodeOf(error.cause());
   } catch (const std::exception &error) {
     listed.error = path + ": " + error.what();
-    failures.Failed(kExitFailure);
+    listed.exitCode = kExitFailure;
   }
   return listed;
 }
@@ -131,9 +138,22 @@ void WriteJson(const std::vector<Listed> &forms, de4writers::Output &out) {
 
 int RunList(const Options &options, RunContext &context) {
   FormFailures failures(true);
-  std::vector<Listed> forms;
-  for (const std::string &path : options.inputs)
-    forms.push_back(ListForm(options, context, path, failures));
+  std::vector<Listed> forms(options.inputs.size());
+  FormJobs run;
+  run.count = forms.size();
+  run.jobs = JobsFor(options, forms.size());
+  run.progress = !options.quiet && StderrIsTerminal();
+  run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
+    forms[i] = ListForm(options, context, options.inputs[i], cancel);
+  };
+  run.takeUp = [&](std::size_t i, const std::string &said) {
+    Say(said);
+    if (forms[i].error)
+      failures.Failed(forms[i].exitCode);
+    else
+      failures.Finished(forms[i].exitCode);
+  };
+  RunFormJobs(run);
   OutputDestination destination(options.output);
   if (options.json)
     WriteJson(forms, destination.out());

@@ -35,16 +35,17 @@ int RunSql(const Options &options, RunContext &context) {
     // Passed over with --keep-going only when it cannot be opened: a table
     // begun in the dump is finished or fails the whole dump.
     std::unique_ptr<de4reader::ExportPipeline> opened;
+    de4reader::TextDecoder decoder(context.decoder);
     const bool open = failures.Attempt(options.inputs[i], [&] {
       opened = std::make_unique<de4reader::ExportPipeline>(
-          context.filter, files, options.inputs[i], context.decoder,
+          context.filter, files, options.inputs[i], decoder,
           ExportOptionsFor(options, reporters));
     });
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
     ReportDataFile(pipeline.info(), options);
     destination.RefuseToOverwrite(pipeline.info().dataFile);
-    ReportPositionLimit(pipeline.info(), stderr);
+    ReportPositionLimit(pipeline.info());
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {

@@ -52,7 +52,8 @@ int ExportTables(const Options &options, RunContext &context,
     for (const std::string &input : options.inputs) {
       std::string dataFile;
       try {
-        de4reader::DocumentReader document(context.filter, files, input, context.decoder,
+        de4reader::TextDecoder decoder(context.decoder);
+        de4reader::DocumentReader document(context.filter, files, input, decoder,
                                            options.dataFile);
         dataFile = document.info().dataFile;
       } catch (const de4reader::Error &) {
@@ -78,10 +79,11 @@ int ExportTables(const Options &options, RunContext &context,
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     // A table is one transaction: a form that fails leaves none behind.
     failures.Run(options.inputs[i], [&] {
-      de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i],
-                                         context.decoder, ExportOptionsFor(options, reporters));
+      de4reader::TextDecoder decoder(context.decoder);
+      de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
+                                         ExportOptionsFor(options, reporters));
       ReportDataFile(pipeline.info(), options);
-      ReportPositionLimit(pipeline.info(), stderr);
+      ReportPositionLimit(pipeline.info());
       ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
       de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
       const de4reader::ExportOutcome outcome =

@@ -7,7 +7,9 @@
 TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -175,6 +177,117 @@ TEST_F(DirectoryTest, OutputDirStopsAtTheFirstUnreadableFormOrWithKeepGoingPasse
                            "customer.tsv is taken by an earlier form"),
             std::string::npos)
       << twice.err;
+}
+
+// Everything below `dir`: each file's path and its bytes.
+std::map<std::string, std::string> Tree(const fs::path &dir) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto &entry : fs::recursive_directory_iterator(dir, error))
+    files[fs::relative(entry.path(), dir).string()] =
+        entry.is_regular_file() ? ReadText(entry.path()) : "(directory)";
+  return files;
+}
+
+// -j N writes and says what -j 1 does, whatever the timing: the same
+// files, the same stdout and stderr, the same exit code; a run that stops
+// at a form leaves the forms after it as they were, also those read by
+// then.
+TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
+  // More forms below, of several sizes; one has a byte that ASCII lacks.
+  for (int i = 1; i <= 8; ++i) {
+    std::vector<std::string> names(static_cast<std::size_t>(i * 300), "f" + std::to_string(i));
+    if (i == 3) names[7] = "caf\xE9";
+    char name[16];
+    std::snprintf(name, sizeof name, "sub/F%02d", i);
+    Put(Form(names), std::string(name) + ".DBS", std::string(name) + ".dbm");
+  }
+  const fs::path out = scratch_.path() / "out";
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {"csv, passing over", {"csv", "shop", "-r", "--keep-going", "--output-dir", "out"}, 4},
+      {"csv, stopped by the second form", {"csv", "shop", "-r", "--output-dir", "out"}, 4},
+      {"json, damaged records passed over, bytes without a character",
+       {"json", "--lines", "shop", "-r", "--keep-going", "--skip-damaged", "--encoding", "ascii",
+        "--output-dir", "out"},
+       4},
+      {"tsv of the readable forms", {"tsv", "shop/sub", "shop/orders.dbs", "--output-dir", "out"},
+       6},
+      {"list", {"list", "shop", "-r"}, 4},
+      {"list --json", {"list", "shop", "-r", "--json", "--skip-damaged"}, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Seen {
+      ChildRun run;
+      std::map<std::string, std::string> files;
+    };
+    std::vector<Seen> seen;
+    for (const char *jobs : {"1", "4", "16", ""}) {
+      SCOPED_TRACE(std::string("-j ") + jobs);
+      fs::remove_all(out);
+      fs::create_directories(out / "sub");
+      WriteFile(out / "orders.csv", std::string_view("old\n"));
+      WriteFile(out / "sub/F05.csv", std::string_view("old\n"));
+      std::vector<std::string> arguments = c.arguments;
+      if (*jobs != '\0') arguments.insert(arguments.end(), {"-j", jobs});
+      seen.push_back({De4(arguments), Tree(out)});
+      const Seen &now = seen.back();
+      EXPECT_EQ(now.run.exitCode, c.exitCode) << now.run.err;
+      EXPECT_EQ(now.run.out, seen.front().run.out);
+      EXPECT_EQ(now.run.err, seen.front().run.err);
+      EXPECT_EQ(now.files, seen.front().files);
+    }
+    const Seen &first = seen.front();
+    if (std::string(c.name) == "csv, stopped by the second form") {
+      EXPECT_EQ(first.files.at("CUSTOMER.csv"), "NAME,N\r\nann,1\r\nbob,2\r\n");
+      EXPECT_EQ(first.files.at("orders.csv"), "old\n");
+      EXPECT_EQ(first.files.at("sub/F05.csv"), "old\n");
+      EXPECT_EQ(first.files.count("sub/F01.csv"), 0u);
+    }
+    if (c.arguments[0] == std::string("json")) {
+      // Each form counts its own bytes without a character.
+      std::size_t warnings = 0;
+      for (std::size_t at = 0; (at = first.run.err.find("have no character", at)) !=
+                               std::string::npos;
+           ++at)
+        ++warnings;
+      EXPECT_EQ(warnings, 1u) << first.run.err;
+      EXPECT_EQ(first.files.count("sub/F08.jsonl"), 1u);
+    }
+  }
+}
+
+// -j takes a number of forms from 1 on; the commands that write one output
+// form after form refuse it.
+TEST_F(DirectoryTest, JobsAreANumberOfFormsForTheCommandsThatWriteAFilePerForm) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"csv", "shop", "--output-dir", "out", "-j", "0"}, "-j takes a number of forms from 1"},
+      {{"csv", "shop", "--output-dir", "out", "--jobs", "many"}, "not 'many'"},
+      {{"list", "shop", "-j", "-2"}, "-j takes a number of forms"},
+      {{"list", "shop", "-j", "257"}, "from 1 to 256, not '257'"},
+      {{"sqlite", "shop", "-o", "all.db", "-j", "2"}, "--jobs is not an option of sqlite"},
+      {{"sql", "shop", "--jobs", "2"}, "--jobs is not an option of sql"},
+      {{"info", "shop", "-j", "2"}, "--jobs is not an option of info"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.message);
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(scratch_.path() / "out"));
+    EXPECT_FALSE(fs::exists(scratch_.path() / "all.db"));
+  }
+  // More jobs than forms, and one form to standard output.
+  ChildRun one = De4({"csv", "shop/CUSTOMER.DBS", "-j", "64", "-q"});
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, "NAME,N\r\nann,1\r\nbob,2\r\n");
 }
 
 TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {

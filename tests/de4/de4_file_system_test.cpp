@@ -99,17 +99,19 @@ class De4FileSystem : public ::testing::Test {
 
   // Waits until `pid` has a file open in the output directory (its
   // temporary file, named or not), or has ended; true in the first case.
-  bool WaitForOutputOpen(pid_t pid) {
+  bool WaitForOutputOpen(pid_t pid, std::size_t files = 1) {
     const std::string prefix = out_.string() + "/";
     const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     for (;;) {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) return false;
       std::error_code error;
+      std::size_t open = 0;
       for (const auto &entry : fs::directory_iterator(fds, error)) {
         std::error_code ignored;
-        if (fs::read_symlink(entry.path(), ignored).string().rfind(prefix, 0) == 0) return true;
+        if (fs::read_symlink(entry.path(), ignored).string().rfind(prefix, 0) == 0) ++open;
       }
+      if (open >= files) return true;
       usleep(200);
     }
   }
@@ -362,6 +364,34 @@ TEST_F(De4FileSystem, SignalsLeaveTheDirectoryAsItWasAndIgnoredOnesStayIgnored) 
     EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
     EXPECT_EQ(fs::file_size(x), 6 + 400000 * 39u);
     WriteFile(x, Text("old"));
+  }
+}
+
+// Forms written at once are stopped together: each output is as it was or
+// complete, and nothing lies beside them.
+TEST_F(De4FileSystem, SignalsStopFormsWrittenAtOnceAndLeaveEachFileAsItWasOrWhole) {
+  const fs::path forms = dir_ / "forms";
+  fs::create_directory(forms);
+  const DatabaseBuilder big = BigDatabase();
+  std::vector<std::string> names;
+  for (const char *name : {"A", "B", "C", "D"}) {
+    InstallDatabase(forms, big, name);
+    names.push_back(std::string(name) + ".csv");
+  }
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    for (const std::string &name : names) WriteFile(out_ / name, Text("old"));
+    pid_t child = Start({"csv", forms.string(), "--output-dir", out_.string(), "-j", "4"});
+    ASSERT_TRUE(WaitForOutputOpen(child, 2)) << "de4 ended before it could be stopped";
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Names(out_), names);
+    for (const std::string &name : names) {
+      const std::string text = ReadText(out_ / name);
+      EXPECT_TRUE(text == "old" || text.size() == 6 + 400000 * 39u) << name << ": " << text.size();
+    }
   }
 }
 

@@ -56,7 +56,7 @@ void OutputDestination::Complete() {
 void OutputDestination::Prepare() {
   out_->Flush();
   out_.reset();
-  if (file_) file_->Sync();
+  if (file_) file_->StartSync();
 }
 
 void OutputDestination::Commit() {
@@ -66,7 +66,7 @@ void OutputDestination::Commit() {
 // Progress is one line for one read: forms that run at once hold their
 // messages, and the run shows how many forms are done instead.
 Reporters::Reporters(const Options &options)
-    : read(!options.quiet && StderrIsTerminal() && !SayingIntoBlock()) {}
+    : read(!options.quiet && StderrIsTerminal() && CurrentBlock() == nullptr) {}
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel) {
@@ -131,9 +131,12 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   writer.reset();
   // What was delivered is written, also when reading stopped early.
   if (destination && context.held != nullptr) {
-    destination->Prepare();
-    context.held->destination = std::move(destination);
-    context.held->saidBefore = BlockLength();
+    // A form called off is not put in place: nothing is synced for it.
+    if (context.cancel == nullptr || !context.cancel->load()) {
+      destination->Prepare();
+      context.held->destination = std::move(destination);
+      context.held->saidBefore = CurrentBlock() != nullptr ? CurrentBlock()->Length() : 0;
+    }
   } else if (destination) {
     destination->Complete();
   }

@@ -38,8 +38,8 @@ class OutputDestination {
   void RefuseToOverwrite(const std::string &input) const;
   void Complete();
   // Complete() in two steps, for a file put in place later than it is
-  // written: Prepare writes out and syncs what is buffered and lets the
-  // buffer go; Commit then puts the file in place.
+  // written: Prepare writes out what is buffered, lets the buffer go and
+  // starts the sync; Commit then ends the sync and puts the file in place.
   void Prepare();
   void Commit();
 

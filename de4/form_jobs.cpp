@@ -1,5 +1,9 @@
 #include "form_jobs.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +18,23 @@
 
 namespace de4cli {
 
+#ifndef _WIN32
+namespace {
+
+// The cores this process may run on (taskset, a container's share), as
+// nproc counts them.
+unsigned Cores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1u, static_cast<unsigned>(CPU_COUNT(&set)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+#endif
+
 unsigned JobsFor(const Options &options, std::size_t forms) {
 #ifdef _WIN32
   // One temporary output file at a time is all the console's Ctrl-C
@@ -22,8 +43,7 @@ unsigned JobsFor(const Options &options, std::size_t forms) {
   (void)forms;
   return 1;
 #else
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned wanted = std::min(options.jobs.value_or(cores), kMostJobs);
+  const unsigned wanted = std::min(options.jobs.value_or(Cores()), kMostJobs);
   return static_cast<unsigned>(std::clamp<std::size_t>(forms, 1, wanted));
 #endif
 }
@@ -64,7 +84,7 @@ class FormsDoneLine {
 };
 
 struct FormState {
-  std::string said;
+  MessageBlock said;
   std::exception_ptr failure;  // the work threw, against its promise
   bool done = false;
 };
@@ -97,8 +117,7 @@ class Workers {
       line.Clear();
       FormState &form = forms_[i];
       if (form.failure) std::rethrow_exception(form.failure);
-      run_.takeUp(i, form.said);
-      form.said = std::string();
+      run_.takeUp(i, form.said.Text());
       lock.lock();
       ++takenUp_;
       lock.unlock();
@@ -121,7 +140,7 @@ class Workers {
       }
       FormState &form = forms_[i];
       try {
-        MessageBlock block(form.said);
+        SayingInto block(form.said);
         run_.work(i, cancel_);
       } catch (...) {
         form.failure = std::current_exception();

@@ -6,15 +6,35 @@
 namespace de4cli {
 
 namespace {
-thread_local std::string *current = nullptr;
+thread_local MessageBlock *current = nullptr;
 }  // namespace
 
-void Say(std::string_view text) {
-  if (current != nullptr) {
-    current->append(text);
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void MessageBlock::Add(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  text_.append(text);
+}
+
+std::string MessageBlock::Text() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return text_;
+}
+
+std::size_t MessageBlock::Length() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return text_.size();
+}
+
+SayingInto::SayingInto(MessageBlock &block) : previous_(current) { current = &block; }
+
+SayingInto::~SayingInto() { current = previous_; }
+
+MessageBlock *CurrentBlock() { return current; }
+
+void SayTo(MessageBlock *block, std::string_view text) {
+  if (block != nullptr)
+    block->Add(text);
+  else
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void SayFormatted(const char *format, ...) {
@@ -40,13 +60,5 @@ void SayFormatted(const char *format, ...) {
   text.pop_back();
   Say(text);
 }
-
-MessageBlock::MessageBlock(std::string &block) : previous_(current) { current = &block; }
-
-MessageBlock::~MessageBlock() { current = previous_; }
-
-bool SayingIntoBlock() { return current != nullptr; }
-
-std::size_t BlockLength() { return current != nullptr ? current->size() : 0; }
 
 }  // namespace de4cli

@@ -6,32 +6,48 @@
 #define DE4_CLI_MESSAGES_H
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace de4cli {
 
-// `text` (whole lines) to this thread's block, else to stderr.
-void Say(std::string_view text);
-// As Say, printf's way.
-[[gnu::format(printf, 1, 2)]] void SayFormatted(const char *format, ...);
-
-// While it lives, what this thread says goes to `block`.
+// The messages of one form, in the order they were said; the threads of
+// one export may add to it at once.
 class MessageBlock {
  public:
-  explicit MessageBlock(std::string &block);
-  ~MessageBlock();
-  MessageBlock(const MessageBlock &) = delete;
-  MessageBlock &operator=(const MessageBlock &) = delete;
+  void Add(std::string_view text);
+  // What it holds so far.
+  std::string Text() const;
+  std::size_t Length() const;
 
  private:
-  std::string *previous_;
+  mutable std::mutex mutex_;
+  std::string text_;
 };
 
-// Whether what this thread says is held in a block.
-bool SayingIntoBlock();
-// How much this thread's block holds so far (0 without one).
-std::size_t BlockLength();
+// While it lives, what this thread says goes to `block`.
+class SayingInto {
+ public:
+  explicit SayingInto(MessageBlock &block);
+  ~SayingInto();
+  SayingInto(const SayingInto &) = delete;
+  SayingInto &operator=(const SayingInto &) = delete;
+
+ private:
+  MessageBlock *previous_;
+};
+
+// The block this thread says into; null: stderr.  An observer that may be
+// called on another thread of the export keeps the one it was made on.
+MessageBlock *CurrentBlock();
+
+// `text` (whole lines) to `block`, or to stderr when it is null.
+void SayTo(MessageBlock *block, std::string_view text);
+// `text` to this thread's block, else to stderr.
+inline void Say(std::string_view text) { SayTo(CurrentBlock(), text); }
+// As Say, printf's way.
+[[gnu::format(printf, 1, 2)]] void SayFormatted(const char *format, ...);
 
 }  // namespace de4cli
 

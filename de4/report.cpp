@@ -11,7 +11,8 @@ namespace de4cli {
 
 using Clock = std::chrono::steady_clock;
 
-ReadReporter::ReadReporter(bool progress) : progress_(progress), start_(Clock::now()) {}
+ReadReporter::ReadReporter(bool progress)
+    : progress_(progress), start_(Clock::now()), block_(CurrentBlock()) {}
 
 void ReadReporter::Start(const de4reader::DocumentInfo &info) {
   info_ = &info;
@@ -32,10 +33,9 @@ void ReadReporter::Clear() {
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
   Clear();
-  SayFormatted("de4: warning: %s: passed over a damaged record at byte %lld of %s "
-               "(%lld bytes)\n",
-               info_->path.c_str(), static_cast<long long>(offset), info_->dataFile.c_str(),
-               static_cast<long long>(length));
+  SayTo(block_, "de4: warning: " + info_->path + ": passed over a damaged record at byte " +
+                    std::to_string(offset) + " of " + info_->dataFile + " (" +
+                    std::to_string(length) + " bytes)\n");
 }
 
 namespace {
@@ -58,7 +58,7 @@ void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t l
                            std::to_string(offset) + " of " + info_->dataFile + ": " +
                            BytesAfterMarker(bytesAfter, length) +
                            " from it on look like records\n";
-  Say(line);
+  SayTo(block_, line);
 }
 
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
@@ -110,7 +110,7 @@ void ReadReporter::Finish() {
 void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
   const std::string line =
       "de4: warning: " + de4typed::DescribeMisfit(misfit) + "; written as missing\n";
-  Say(line);
+  SayTo(block_, line);
 }
 
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits) {

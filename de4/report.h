@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "messages.h"
 #include "reader/document_reader.h"
 #include "reader/stored_value_hints.h"
 #include "reader/typed_records.h"
@@ -38,6 +39,8 @@ class ReadReporter : public de4reader::ReadObserver {
   std::size_t lineLength_ = 0;
   int64_t offset_ = 0;
   uint64_t records_ = 0;
+  // Where its warnings go: the block of the thread it was made on.
+  MessageBlock *block_;
 };
 
 // Writes the closing lines and returns the exit code the run ends with:
@@ -50,6 +53,9 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
 class MisfitReporter : public de4typed::MisfitObserver {
  public:
   void DoesNotFit(const de4typed::Misfit &misfit) override;
+
+ private:
+  MessageBlock *block_ = CurrentBlock();
 };
 
 // The closing line for values written as missing because they did not

@@ -72,9 +72,10 @@ class OutputFile {
   // Syncs the file and puts it in place of the target, then syncs the
   // directory.  A device or a FIFO is only closed.
   void Commit();
-  // The sync alone, ahead of Commit (which then does not sync again), so
-  // that files written at once on several threads sync at once too.
-  void Sync();
+  // Starts writing the file's bytes to the disk without waiting for them
+  // (where the system can), so that the sync of a later Commit is short:
+  // files written on several threads at once are put in place one by one.
+  void StartSync();
 
  private:
   void OpenTemporary(const std::string &directory);
@@ -83,6 +84,7 @@ class OutputFile {
   void Discard();
   // Frees the slot that names the temporary file for a signal handler.
   void Unnote();
+  void Sync();
 
   std::string path_;
   OutputTarget target_;
@@ -92,7 +94,6 @@ class OutputFile {
   bool unnamed_ = false;           // O_TMPFILE
   int fd_ = -1;
   bool committed_ = false;
-  bool synced_ = false;
   std::size_t slot_ = 0;  // of the named temporary file
 };
 

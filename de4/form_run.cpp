@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -115,18 +116,28 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
     HeldOutput held;
     int exitCode = kExitOk;
     std::exception_ptr failure;
+    std::vector<fs::path> made;  // the directories it made, the deepest first
   };
   std::vector<Done> done(forms.size());
+  std::mutex making;
   FormFailures failures(options.keepGoing);
   FormJobs run;
   run.count = forms.size();
   run.jobs = JobsFor(options, forms.size());
   run.progress = !options.quiet && StderrIsTerminal();
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
-    RunContext own{context.filter, context.decoder, nullptr,
-                   run.jobs > 1 ? &done[i].held : nullptr, &cancel};
+    const bool atOnce = run.jobs > 1;
+    RunContext own{context.filter, context.decoder, nullptr, atOnce ? &done[i].held : nullptr,
+                   atOnce ? &cancel : nullptr};
     try {
       const fs::path output = top / PathFromUtf8(names[i] + extension);
+      // One form at a time makes directories: two that need the same one
+      // never race, and each knows the ones it made.
+      std::unique_lock<std::mutex> lock(making);
+      std::error_code missing;
+      for (fs::path p = output.parent_path();
+           !p.empty() && p != p.parent_path() && !fs::exists(p, missing); p = p.parent_path())
+        done[i].made.push_back(p);
       std::error_code error;
       fs::create_directories(output.parent_path(), error);
       if (error)
@@ -136,6 +147,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       one.inputs = {forms[i].path};
       one.output = Utf8FromPath(output);
       one.outputDir.reset();
+      lock.unlock();
       done[i].exitCode = command.run(one, own);
     } catch (...) {
       done[i].failure = std::current_exception();
@@ -143,6 +155,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
   };
   run.takeUp = [&](std::size_t i, const std::string &said) {
     Done &form = done[i];
+    form.made.clear();
     failures.Run(forms[i].path, [&] {
       const std::string_view messages = said;
       const std::size_t before = form.held.destination ? form.held.saidBefore : messages.size();
@@ -154,7 +167,19 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
     });
     form = Done{};
   };
-  RunFormJobs(run);
+  try {
+    RunFormJobs(run);
+  } catch (...) {
+    // The forms after the one that stopped the run leave nothing, as when
+    // they are never begun: their files, then the directories only they
+    // made, once empty.
+    for (auto form = done.rbegin(); form != done.rend(); ++form) {
+      form->held.destination.reset();
+      std::error_code ignored;
+      for (const fs::path &directory : form->made) fs::remove(directory, ignored);
+    }
+    throw;
+  }
   if (options.keepGoing) failures.Close(options.quiet);
   return failures.exitCode();
 }

@@ -42,7 +42,7 @@ struct Listed {
 };
 
 Listed ListForm(const Options &options, RunContext &context, const std::string &path,
-                const std::atomic<bool> &cancel) {
+                const std::atomic<bool> *cancel) {
   Listed listed;
   listed.path = path;
   de4reader::SystemFiles files;
@@ -50,7 +50,7 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
   Reporters reporters(options);
   try {
     de4reader::ExportPipeline pipeline(context.filter, files, path, decoder,
-                                       ExportOptionsFor(options, reporters, &cancel));
+                                       ExportOptionsFor(options, reporters, cancel));
     ReportDataFile(pipeline.info(), options);
     listed.dataPath = pipeline.info().dataFile;
     listed.fields = pipeline.info().fields.size();
@@ -144,7 +144,7 @@ int RunList(const Options &options, RunContext &context) {
   run.jobs = JobsFor(options, forms.size());
   run.progress = !options.quiet && StderrIsTerminal();
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
-    forms[i] = ListForm(options, context, options.inputs[i], cancel);
+    forms[i] = ListForm(options, context, options.inputs[i], run.jobs > 1 ? &cancel : nullptr);
   };
   run.takeUp = [&](std::size_t i, const std::string &said) {
     Say(said);

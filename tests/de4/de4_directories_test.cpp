@@ -202,6 +202,9 @@ TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
     std::snprintf(name, sizeof name, "sub/F%02d", i);
     Put(Form(names), std::string(name) + ".DBS", std::string(name) + ".dbm");
   }
+  // Its directory in the output is made by no form before it.
+  fs::create_directories(shop_ / "later");
+  Put(Form({"late"}), "later/LATE.DBS", "later/LATE.dbm");
   const fs::path out = scratch_.path() / "out";
   struct Case {
     const char *name;
@@ -247,6 +250,7 @@ TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
       EXPECT_EQ(first.files.at("orders.csv"), "old\n");
       EXPECT_EQ(first.files.at("sub/F05.csv"), "old\n");
       EXPECT_EQ(first.files.count("sub/F01.csv"), 0u);
+      EXPECT_EQ(first.files.count("later"), 0u);
     }
     if (c.arguments[0] == std::string("json")) {
       // Each form counts its own bytes without a character.
@@ -257,6 +261,7 @@ TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
         ++warnings;
       EXPECT_EQ(warnings, 1u) << first.run.err;
       EXPECT_EQ(first.files.count("sub/F08.jsonl"), 1u);
+      EXPECT_EQ(first.files.count("later/LATE.jsonl"), 1u);
     }
   }
 }

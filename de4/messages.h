@@ -46,8 +46,13 @@ MessageBlock *CurrentBlock();
 void SayTo(MessageBlock *block, std::string_view text);
 // `text` to this thread's block, else to stderr.
 inline void Say(std::string_view text) { SayTo(CurrentBlock(), text); }
-// As Say, printf's way.
-[[gnu::format(printf, 1, 2)]] void SayFormatted(const char *format, ...);
+// As Say, printf's way (C99's, also with mingw-w64).
+#ifdef __MINGW32__
+[[gnu::format(gnu_printf, 1, 2)]]
+#else
+[[gnu::format(printf, 1, 2)]]
+#endif
+void SayFormatted(const char *format, ...);
 
 }  // namespace de4cli
 

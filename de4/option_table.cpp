@@ -65,8 +65,8 @@ std::vector<OptionSpec> MakeTable() {
          o.outputDir = v;
        }},
       {"-j,--jobs", "N", "",
-       "work on N forms at once (default: as many as there are\ncores); each form's output "
-       "and messages as with -j 1",
+       "work on N forms at once (1 to 256; default: one per\ncore); the files, messages and "
+       "exit code are those of\n-j 1",
        kFileCommands | SetOf(Command::List), true,
        [](V v, Options &o) {
          o.jobs = WholeNumber<unsigned>(v, 1, kMostJobs);

@@ -56,7 +56,10 @@ void OutputDestination::Complete() {
 void OutputDestination::Prepare() {
   out_->Flush();
   out_.reset();
-  if (file_) file_->StartSync();
+}
+
+void OutputDestination::Sync() {
+  if (file_) file_->Sync();
 }
 
 void OutputDestination::Commit() {
@@ -134,8 +137,11 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
     // A form called off is not put in place: nothing is synced for it.
     if (context.cancel == nullptr || !context.cancel->load()) {
       destination->Prepare();
-      context.held->destination = std::move(destination);
-      context.held->saidBefore = CurrentBlock() != nullptr ? CurrentBlock()->Length() : 0;
+      HeldOutput &held = *context.held;
+      held.destination = std::move(destination);
+      held.synced = std::async(std::launch::async,
+                               [file = held.destination.get()] { file->Sync(); });
+      held.saidBefore = CurrentBlock() != nullptr ? CurrentBlock()->Length() : 0;
     }
   } else if (destination) {
     destination->Complete();

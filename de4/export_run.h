@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +38,11 @@ class OutputDestination {
   // Refuses (de4reader::Error, Failure) an output that is the file `input`.
   void RefuseToOverwrite(const std::string &input) const;
   void Complete();
-  // Complete() in two steps, for a file put in place later than it is
-  // written: Prepare writes out what is buffered, lets the buffer go and
-  // starts the sync; Commit then ends the sync and puts the file in place.
+  // Complete() in steps, for a file put in place later than it is written:
+  // Prepare writes out what is buffered and lets the buffer go; Sync (on
+  // any thread) syncs the file; Commit puts it in place.
   void Prepare();
+  void Sync();
   void Commit();
 
  private:
@@ -62,9 +64,12 @@ struct SharedOutput {
 };
 
 // A form's output file that waits, written, to be put in place once the
-// forms before it are done, while forms run at once (form_jobs.h).
+// forms before it are done, while forms run at once (form_jobs.h).  It is
+// synced on a thread of its own meanwhile: the disk's waits overlap, and
+// the form's thread goes on to the next form.
 struct HeldOutput {
   std::unique_ptr<OutputDestination> destination;
+  std::future<void> synced;    // waited for before the file is put in place
   std::size_t saidBefore = 0;  // how much of the form's messages came before
 };
 

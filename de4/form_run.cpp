@@ -160,7 +160,10 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       const std::string_view messages = said;
       const std::size_t before = form.held.destination ? form.held.saidBefore : messages.size();
       Say(messages.substr(0, before));
-      if (form.held.destination) form.held.destination->Commit();
+      if (form.held.destination) {
+        form.held.synced.get();
+        form.held.destination->Commit();
+      }
       Say(messages.substr(before));
       if (form.failure) std::rethrow_exception(form.failure);
       return form.exitCode;
@@ -174,6 +177,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
     // they are never begun: their files, then the directories only they
     // made, once empty.
     for (auto form = done.rbegin(); form != done.rend(); ++form) {
+      if (form->held.synced.valid()) form->held.synced.wait();
       form->held.destination.reset();
       std::error_code ignored;
       for (const fs::path &directory : form->made) fs::remove(directory, ignored);

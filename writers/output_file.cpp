@@ -282,15 +282,10 @@ void OutputFile::LinkAndRename() {
   Fail("cannot replace", path_, EEXIST);
 }
 
-void OutputFile::StartSync() {
-#ifdef SYNC_FILE_RANGE_WRITE
-  // A failure here is one the sync tells again.
-  if (!direct_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 void OutputFile::Sync() {
+  if (direct_ || synced_) return;
   if (::fsync(fd_) != 0) Fail("cannot write", path_, errno);
+  synced_ = true;
 }
 
 void OutputFile::Commit() {

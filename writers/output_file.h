@@ -72,10 +72,10 @@ class OutputFile {
   // Syncs the file and puts it in place of the target, then syncs the
   // directory.  A device or a FIFO is only closed.
   void Commit();
-  // Starts writing the file's bytes to the disk without waiting for them
-  // (where the system can), so that the sync of a later Commit is short:
-  // files written on several threads at once are put in place one by one.
-  void StartSync();
+  // The sync alone, ahead of Commit, which then does not sync again; on
+  // any thread, once the file is written.  Files written at once sync at
+  // once this way, though they are put in place one by one.
+  void Sync();
 
  private:
   void OpenTemporary(const std::string &directory);
@@ -84,7 +84,6 @@ class OutputFile {
   void Discard();
   // Frees the slot that names the temporary file for a signal handler.
   void Unnote();
-  void Sync();
 
   std::string path_;
   OutputTarget target_;
@@ -94,6 +93,7 @@ class OutputFile {
   bool unnamed_ = false;           // O_TMPFILE
   int fd_ = -1;
   bool committed_ = false;
+  bool synced_ = false;
   std::size_t slot_ = 0;  // of the named temporary file
 };
 

@@ -172,13 +172,16 @@ OutputFile::~OutputFile() {
   }
 }
 
-// Windows has no way to start the writing without waiting for it.
-void OutputFile::StartSync() {}
+void OutputFile::Sync() {
+  if (committed_ || synced_) return;  // a device, or done
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (!FlushFileBuffers(handle)) Fail("cannot write", path_, GetLastError());
+  synced_ = true;
+}
 
 void OutputFile::Commit() {
   if (committed_) return;  // a device
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-  if (!FlushFileBuffers(handle)) Fail("cannot write", path_, GetLastError());
+  Sync();
   int closed = _close(fd_);
   fd_ = -1;
   if (closed != 0) Fail("cannot write", path_, GetLastError());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "cli_error.h"
 #include "messages.h"
@@ -139,8 +140,12 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
       destination->Prepare();
       HeldOutput &held = *context.held;
       held.destination = std::move(destination);
-      held.synced = std::async(std::launch::async,
-                               [file = held.destination.get()] { file->Sync(); });
+      try {
+        held.synced = std::async(std::launch::async,
+                                 [file = held.destination.get()] { file->Sync(); });
+      } catch (const std::system_error &) {
+        held.destination->Sync();  // no thread to be had: here, then
+      }
       held.saidBefore = CurrentBlock() != nullptr ? CurrentBlock()->Length() : 0;
     }
   } else if (destination) {

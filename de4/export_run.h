@@ -69,7 +69,9 @@ struct SharedOutput {
 // the form's thread goes on to the next form.
 struct HeldOutput {
   std::unique_ptr<OutputDestination> destination;
-  std::future<void> synced;    // waited for before the file is put in place
+  // Waited for before the file is put in place; none when it was synced
+  // on the form's thread.
+  std::future<void> synced;
   std::size_t saidBefore = 0;  // how much of the form's messages came before
 };
 

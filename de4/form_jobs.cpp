@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,12 +66,13 @@ class FormsDoneLine {
       return;
     lastDone_ = done;
     NoteProgressLineOpen(true);
-    std::fprintf(stderr, "\rde4: %zu of %zu forms done", done, count_);
+    const int length = std::fprintf(stderr, "\rde4: %zu of %zu forms done", done, count_);
+    length_ = std::max(length_, length - 1);
     open_ = true;
   }
   void Clear() {
     if (!open_) return;
-    std::fprintf(stderr, "\r%*s\r", 40, "");
+    std::fprintf(stderr, "\r%*s\r", length_, "");
     open_ = false;
     lastDone_ = SIZE_MAX;
     NoteProgressLineOpen(false);
@@ -80,6 +83,7 @@ class FormsDoneLine {
   std::size_t count_;
   Clock::time_point start_ = Clock::now();
   std::size_t lastDone_ = SIZE_MAX;
+  int length_ = 0;  // of the longest line shown
   bool open_ = false;
 };
 
@@ -91,8 +95,17 @@ struct FormState {
 
 class Workers {
  public:
-  Workers(const FormJobs &run) : run_(run), forms_(run.count) {
-    for (unsigned t = 0; t < run.jobs; ++t) threads_.emplace_back([this] { Work(); });
+  // With fewer threads than asked for when the system gives no more, but
+  // one at least.
+  explicit Workers(const FormJobs &run) : run_(run), forms_(run.count) {
+    for (unsigned t = 0; t < run.jobs; ++t) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error &) {
+        if (threads_.empty()) throw;
+        break;
+      }
+    }
   }
   // Calls the work off and waits for it: also when taking a form up threw.
   ~Workers() {

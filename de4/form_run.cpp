@@ -161,7 +161,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       const std::size_t before = form.held.destination ? form.held.saidBefore : messages.size();
       Say(messages.substr(0, before));
       if (form.held.destination) {
-        form.held.synced.get();
+        if (form.held.synced.valid()) form.held.synced.get();
         form.held.destination->Commit();
       }
       Say(messages.substr(before));

@@ -395,6 +395,55 @@ TEST_F(De4FileSystem, SignalsStopFormsWrittenAtOnceAndLeaveEachFileAsItWasOrWhol
   }
 }
 
+// On a terminal, forms at once show how many of them are done, not the
+// progress of each read, and clear that line before each form's messages.
+TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
+  const fs::path forms = dir_ / "forms";
+  fs::create_directory(forms);
+  const DatabaseBuilder big = BigDatabase();
+  for (const char *name : {"A", "B", "C"}) InstallDatabase(forms, big, name);
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(side, 0);
+  const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = SpawnChild(
+      {DE4_CLI, "csv", forms.string(), "--output-dir", out_.string(), "-j", "2"}, out, side);
+  close(side);
+  close(out);
+  ASSERT_GT(child, 0);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  close(terminal);
+  ChildEnd end = WaitForChild(child, kRunLimit);
+  EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
+  // The line shows once the run has lasted half a second, which a fast
+  // build may not reach.
+  if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) {
+    EXPECT_NE(shown.find("of 3 forms done"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(shown.find("records/s"), std::string::npos) << shown;
+  // Each form's line whole, at the start of a line, in the order of the
+  // forms.
+  std::size_t previous = 0;
+  for (const char *name : {"A", "B", "C"}) {
+    const std::string line = "de4: " + (forms / name).string() + ".DBS: 400000 records delivered";
+    const std::size_t at = shown.find(line);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_GE(at, previous);
+    EXPECT_TRUE(at == 0 || shown[at - 1] == '\r' || shown[at - 1] == '\n') << shown;
+    // Up to its line feed, which the terminal makes CR LF.
+    EXPECT_EQ(shown.find_first_of("\r\n", at) + 1, shown.find('\n', at)) << shown;
+    previous = at + 1;
+  }
+  EXPECT_EQ(shown.back(), '\n') << shown;
+}
+
 // On a terminal, SIGINT ends the progress line with a line break, so that
 // the shell's prompt starts on a line of its own.
 TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {

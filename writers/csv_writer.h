@@ -31,7 +31,6 @@ class CsvWriter : public de4reader::RecordSink {
   void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
 
  private:
-  bool ShortText(std::string_view text);
   void Text(std::string_view text);
   // The sixteen bytes `low` then `high`, zero past `count`.
   bool HasSpecial(uint64_t low, uint64_t high, std::size_t count) const;

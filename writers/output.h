@@ -57,6 +57,9 @@ class Output {
     return buffer_.get() + used_;
   }
   void Commit(char *end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  // The end of the buffer: a writer that fills it through its own pointer
+  // from Reserve has room up to here, and commits before any other call.
+  char *Limit() { return buffer_.get() + kSize; }
 
   // Writes out what is buffered; throws de4reader::Error (Failure) when
   // the descriptor refuses it.
@@ -65,7 +68,6 @@ class Output {
 
   static constexpr std::size_t kSize = 1 << 18;
 
- private:
   // Writes `value` in decimal at `out`, which has room for 24 bytes, two
   // digits at a time from the right, and returns the end.
   static char *WriteDecimal(int64_t value, char *out) {
@@ -95,6 +97,7 @@ class Output {
     return out + length;
   }
 
+ private:
   void Drain();
   void PutLong(std::string_view text);
 

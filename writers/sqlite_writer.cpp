@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 
@@ -20,6 +25,9 @@ namespace {
 // Rows to one INSERT statement: beyond some dozens a statement's own cost
 // is spread too thin to matter.
 constexpr std::size_t kBatchRows = 32;
+
+// Batches between two StartWriteback calls: some megabytes of rows.
+constexpr uint64_t kBatchesBetweenWritebacks = 512;
 
 const char *ColumnType(de4reader::ValueType type) {
   switch (type) {
@@ -54,7 +62,28 @@ SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
   }
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+SqliteDatabase::~SqliteDatabase() {
+  const int closed = sqlite3_close(db_);
+#if defined(__linux__)
+  // Closing any descriptor of the file gives up the locks this process
+  // holds on it: only once SQLite holds none.
+  if (writebackFd_ >= 0 && closed == SQLITE_OK) ::close(writebackFd_);
+#else
+  (void)closed;
+#endif
+}
+
+void SqliteDatabase::StartWriteback() {
+#if defined(__linux__)
+  if (!writebackOpened_) {
+    writebackOpened_ = true;
+    writebackFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  // Only starts the writing of what is there; the commit's sync is what
+  // makes the table durable, as before.
+  if (writebackFd_ >= 0) ::sync_file_range(writebackFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 
 void SqliteDatabase::Fail(const std::string &what) {
   const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
@@ -172,6 +201,7 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
     Insert(insertBatch_, 0, batchRows_);
     heldRows_ = 0;
     bytes_.clear();
+    if (++batches_ % kBatchesBetweenWritebacks == 0) db_.StartWriteback();
   }
   return true;
 }

@@ -31,6 +31,10 @@ class SqliteDatabase {
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
   bool HasTable(const std::string &name);
+  // Has the system start writing the database file's pages that SQLite
+  // has handed it, so that the sync at the commit finds little left to
+  // wait for (Linux; nothing elsewhere, or for a database in memory).
+  void StartWriteback();
   void Execute(const std::string &sql);
   sqlite3 *get() { return db_; }
   const std::string &path() const { return path_; }
@@ -40,6 +44,8 @@ class SqliteDatabase {
   std::string path_;
   int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
+  int writebackFd_ = -1;  // the file, opened again for StartWriteback
+  bool writebackOpened_ = false;
 };
 
 class SqliteTableWriter : public de4reader::RecordSink {
@@ -82,6 +88,7 @@ class SqliteTableWriter : public de4reader::RecordSink {
   std::size_t batchRows_ = 1;
   std::vector<HeldValue> held_;  // batchRows_ rows of columns_ values
   std::size_t heldRows_ = 0;
+  uint64_t batches_ = 0;
   std::string bytes_;
   bool open_ = false;  // a transaction is running
 };

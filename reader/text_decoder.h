@@ -119,6 +119,51 @@ class TextDecoder {
     return length >= 0 && length < 16 ? out + length : nullptr;
   }
 
+  // A text that ends within sixteen bytes with characters to convert among
+  // them, in a code page that keeps ASCII as it is: the runs of ASCII by
+  // one copy each, the others by the table.  Writes it at `out`, which has
+  // room for kMaxBytesPerByte * 16 + 16 bytes, and returns the end;
+  // nullptr, having written nothing that counts, for any other text.
+  static constexpr std::size_t kShortMixedRoom = kMaxBytesPerByte * 16 + 16;
+  char *WriteShortMixed(const char *stored, char *out) {
+#if defined(__SSE2__)
+    if (raw_ || !asciiAsIs_ || !SixteenInOnePage(stored)) return nullptr;
+    const __m128i bytes = LoadSixteen(stored);
+    const auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (ends == 0) return nullptr;
+    const auto length = static_cast<unsigned>(__builtin_ctz(ends));
+    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(bytes)) &
+                    ((uint32_t{1} << length) - 1);
+    // The sixteen bytes and as many zeros, so that every run's copy of
+    // sixteen reads within it.
+    alignas(16) char block[32];
+    _mm_store_si128(reinterpret_cast<__m128i *>(block), bytes);
+    _mm_store_si128(reinterpret_cast<__m128i *>(block + 16), _mm_setzero_si128());
+    std::size_t bad = 0;
+    unsigned at = 0;
+    while (high != 0) {
+      const auto next = static_cast<unsigned>(__builtin_ctz(high));
+      high &= high - 1;
+      std::memcpy(out, block + at, 16);
+      out += next - at;
+      const Character &c = table_[static_cast<unsigned char>(block[next])];
+      std::memcpy(out, c.bytes, 4);
+      out += c.length;
+      bad += c.unconvertible;
+      at = next + 1;
+    }
+    std::memcpy(out, block + at, 16);
+    out += length - at;
+    unconvertible_ += bad;
+    return out;
+#else
+    (void)stored;
+    (void)out;
+    return nullptr;
+#endif
+  }
+
   const std::string &encoding() const { return encoding_; }
   bool raw() const { return raw_; }
   // True when texts go through the byte table rather than iconv.

@@ -493,6 +493,9 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     position = start.recordOffset;
   }
   uint64_t sinceProgress = 0;
+  // The filter's calls back for files find this reader's host: set once
+  // for the whole read, not per record.
+  HostFiles::Scope scope(s.host);
   for (;;) {
     if (options.limit && outcome.recordsDelivered >= *options.limit) {
       outcome.limitReached = true;
@@ -502,10 +505,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.textUsed = 0;
     s.breakCode = 0;
     s.recordIndex = outcome.recordsDelivered;
-    {
-      HostFiles::Scope scope(s.host);
-      s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
-    }
+    s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
     s.ThrowIfFailed();
     PositionData now{};
     s.vw.getData(&now, s.block);

@@ -68,7 +68,7 @@ class Output {
 
   static constexpr std::size_t kSize = 1 << 18;
 
-  // Writes `value` in decimal at `out`, which has room for 24 bytes, two
+  // Writes `value` in decimal at `out`, which has room for 24 bytes, four
   // digits at a time from the right, and returns the end.
   static char *WriteDecimal(int64_t value, char *out) {
     static constexpr char kPairs[] =
@@ -81,10 +81,19 @@ class Output {
     // digits first: the room in `out` takes the bytes after them.
     char digits[40];
     char *at = digits + 20;
-    while (left >= 100) {
+    while (left >= 10000) {
+      const uint64_t rest = left / 10000;
+      const auto four = static_cast<uint32_t>(left - rest * 10000);
+      left = rest;
+      at -= 4;
+      std::memcpy(at, kPairs + 2 * (four / 100), 2);
+      std::memcpy(at + 2, kPairs + 2 * (four % 100), 2);
+    }
+    if (left >= 100) {
+      const auto three = static_cast<uint32_t>(left);
       at -= 2;
-      std::memcpy(at, kPairs + 2 * (left % 100), 2);
-      left /= 100;
+      std::memcpy(at, kPairs + 2 * (three % 100), 2);
+      left = three / 100;
     }
     if (left >= 10) {
       at -= 2;

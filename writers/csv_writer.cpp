@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "reader/byte_words.h"
@@ -10,6 +11,7 @@ using de4reader::ValueKind;
 
 CsvWriter::CsvWriter(Output &out, CsvOptions options)
     : out_(out), options_(std::move(options)), plain_(options_.delimiter, '"', '\r', '\n') {
+  std::memcpy(lineEnd_, options_.lineEnd.data(), std::min(options_.lineEnd.size(), sizeof lineEnd_));
   special_.fill(false);
   std::size_t i = 0;
   for (char c : {options_.delimiter, '"', '\r', '\n'}) {
@@ -183,6 +185,13 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
         at = out_.Reserve(kValueRoom);
         break;
     }
+  }
+  const std::size_t lineEnd = options_.lineEnd.size();
+  if (lineEnd <= sizeof lineEnd_ && limit - at >= static_cast<std::ptrdiff_t>(sizeof lineEnd_)) {
+    // A fixed copy: cheaper than one of the line end's own length.
+    std::memcpy(at, lineEnd_, sizeof lineEnd_);
+    out_.Commit(at + lineEnd);
+    return true;
   }
   out_.Commit(at);
   out_.Put(options_.lineEnd);

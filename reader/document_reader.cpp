@@ -38,6 +38,12 @@ struct DocumentReader::State {
   std::vector<ValueView> views;
   std::vector<StoredBytes> numbers;
   std::size_t valueCount = 0;
+  // What OnValue looks at for every value, kept where one load finds it.
+  std::size_t fieldCount = 0;
+  ValueView *viewAt = nullptr;
+  const ValueType *typeAt = nullptr;
+  StoredBytes *numberAt = nullptr;
+  bool shortTexts = false;  // the decoder's WriteShortText may take a text
   // The record's texts, one after the other.  Grown, never shrunk: after
   // the first records no value allocates.  The views of a record point
   // into it; when it moves, they are moved along.
@@ -162,7 +168,7 @@ struct DocumentReader::State {
 
   // The text of value `i` by the general way: longer ones, those with
   // characters to convert, those of iconv's encodings.
-  [[gnu::noinline]] void OtherText(std::size_t i, const char *stored) {
+  [[gnu::noinline]] int32_t OtherText(std::size_t i, const char *stored) {
     ValueView &view = views[i];
     // Marked a text only once it is one: a move of the buffer while it is
     // written rebases the texts before it.
@@ -170,7 +176,16 @@ struct DocumentReader::State {
     const std::size_t begin = textUsed;
     const std::size_t unconvertible = decoder.unconvertibleBytes();
     try {
-      AppendText(std::string_view(stored, std::strlen(stored)));
+      if (shortTexts) {
+        Reserve(TextDecoder::kShortMixedRoom);
+        char *at = text.get() + textUsed;
+        if (char *end = decoder.WriteShortMixed(stored, at))
+          textUsed += static_cast<std::size_t>(end - at);
+        else
+          AppendText(std::string_view(stored, std::strlen(stored)));
+      } else {
+        AppendText(std::string_view(stored, std::strlen(stored)));
+      }
       if (decoder.unconvertibleBytes() != unconvertible && firstUnconvertibleField.empty()) {
         firstUnconvertibleField = info.fields[i].name;
         firstUnconvertibleRecord = recordIndex;
@@ -180,6 +195,12 @@ struct DocumentReader::State {
     }
     view.kind = ValueKind::Text;
     view.text = std::string_view(text.get() + begin, textUsed - begin);
+    return 0;
+  }
+
+  [[gnu::noinline]] int32_t TooManyValues() {
+    Fail("the filter sent more values in a record than it announced fields");
+    return 0;
   }
 
   // Output routines.  Nothing may be thrown through the filter: a failure
@@ -195,56 +216,55 @@ struct DocumentReader::State {
     return 1;
   }
 
+  // Per value: one look-up of the field's type and one store or copy.
+  // Anything else is a call at the end, so that the common values need
+  // none.
   static int32_t DE4_CALL OnValue(const void *value, uint32_t w1, uint32_t w2) {
     State *s = From(w1, w2);
     const std::size_t i = s->valueCount;
-    if (i >= s->views.size()) {
-      s->Fail("the filter sent more values in a record than it announced fields");
-      return 0;
-    }
-    ValueView &view = s->views[i];
+    if (i >= s->fieldCount) [[unlikely]]
+      return s->TooManyValues();
+    ValueView &view = s->viewAt[i];
     s->valueCount = i + 1;
     if (value == nullptr) {
       view.kind = ValueKind::Null;
       return 0;
     }
-    switch (s->types[i]) {
+    switch (s->typeAt[i]) {
       case ValueType::Text: {
         const auto *stored = static_cast<const char *>(value);
         // Most texts are short and plain: no call, nothing to count.
-        if (s->decoder.byTable() || s->decoder.raw()) {
-          s->Reserve(16);
+        if (s->shortTexts && s->textCapacity - s->textUsed >= 16) {
           char *at = s->text.get() + s->textUsed;
           if (char *end = s->decoder.WriteShortText(stored, at)) {
+            const auto size = static_cast<std::size_t>(end - at);
             view.kind = ValueKind::Text;
-            view.text = std::string_view(at, static_cast<std::size_t>(end - at));
-            s->textUsed += view.text.size();
-            break;
+            view.text = std::string_view(at, size);
+            s->textUsed += size;
+            return 0;
           }
         }
-        s->OtherText(i, stored);
-        break;
+        return s->OtherText(i, stored);
       }
       case ValueType::Integer: {
         int32_t integer = 0;
         std::memcpy(&integer, value, sizeof integer);
         view.kind = ValueKind::Integer;
         view.integer = integer;
-        break;
+        return 0;
       }
       case ValueType::Bytes4:
         view.kind = ValueKind::Bytes;
-        std::memcpy(s->numbers[i].bytes, value, 4);
-        break;
+        std::memcpy(s->numberAt[i].bytes, value, 4);
+        return 0;
       case ValueType::Bytes8:
         view.kind = ValueKind::Bytes;
-        std::memcpy(s->numbers[i].bytes, value, 8);
-        break;
+        std::memcpy(s->numberAt[i].bytes, value, 8);
+        return 0;
       default:  // typed forms are made after the read, never announced
         view.kind = ValueKind::Null;
-        break;
+        return 0;
     }
-    return 0;
   }
 
   static int32_t DE4_CALL OnFieldsBegin(uint32_t w1, uint32_t w2) {
@@ -429,6 +449,11 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
     const std::size_t size = s.types[i] == ValueType::Bytes4 ? 4 : 8;
     s.views[i].bytes = std::span<const uint8_t>(s.numbers[i].bytes, size);
   }
+  s.fieldCount = fieldCount;
+  s.viewAt = s.views.data();
+  s.typeAt = s.types.data();
+  s.numberAt = s.numbers.data();
+  s.shortTexts = decoder.byTable() || decoder.raw();
 }
 
 DocumentReader::~DocumentReader() = default;
@@ -468,6 +493,9 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     position = start.recordOffset;
   }
   uint64_t sinceProgress = 0;
+  // The filter's calls back for files find this reader's host: set once
+  // for the whole read, not per record.
+  HostFiles::Scope scope(s.host);
   for (;;) {
     if (options.limit && outcome.recordsDelivered >= *options.limit) {
       outcome.limitReached = true;
@@ -477,10 +505,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.textUsed = 0;
     s.breakCode = 0;
     s.recordIndex = outcome.recordsDelivered;
-    {
-      HostFiles::Scope scope(s.host);
-      s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
-    }
+    s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
     s.ThrowIfFailed();
     PositionData now{};
     s.vw.getData(&now, s.block);

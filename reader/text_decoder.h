@@ -89,22 +89,78 @@ class TextDecoder {
     return out;
   }
 
-  // The fastest path: a text that ends (its NUL) within sixteen bytes and
-  // that is ASCII in a code page that keeps ASCII as it is, or any text in
-  // raw.  Writes it at `out`, which has room for 16 bytes, and returns the
-  // end; nullptr, having written nothing that counts, for any other text.
-  char *WriteShortText(const char *stored, char *out) {
+  // Sixteen bytes of a text at a time, for a code page that keeps ASCII as
+  // it is (or raw): when the sixteen bytes at `stored` lie in one page and
+  // are ASCII (any bytes in raw) up to the text's end (its NUL) or all
+  // sixteen, writes them at `out`, which has room for 16 bytes, and
+  // returns how many belong to the text: below 16 when it ends there, 16
+  // when it goes on.  -1, having written nothing that counts, for any
+  // other bytes.
+  int WriteSixteen(const char *stored, char *out) const {
 #if defined(__SSE2__)
-    if (!(raw_ || asciiAsIs_) || !SixteenInOnePage(stored)) return nullptr;
+    if (!(raw_ || asciiAsIs_) || !SixteenInOnePage(stored)) return -1;
+    const __m128i bytes = LoadSixteen(stored);
+    const auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    // Bit 16 stands for a text that goes on past these bytes.
+    const auto length = static_cast<unsigned>(__builtin_ctz(ends | 0x10000u));
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+    if (!raw_ && (high & ((uint32_t{1} << length) - 1)) != 0) return -1;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+    return static_cast<int>(length);
+#else
+    (void)stored;
+    (void)out;
+    return -1;
+#endif
+  }
+
+  // The fastest path: a text that ends within sixteen bytes, taken by
+  // WriteSixteen.  Returns the end of what it wrote; nullptr, having
+  // written nothing that counts, for any other text.
+  char *WriteShortText(const char *stored, char *out) const {
+    const int length = WriteSixteen(stored, out);
+    return length >= 0 && length < 16 ? out + length : nullptr;
+  }
+
+  // A text that ends within sixteen bytes with characters to convert among
+  // them, in a code page that keeps ASCII as it is: the runs of ASCII by
+  // one copy each, the others by the table.  Writes it at `out`, which has
+  // room for kMaxBytesPerByte * 16 + 16 bytes, and returns the end;
+  // nullptr, having written nothing that counts, for any other text.
+  static constexpr std::size_t kShortMixedRoom = kMaxBytesPerByte * 16 + 16;
+  char *WriteShortMixed(const char *stored, char *out) {
+#if defined(__SSE2__)
+    if (raw_ || !asciiAsIs_ || !SixteenInOnePage(stored)) return nullptr;
     const __m128i bytes = LoadSixteen(stored);
     const auto ends = static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
     if (ends == 0) return nullptr;
     const auto length = static_cast<unsigned>(__builtin_ctz(ends));
-    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
-    if (!raw_ && (high & ((uint32_t{1} << length) - 1)) != 0) return nullptr;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
-    return out + length;
+    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(bytes)) &
+                    ((uint32_t{1} << length) - 1);
+    // The sixteen bytes and as many zeros, so that every run's copy of
+    // sixteen reads within it.
+    alignas(16) char block[32];
+    _mm_store_si128(reinterpret_cast<__m128i *>(block), bytes);
+    _mm_store_si128(reinterpret_cast<__m128i *>(block + 16), _mm_setzero_si128());
+    std::size_t bad = 0;
+    unsigned at = 0;
+    while (high != 0) {
+      const auto next = static_cast<unsigned>(__builtin_ctz(high));
+      high &= high - 1;
+      std::memcpy(out, block + at, 16);
+      out += next - at;
+      const Character &c = table_[static_cast<unsigned char>(block[next])];
+      std::memcpy(out, c.bytes, 4);
+      out += c.length;
+      bad += c.unconvertible;
+      at = next + 1;
+    }
+    std::memcpy(out, block + at, 16);
+    out += length - at;
+    unconvertible_ += bad;
+    return out;
 #else
     (void)stored;
     (void)out;

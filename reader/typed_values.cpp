@@ -10,19 +10,11 @@ namespace de4typed {
 
 namespace {
 
-constexpr char kDateSeparator = '/';
-constexpr char kTimeSeparator = ':';
-
 // Nothing but blanks and the separator: a value the user left empty.
 bool IsBlank(std::string_view text, char separator) {
   for (char c : text)
     if (c != ' ' && c != separator) return false;
   return true;
-}
-
-bool HasShape(std::string_view text, char separator) {
-  return text.size() == kDateTimeTextLength && text[2] == separator &&
-         text[5] == separator;
 }
 
 // The two digits at `at`, or -1.
@@ -126,17 +118,6 @@ Fit CheckTime(std::string_view text) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     return Fit::DoesNotFit;
   return Fit::Ok;
-}
-
-void ColumnShape::Observe(std::string_view text) {
-  // A text field hands over a blank value as the empty text: it tells
-  // nothing about the column, and a date column reads it as missing.
-  if (shape_ == Shape::Text || text.empty()) return;
-  Shape seen = HasShape(text, kDateSeparator)   ? Shape::Date
-               : HasShape(text, kTimeSeparator) ? Shape::Time
-                                                : Shape::Text;
-  if (shape_ == Shape::Unseen) shape_ = seen;
-  else if (shape_ != seen) shape_ = Shape::Text;
 }
 
 bool IeeeNumber::finite() const { return std::isfinite(value); }

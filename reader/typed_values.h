@@ -47,6 +47,15 @@ struct DateSettings {
 const char *DateOrderName(DateOrder order);
 
 inline constexpr std::size_t kDateTimeTextLength = 8;  // "ab/cd/ef"
+inline constexpr char kDateSeparator = '/';
+inline constexpr char kTimeSeparator = ':';
+
+// The filter's date (or time) texts: eight characters with the separator
+// after the second and the fifth.
+inline bool HasShape(std::string_view text, char separator) {
+  return text.size() == kDateTimeTextLength && text[2] == separator &&
+         text[5] == separator;
+}
 inline constexpr std::size_t kIsoDateLength = 10;  // "YYYY-MM-DD"
 
 // Ok: `iso` holds the calendar date (no terminating 0).  Missing: the text
@@ -68,8 +77,18 @@ enum class Shape : uint8_t { Unseen, Date, Time, Text };
 class ColumnShape {
  public:
   // Null values say nothing about the column and are not observed; empty
-  // texts are passed over.
-  void Observe(std::string_view text);
+  // texts are passed over.  Inline: it sees every value of the columns
+  // that may hold dates.
+  void Observe(std::string_view text) {
+    // A text field hands over a blank value as the empty text: it tells
+    // nothing about the column, and a date column reads it as missing.
+    if (shape_ == Shape::Text || text.empty()) return;
+    const Shape seen = HasShape(text, kDateSeparator)   ? Shape::Date
+                       : HasShape(text, kTimeSeparator) ? Shape::Time
+                                                        : Shape::Text;
+    if (shape_ == Shape::Unseen) shape_ = seen;
+    else if (shape_ != seen) shape_ = Shape::Text;
+  }
   // Unseen when no value was observed.
   Shape shape() const { return shape_; }
 

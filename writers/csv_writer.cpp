@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "reader/byte_words.h"
@@ -10,6 +11,7 @@ using de4reader::ValueKind;
 
 CsvWriter::CsvWriter(Output &out, CsvOptions options)
     : out_(out), options_(std::move(options)), plain_(options_.delimiter, '"', '\r', '\n') {
+  std::memcpy(lineEnd_, options_.lineEnd.data(), std::min(options_.lineEnd.size(), sizeof lineEnd_));
   special_.fill(false);
   std::size_t i = 0;
   for (char c : {options_.delimiter, '"', '\r', '\n'}) {
@@ -66,11 +68,6 @@ inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count
   };
   return any(low, count) || (count > 8 && any(high, count - 8));
 #endif
-}
-
-// Most texts are short and need no quotes: written in the record's loop.
-inline bool CsvWriter::ShortText(std::string_view text) {
-  return (options_.nullText.empty() || text != options_.nullText) && plain_.WriteShort(out_, text);
 }
 
 // Quoted when it holds the delimiter, a quote or a line break, when it is
@@ -130,20 +127,73 @@ void CsvWriter::Begin(const de4reader::DocumentInfo &info) {
 }
 
 bool CsvWriter::Record(const de4reader::RecordView &record) {
-  bool first = true;
-  for (const de4reader::ValueView &value : record.values) {
-    if (!first) out_.Put(options_.delimiter);
-    first = false;
-    switch (value.kind) {
-      case ValueKind::Null: out_.Put(options_.nullText); break;
-      case ValueKind::Integer: out_.PutInteger(value.integer); break;
-      case ValueKind::Bytes: out_.PutHex(value.bytes); break;
+  // Written through a pointer of its own while the buffer has room for
+  // the largest of the short values; a long value, one that needs quotes
+  // and a missing value with a text for it go the general way.
+  constexpr std::ptrdiff_t kValueRoom = 32;  // a delimiter, 24 for a number
+  const bool nullText = !options_.nullText.empty();
+  const char delimiter = options_.delimiter;
+  // A copy that the stores through `at` cannot touch: it stays in
+  // registers.
+  const PlainText plain = plain_;
+  char *at = out_.Reserve(kValueRoom);
+  char *limit = out_.Limit();
+  const de4reader::ValueView *const begin = record.values.data();
+  const de4reader::ValueView *const end = begin + record.values.size();
+  for (const de4reader::ValueView *value = begin; value != end; ++value) {
+    if (limit - at < kValueRoom) {
+      out_.Commit(at);
+      at = out_.Reserve(kValueRoom);
+    }
+    // The first value writes over it.
+    *at = delimiter;
+    at += value != begin;
+    // Texts first: most values are.
+    if (value->kind == ValueKind::Text && (!nullText || value->text != options_.nullText)) {
+      if (char *written = plain.WriteShortAt(value->text, at)) {
+        at = written;
+        continue;
+      }
+    }
+    switch (value->kind) {
+      case ValueKind::Null:
+        if (!nullText) break;
+        out_.Commit(at);
+        out_.Put(options_.nullText);
+        at = out_.Reserve(kValueRoom);
+        break;
+      case ValueKind::Integer: at = Output::WriteDecimal(value->integer, at); break;
+      case ValueKind::Bytes:
+        if (value->bytes.size() <= 8) {
+          at = de4reader::WriteHex(value->bytes, at);
+          break;
+        }
+        out_.Commit(at);
+        out_.PutHex(value->bytes);
+        at = out_.Reserve(kValueRoom);
+        break;
       case ValueKind::Text:
       default:
-        if (!ShortText(value.text)) Text(value.text);
+        if (value->kind != ValueKind::Text && (!nullText || value->text != options_.nullText)) {
+          if (char *written = plain.WriteShortAt(value->text, at)) {
+            at = written;
+            break;
+          }
+        }
+        out_.Commit(at);
+        Text(value->text);
+        at = out_.Reserve(kValueRoom);
         break;
     }
   }
+  const std::size_t lineEnd = options_.lineEnd.size();
+  if (lineEnd <= sizeof lineEnd_ && limit - at >= static_cast<std::ptrdiff_t>(sizeof lineEnd_)) {
+    // A fixed copy: cheaper than one of the line end's own length.
+    std::memcpy(at, lineEnd_, sizeof lineEnd_);
+    out_.Commit(at + lineEnd);
+    return true;
+  }
+  out_.Commit(at);
   out_.Put(options_.lineEnd);
   return true;
 }

@@ -31,7 +31,6 @@ class CsvWriter : public de4reader::RecordSink {
   void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
 
  private:
-  bool ShortText(std::string_view text);
   void Text(std::string_view text);
   // The sixteen bytes `low` then `high`, zero past `count`.
   bool HasSpecial(uint64_t low, uint64_t high, std::size_t count) const;
@@ -41,6 +40,7 @@ class CsvWriter : public de4reader::RecordSink {
   std::array<uint64_t, 4> spread_;  // each special character in every byte
   std::array<bool, 256> special_;  // characters that make a text quoted
   PlainText plain_;  // the delimiter, the quote and the line breaks
+  char lineEnd_[8] = {};  // the line end's first bytes, zeros after
 };
 
 }  // namespace de4writers

@@ -57,6 +57,9 @@ class Output {
     return buffer_.get() + used_;
   }
   void Commit(char *end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  // The end of the buffer: a writer that fills it through its own pointer
+  // from Reserve has room up to here, and commits before any other call.
+  char *Limit() { return buffer_.get() + kSize; }
 
   // Writes out what is buffered; throws de4reader::Error (Failure) when
   // the descriptor refuses it.
@@ -65,8 +68,7 @@ class Output {
 
   static constexpr std::size_t kSize = 1 << 18;
 
- private:
-  // Writes `value` in decimal at `out`, which has room for 24 bytes, two
+  // Writes `value` in decimal at `out`, which has room for 24 bytes, four
   // digits at a time from the right, and returns the end.
   static char *WriteDecimal(int64_t value, char *out) {
     static constexpr char kPairs[] =
@@ -79,10 +81,19 @@ class Output {
     // digits first: the room in `out` takes the bytes after them.
     char digits[40];
     char *at = digits + 20;
-    while (left >= 100) {
+    while (left >= 10000) {
+      const uint64_t rest = left / 10000;
+      const auto four = static_cast<uint32_t>(left - rest * 10000);
+      left = rest;
+      at -= 4;
+      std::memcpy(at, kPairs + 2 * (four / 100), 2);
+      std::memcpy(at + 2, kPairs + 2 * (four % 100), 2);
+    }
+    if (left >= 100) {
+      const auto three = static_cast<uint32_t>(left);
       at -= 2;
-      std::memcpy(at, kPairs + 2 * (left % 100), 2);
-      left /= 100;
+      std::memcpy(at, kPairs + 2 * (three % 100), 2);
+      left = three / 100;
     }
     if (left >= 10) {
       at -= 2;
@@ -95,6 +106,7 @@ class Output {
     return out + length;
   }
 
+ private:
   void Drain();
   void PutLong(std::string_view text);
 

@@ -25,22 +25,30 @@ class PlainText {
 #endif
   }
 
-  // Writes `text` as it is when it is 1 to 16 bytes long and holds none of
-  // the four characters; false, with nothing written, for any other.
-  bool WriteShort(Output &out, std::string_view text) const {
+  // Writes `text` as it is at `at`, which has room for 16 bytes, when it
+  // is 1 to 16 bytes long and holds none of the four characters, and
+  // returns the end; nullptr, with nothing written that counts, for any
+  // other.
+  char *WriteShortAt(std::string_view text, char *at) const {
 #if defined(__SSE2__)
     const std::size_t size = text.size();
-    if (size == 0 || size > 16 || !de4reader::SixteenInOnePage(text.data())) return false;
+    if (size - 1 >= 16 || !de4reader::SixteenInOnePage(text.data())) return nullptr;
     const __m128i bytes = de4reader::LoadSixteen(text.data());
-    if ((Found(bytes) & ((uint32_t{1} << size) - 1)) != 0) return false;
-    char *at = out.Reserve(16);
+    if ((Found(bytes) & ((uint32_t{1} << size) - 1)) != 0) return nullptr;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(at), bytes);
-    out.Commit(at + size);
-    return true;
+    return at + size;
 #else
-    (void)out, (void)text;
-    return false;
+    (void)text, (void)at;
+    return nullptr;
 #endif
+  }
+  // The same into `out`: false, with nothing written, for any other text.
+  bool WriteShort(Output &out, std::string_view text) const {
+    char *at = out.Reserve(16);
+    char *end = WriteShortAt(text, at);
+    if (end == nullptr) return false;
+    out.Commit(end);
+    return true;
   }
 
 #if defined(__SSE2__)

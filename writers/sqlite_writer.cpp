@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 
 #include "reader/column_names.h"
@@ -15,6 +21,13 @@ using de4reader::ValueKind;
 using de4typed::sql::QuotedIdentifier;
 
 namespace {
+
+// Rows to one INSERT statement: beyond some dozens a statement's own cost
+// is spread too thin to matter.
+constexpr std::size_t kBatchRows = 32;
+
+// Batches between two StartWriteback calls: some megabytes of rows.
+constexpr uint64_t kBatchesBetweenWritebacks = 512;
 
 const char *ColumnType(de4reader::ValueType type) {
   switch (type) {
@@ -49,7 +62,28 @@ SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
   }
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+SqliteDatabase::~SqliteDatabase() {
+  const int closed = sqlite3_close(db_);
+#if defined(__linux__)
+  // Closing any descriptor of the file gives up the locks this process
+  // holds on it: only once SQLite holds none.
+  if (writebackFd_ >= 0 && closed == SQLITE_OK) ::close(writebackFd_);
+#else
+  (void)closed;
+#endif
+}
+
+void SqliteDatabase::StartWriteback() {
+#if defined(__linux__)
+  if (!writebackOpened_) {
+    writebackOpened_ = true;
+    writebackFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  // Only starts the writing of what is there; the commit's sync is what
+  // makes the table durable, as before.
+  if (writebackFd_ >= 0) ::sync_file_range(writebackFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 
 void SqliteDatabase::Fail(const std::string &what) {
   const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
@@ -88,7 +122,8 @@ SqliteTableWriter::SqliteTableWriter(SqliteDatabase &db, std::string table, bool
     : db_(db), table_(std::move(table)), replace_(replace) {}
 
 SqliteTableWriter::~SqliteTableWriter() {
-  sqlite3_finalize(insert_);
+  sqlite3_finalize(insertBatch_);
+  sqlite3_finalize(insertOne_);
   if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -98,14 +133,25 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
                            info.path + ": no fields to make a table of", info.path);
   const std::vector<std::string> columns = de4reader::ColumnNames(info.fields);
   std::string create = "CREATE TABLE " + QuotedIdentifier(table_) + " (";
-  std::string insert = "INSERT INTO " + QuotedIdentifier(table_) + " VALUES (";
+  std::string row = "(";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     create += (i > 0 ? ", " : "") + QuotedIdentifier(columns[i]) + " " +
               ColumnType(info.fields[i].type);
-    insert += i > 0 ? ", ?" : "?";
+    row += i > 0 ? ", ?" : "?";
   }
   create += ")";
-  insert += ")";
+  row += ")";
+  columns_ = columns.size();
+  // As many rows as fit the parameters a statement may have.
+  const auto parameters = static_cast<std::size_t>(
+      std::max(1, sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1)));
+  batchRows_ = std::clamp<std::size_t>(parameters / columns_, 1, kBatchRows);
+  const std::string insertOne = "INSERT INTO " + QuotedIdentifier(table_) + " VALUES " + row;
+  std::string insertBatch = insertOne;
+  for (std::size_t i = 1; i < batchRows_; ++i) insertBatch += ", " + row;
+  held_.assign(batchRows_ * columns_, HeldValue{});
+  heldRows_ = 0;
+  bytes_.clear();
 
   db_.Execute("BEGIN IMMEDIATE");
   open_ = true;
@@ -118,40 +164,84 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
     db_.Execute("DROP TABLE " + QuotedIdentifier(table_));
   }
   db_.Execute(create);
-  if (sqlite3_prepare_v2(db_.get(), insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db_.get(), insertOne.c_str(), -1, &insertOne_, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_.get(), insertBatch.c_str(), -1, &insertBatch_, nullptr) !=
+          SQLITE_OK)
     db_.Fail("cannot write");
 }
 
 bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
-  int index = 0;
-  for (const de4reader::ValueView &value : record.values) {
-    ++index;
-    int rc;
+  HeldValue *held = held_.data() + heldRows_ * columns_;
+  const std::size_t n = std::min(record.values.size(), columns_);
+  for (std::size_t i = 0; i < n; ++i) {
+    const de4reader::ValueView &value = record.values[i];
+    HeldValue &to = held[i];
+    to.kind = value.kind;
     switch (value.kind) {
-      case ValueKind::Null: rc = sqlite3_bind_null(insert_, index); break;
-      case ValueKind::Integer: rc = sqlite3_bind_int64(insert_, index, value.integer); break;
+      case ValueKind::Null: break;
+      case ValueKind::Integer: to.integer = value.integer; break;
+      case ValueKind::Real: to.real = value.real; break;
       case ValueKind::Bytes:
-        // The view lives until this call returns, and so does the step.
-        rc = sqlite3_bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(),
-                                 SQLITE_STATIC);
+        to.at = bytes_.size();
+        to.size = static_cast<uint32_t>(value.bytes.size());
+        bytes_.append(reinterpret_cast<const char *>(value.bytes.data()), value.bytes.size());
         break;
-      case ValueKind::Real: rc = sqlite3_bind_double(insert_, index, value.real); break;
       case ValueKind::Text:
       default:
-        rc = sqlite3_bind_text64(insert_, index, value.text.data(), value.text.size(),
-                                 SQLITE_STATIC, SQLITE_UTF8);
+        to.at = bytes_.size();
+        to.size = static_cast<uint32_t>(value.text.size());
+        bytes_.append(value.text);
+        break;
+    }
+  }
+  // A record short of values leaves the rest missing, as an unbound
+  // parameter would.
+  for (std::size_t i = n; i < columns_; ++i) held[i].kind = ValueKind::Null;
+  if (++heldRows_ == batchRows_) {
+    Insert(insertBatch_, 0, batchRows_);
+    heldRows_ = 0;
+    bytes_.clear();
+    if (++batches_ % kBatchesBetweenWritebacks == 0) db_.StartWriteback();
+  }
+  return true;
+}
+
+void SqliteTableWriter::Insert(sqlite3_stmt *statement, std::size_t first, std::size_t rows) {
+  const HeldValue *held = held_.data() + first * columns_;
+  const char *bytes = bytes_.data();
+  const int count = static_cast<int>(rows * columns_);
+  for (int index = 1; index <= count; ++index) {
+    const HeldValue &value = held[index - 1];
+    int rc;
+    // bytes_ stays as it is until the step is done.
+    switch (value.kind) {
+      case ValueKind::Null: rc = sqlite3_bind_null(statement, index); break;
+      case ValueKind::Integer: rc = sqlite3_bind_int64(statement, index, value.integer); break;
+      case ValueKind::Bytes:
+        rc = sqlite3_bind_blob64(statement, index, bytes + value.at, value.size, SQLITE_STATIC);
+        break;
+      case ValueKind::Real: rc = sqlite3_bind_double(statement, index, value.real); break;
+      case ValueKind::Text:
+      default:
+        rc = sqlite3_bind_text64(statement, index, bytes + value.at, value.size, SQLITE_STATIC,
+                                 SQLITE_UTF8);
         break;
     }
     if (rc != SQLITE_OK) db_.Fail("cannot write");
   }
-  if (sqlite3_step(insert_) != SQLITE_DONE) db_.Fail("cannot write");
-  sqlite3_reset(insert_);
-  return true;
+  if (sqlite3_step(statement) != SQLITE_DONE) db_.Fail("cannot write");
+  sqlite3_reset(statement);
 }
 
 void SqliteTableWriter::End(const de4reader::ReadOutcome &outcome) {
-  sqlite3_finalize(insert_);
-  insert_ = nullptr;
+  if (!outcome.cancelled)
+    for (std::size_t row = 0; row < heldRows_; ++row) Insert(insertOne_, row, 1);
+  heldRows_ = 0;
+  bytes_.clear();
+  sqlite3_finalize(insertBatch_);
+  sqlite3_finalize(insertOne_);
+  insertBatch_ = nullptr;
+  insertOne_ = nullptr;
   // A read called off leaves the database as it was.
   db_.Execute(outcome.cancelled ? "ROLLBACK" : "COMMIT");
   open_ = false;

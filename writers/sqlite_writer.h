@@ -4,6 +4,7 @@
 #ifndef DE4_WRITERS_SQLITE_WRITER_H
 #define DE4_WRITERS_SQLITE_WRITER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class SqliteDatabase {
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
   bool HasTable(const std::string &name);
+  // Has the system start writing the database file's pages that SQLite
+  // has handed it, so that the sync at the commit finds little left to
+  // wait for (Linux; nothing elsewhere, or for a database in memory).
+  void StartWriteback();
   void Execute(const std::string &sql);
   sqlite3 *get() { return db_; }
   const std::string &path() const { return path_; }
@@ -39,6 +44,8 @@ class SqliteDatabase {
   std::string path_;
   int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
+  int writebackFd_ = -1;  // the file, opened again for StartWriteback
+  bool writebackOpened_ = false;
 };
 
 class SqliteTableWriter : public de4reader::RecordSink {
@@ -54,10 +61,35 @@ class SqliteTableWriter : public de4reader::RecordSink {
   void End(const de4reader::ReadOutcome &outcome) override;
 
  private:
+  // A value of a row held until its batch is written: texts and stored
+  // bytes are copied into bytes_, since the record's views end with its
+  // call.
+  struct HeldValue {
+    de4reader::ValueKind kind;
+    uint32_t size;     // of a text or stored bytes
+    std::size_t at;    // where they begin in bytes_
+    int64_t integer;
+    double real;
+  };
+
+  // Binds the `rows` rows held from `first` on to `statement`, which takes
+  // that many, and runs it.
+  void Insert(sqlite3_stmt *statement, std::size_t first, std::size_t rows);
+
   SqliteDatabase &db_;
   std::string table_;
   bool replace_;
-  sqlite3_stmt *insert_ = nullptr;
+  // Rows go in batches, many rows to one statement: a statement's run has
+  // a cost of its own, about as much as the rows it inserts.  The last
+  // rows of a table go one by one.
+  sqlite3_stmt *insertBatch_ = nullptr;  // batchRows_ rows
+  sqlite3_stmt *insertOne_ = nullptr;
+  std::size_t columns_ = 0;
+  std::size_t batchRows_ = 1;
+  std::vector<HeldValue> held_;  // batchRows_ rows of columns_ values
+  std::size_t heldRows_ = 0;
+  uint64_t batches_ = 0;
+  std::string bytes_;
   bool open_ = false;  // a transaction is running
 };
 

@@ -511,17 +511,40 @@ TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
             "samples/CUSTOMER.DBS: 14 fields, encoding latin1 (names converted to UTF-8)");
 }
 
+// Records enough for several of the writers' batches and some over, every
+// kind of value among them, missing ones too, in an order that shows a row
+// put in the wrong place.
+DatabaseBuilder ManyRecordsDatabase() {
+  DatabaseBuilder db;
+  db.Field({.name = "TEXT", .kind = 1, .displayLength = 20, .width = 20})
+      .Field({.name = "N", .kind = 3, .displayLength = 6, .width = 2})
+      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1,
+              .integerDigits = 7})
+      .Field({.name = "PLAIN", .kind = 2, .displayLength = 3, .width = 3, .style = 0});
+  for (int i = 0; i < 203; ++i) {
+    const std::string text = std::string(static_cast<std::size_t>(i % 21), static_cast<char>('a' + i % 26));
+    db.AddRecord(i % 17 == 5 ? 1 : 0,
+                 {Text(text + std::to_string(i)), Le16(static_cast<int16_t>(i * 331)),
+                  LeDouble(i * 0.25),
+                  i % 3 == 0 ? Bytes{0, 0, 0} : Text(std::to_string(i % 1000))});
+  }
+  db.AddRaw({0x1A});
+  return db;
+}
+
 // Every value of the SQLite export, read back through the SQLite API, is the
 // value of the same record and field in `json --lines`.
 TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
   const std::string blanks = Install(NullAndEmptyDatabase(), "BLANKS");
+  const std::string many = Install(ManyRecordsDatabase(), "MANY");
   const fs::path db = dir_ / "both.db";
-  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, many, "-o", db.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   for (const auto &[dbs, table] : {std::pair<std::string, std::string>{"samples/CUSTOMER.DBS",
                                                                       "CUSTOMER"},
-                                   {blanks, "BLANKS"}}) {
+                                   {blanks, "BLANKS"},
+                                   {many, "MANY"}}) {
     SCOPED_TRACE(table);
     ChildRun json = De4({"json", "--lines", dbs});
     ASSERT_EQ(json.exitCode, 0) << json.err;

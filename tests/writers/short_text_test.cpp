@@ -148,33 +148,57 @@ TEST(ShortText, TsvEscapesAsTheCharacterByCharacterRuleDoes) {
   std::fclose(file);
 }
 
-// Texts with their NUL, ASCII or with one byte above 127 at each place, in
-// cp437 and raw: the sixteen-byte way gives what the table gives.
+// Texts with their NUL, ASCII or with bytes above 127 at each place (one
+// that cp1252 has no character for among them), in cp437, cp1252 and raw:
+// the sixteen-byte ways give what the table gives, and count the same.
 TEST(ShortText, DecodedAsTheTableDoes) {
   PageEnd memory;
-  for (const char *encoding : {"cp437", "raw"}) {
+  for (const char *encoding : {"cp437", "cp1252", "raw"}) {
+    const bool raw = std::string(encoding) == "raw";
     de4reader::TextDecoder decoder(encoding);
+    de4reader::TextDecoder mixed(encoding);
     for (std::size_t length = 0; length <= 20; ++length)
-      for (std::size_t high = 0; high <= length; ++high) {
-        std::string text(length, 'a');
-        if (high < length) text[high] = '\x81';
-        for (std::size_t gap : {0u, 1u, 8u, 15u, 16u, 30u}) {
-          const char *stored = memory.Place(text + '\0', gap);
-          char fast[32];
-          char *end = decoder.WriteShortText(stored, fast);
-          char table[4 * 21 + 4];
-          char *tableEnd = decoder.WriteByTable(text, table);
-          const std::string expected(table, tableEnd);
-          if (end != nullptr) {
-            EXPECT_EQ(std::string(fast, end), expected) << encoding << text;
-          }
-          // Taken whenever it can be: the test then covers it.
-          const bool fits = length < 16 && gap + length + 1 >= 16;
-          if (fits && (high == length || std::string(encoding) == "raw")) {
-            EXPECT_NE(end, nullptr) << encoding << " length " << length << " gap " << gap;
+      for (std::size_t high = 0; high <= length; ++high)
+        for (bool more : {false, true}) {
+          std::string text(length, 'a');
+          if (high < length) text[high] = '\x81';
+          if (more && length > 0) text[length - 1] = '\xE9';
+          if (more && length > 4) text[length / 2] = '\x8D';
+          for (std::size_t gap : {0u, 1u, 8u, 15u, 16u, 30u}) {
+            SCOPED_TRACE(std::string(encoding) + " length " + std::to_string(length) +
+                         " high at " + std::to_string(high) + " gap " + std::to_string(gap));
+            const char *stored = memory.Place(text + '\0', gap);
+            char table[4 * 21 + 4];
+            const std::size_t tableBefore = decoder.unconvertibleBytes();
+            char *tableEnd = decoder.WriteByTable(text, table);
+            const std::string expected(table, tableEnd);
+            const std::size_t refused = decoder.unconvertibleBytes() - tableBefore;
+
+            char fast[32];
+            char *end = decoder.WriteShortText(stored, fast);
+            if (end != nullptr) {
+              EXPECT_EQ(std::string(fast, end), expected);
+            }
+            char mixedOut[de4reader::TextDecoder::kShortMixedRoom];
+            const std::size_t mixedBefore = mixed.unconvertibleBytes();
+            char *mixedEnd = mixed.WriteShortMixed(stored, mixedOut);
+            if (mixedEnd != nullptr) {
+              EXPECT_EQ(std::string(mixedOut, mixedEnd), expected);
+              EXPECT_EQ(mixed.unconvertibleBytes() - mixedBefore, refused);
+            } else {
+              EXPECT_EQ(mixed.unconvertibleBytes(), mixedBefore);
+            }
+            // Taken whenever they can be: the test then covers them.
+            const bool fits = length < 16 && gap + length + 1 >= 16;
+            const bool ascii = text.find_first_of("\x81\xE9\x8D") == std::string::npos;
+            if (fits && (ascii || raw)) {
+              EXPECT_NE(end, nullptr);
+            }
+            if (fits && !raw) {
+              EXPECT_NE(mixedEnd, nullptr);
+            }
           }
         }
-      }
   }
 }
 

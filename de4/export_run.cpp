@@ -71,6 +71,12 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.dataFile = options.dataFile;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
+  // The exports read on one thread and write on another; info, show and
+  // list, whose writers do little per record, read on one.
+  const Command command = options.command;
+  exportOptions.handOff = command == Command::Csv || command == Command::Tsv ||
+                          command == Command::Json || command == Command::Sql ||
+                          command == Command::Sqlite;
   return exportOptions;
 }
 

@@ -80,6 +80,9 @@ class Buffer {
 };
 
 struct Block {
+  // A text buffer from the start: an empty text points into it too.
+  Block() { text.Extend(1); text.Clear(); }
+
   Buffer<Cell> cells;  // the records' values, one record after the other
   Buffer<RecordEntry> records;
   Buffer<char> text;

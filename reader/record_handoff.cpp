@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,36 +51,44 @@ struct Event {
   int64_t third;   // PassedEndMarker: the length
 };
 
-// Elements of a trivial type, appended uninitialised; grown, never shrunk.
+// Elements of a trivially copyable type, appended as they are; grown,
+// never shrunk.  A cache line's worth of room on either side keeps the
+// elements off the lines of what lies beside them, which the other thread
+// may be writing.
 template <typename T>
 class Buffer {
  public:
-  T *data() { return items_.get(); }
-  const T *data() const { return items_.get(); }
+  T *data() { return items_; }
+  const T *data() const { return items_; }
   std::size_t size() const { return size_; }
   // Room for `more` elements after those in use, which now count as used.
   T *Extend(std::size_t more) {
     if (capacity_ - size_ < more) Grow(more);
-    T *at = items_.get() + size_;
+    T *at = items_ + size_;
     size_ += more;
     return at;
   }
   void Clear() { size_ = 0; }
 
  private:
+  static_assert(std::is_trivially_copyable_v<T>);
+  static constexpr std::size_t kGuard = (64 + sizeof(T) - 1) / sizeof(T);
   void Grow(std::size_t more) {
     const std::size_t capacity = std::max(2 * capacity_, size_ + more + 256 / sizeof(T));
-    std::unique_ptr<T[]> grown(new T[capacity]);
-    if (size_ > 0) std::memcpy(grown.get(), items_.get(), size_ * sizeof(T));
-    items_ = std::move(grown);
+    std::unique_ptr<T[]> grown(new T[kGuard + capacity + kGuard]);
+    T *items = grown.get() + kGuard;
+    if (size_ > 0) std::memcpy(items, items_, size_ * sizeof(T));
+    storage_ = std::move(grown);
+    items_ = items;
     capacity_ = capacity;
   }
-  std::unique_ptr<T[]> items_;
+  std::unique_ptr<T[]> storage_;
+  T *items_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
 
-struct Block {
+struct alignas(64) Block {
   // A text buffer from the start: an empty text points into it too.
   Block() { text.Extend(1); text.Clear(); }
 
@@ -325,7 +334,7 @@ class Packer : public RecordSink, public ReadObserver {
   }
 
   Exchange &exchange_;
-  const HandOffOptions &options_;
+  const HandOffOptions options_;  // a copy: read at every record
   const bool observed_;
   Block *block_;
 
@@ -362,33 +371,34 @@ class Replay {
     const RecordEntry *entry = block.records.data();
     for (std::size_t r = 0; r < block.records.size(); ++r, ++entry) {
       for (; event != lastEvent && event->beforeRecord == r; ++event) Tell(block, *event);
-      if (views_.size() != entry->values) views_.resize(entry->values);
-      for (ValueView &view : views_) {
-        view.kind = cell->kind;
+      if (views_.size() < entry->values) views_.Extend(entry->values - views_.size());
+      ValueView *const views = views_.data();
+      for (ValueView *view = views; view != views + entry->values; ++view) {
+        view->kind = cell->kind;
         switch (cell->kind) {
           case ValueKind::Null:
             break;
           case ValueKind::Integer:
-            view.integer = cell->integer;
+            view->integer = cell->integer;
             break;
           case ValueKind::Bytes:
-            view.bytes = std::span<const uint8_t>(
+            view->bytes = std::span<const uint8_t>(
                 cell->size <= sizeof cell->bytes
                     ? cell->bytes
                     : reinterpret_cast<const uint8_t *>(text + cell->offset),
                 cell->size);
             break;
           case ValueKind::Real:
-            view.real = *real++;
+            view->real = *real++;
             [[fallthrough]];
           default:
-            view.text = std::string_view(text + cell->offset, cell->size);
+            view->text = std::string_view(text + cell->offset, cell->size);
             break;
         }
         ++cell;
       }
       RecordView record;
-      record.values = views_;
+      record.values = std::span<const ValueView>(views, entry->values);
       record.offset = entry->offset;
       record.index = entry->index;
       ++taken_;
@@ -455,7 +465,7 @@ class Replay {
 
   RecordSink &downstream_;
   ReadObserver *observer_;
-  std::vector<ValueView> views_;
+  Buffer<ValueView> views_;  // the record being given, as long as the longest
   const DocumentInfo *info_ = nullptr;
   uint64_t taken_ = 0;
   int64_t lastOffset_ = 0;

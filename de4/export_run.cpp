@@ -90,6 +90,13 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   exportOptions.cancel = cancel;
+  // json, sql and sqlite read on one thread and write on another: their
+  // writers' share of the work is large enough to gain from it.  csv and
+  // tsv write so little per record that handing the records over costs
+  // their read more than it takes off it; info, show and list write less.
+  const Command command = options.command;
+  exportOptions.handOff =
+      command == Command::Json || command == Command::Sql || command == Command::Sqlite;
   return exportOptions;
 }
 

@@ -308,7 +308,7 @@ struct BlockReader::State : de4reader::RecordSink,
 };
 
 BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
-                         const std::atomic<bool> *cancel)
+                         const std::atomic<bool> *cancel, bool handOff)
     : state_(std::make_unique<State>()) {
   State &s = *state_;
   s.path = path;
@@ -324,6 +324,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
+  exportOptions.handOff = handOff;
   try {
     CheckReadable(path);
     if (s.options.encoding == de4reader::kAutoEncoding)
@@ -412,7 +413,8 @@ const std::string &BlockReader::dataFile() const { return state_->pipeline->info
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
                                    bool replace, const std::atomic<bool> &cancel) {
-  BlockReader document(path, options, &cancel);
+  // The filter's read on one thread, SQLite's work on this one.
+  BlockReader document(path, options, &cancel, true);
   State &s = *document.state_;
   de4writers::SqliteDatabase database(outPath);
   de4writers::SqliteTableWriter writer(

@@ -89,9 +89,11 @@ struct SqliteResult {
 class BlockReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or
-  // std::invalid_argument for an option value nobody can use.
+  // std::invalid_argument for an option value nobody can use.  With
+  // `handOff` the read runs on a thread of its own and what it reads is
+  // written on the calling one (ToSqlite; ExportOptions::handOff).
   BlockReader(const std::string &path, const OpenOptions &options,
-              const std::atomic<bool> *cancel = nullptr);
+              const std::atomic<bool> *cancel = nullptr, bool handOff = false);
   ~BlockReader();
   BlockReader(const BlockReader &) = delete;
   BlockReader &operator=(const BlockReader &) = delete;

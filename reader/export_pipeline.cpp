@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "reader/reader_error.h"
+#include "reader/record_handoff.h"
 
 namespace de4reader {
 
@@ -85,8 +86,19 @@ ReadOutcome ExportPipeline::ReadInto(RecordSink &sink) {
   ReadOptions read;
   read.limit = options_.limit;
   read.skipDamaged = options_.skipDamaged;
-  read.observer = options_.readObserver;
-  return ReadThrough(*reader_, sink, read, options_.cancel);
+  if (!options_.handOff) {
+    read.observer = options_.readObserver;
+    return ReadThrough(*reader_, sink, read, options_.cancel);
+  }
+  // The cancel check stays with the reader: a read called off ends at its
+  // next record, and the records it delivered still reach the sink.
+  return ReadHandingOver(
+      [&](RecordSink &packer, ReadObserver &observer) {
+        ReadOptions handed = read;
+        handed.observer = &observer;
+        return ReadThrough(*reader_, packer, handed, options_.cancel);
+      },
+      sink, options_.readObserver);
 }
 
 ExportOutcome ExportPipeline::Read(RecordSink &writer, de4typed::Target target) {

@@ -5,7 +5,9 @@
 //
 //   DocumentReader -> ColumnSelection -> TypedValues -> writer
 //
-// Each stage is there only when asked for.  The survey is a read of its
+// Each stage is there only when asked for.  With handOff the reader runs
+// on a thread of its own and the rest on the calling thread, blocks of
+// records handed between them (record_handoff.h).  The survey is a read of its
 // own over the same records (the same columns, limit and damaged records
 // passed over), made when the typed values need it and before the first
 // record reaches a writer.
@@ -54,6 +56,12 @@ struct ExportOptions {
   // When given, the survey and the read end at the next record once it is
   // set (a host that reads on a thread of its own calls a read off).
   const std::atomic<bool> *cancel = nullptr;
+  // Read on two threads: the filter's read (and the decoding of its
+  // texts) on one of its own, the chain in front of the writer and the
+  // writer on the calling thread, which also gets every observer call.
+  // Without it everything runs on the calling thread, one record after the
+  // other.  The survey runs on the calling thread either way.
+  bool handOff = false;
 };
 
 // How an export ended.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the sanitizer build, then the
-# release build, then the Windows module under wine.
+# release build, the hand-off between threads under ThreadSanitizer, then
+# the Windows module under wine.
 #
 # The SQL tests load their dumps into PostgreSQL: when no server is named
 # (PGHOST unset) and PostgreSQL is installed, a throwaway cluster of its own
@@ -22,6 +23,12 @@ for preset in dev release; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The hand-off between the reading and the writing thread under
+# ThreadSanitizer: its own tests and the export pipeline's, built alone.
+echo "== tsan"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 # The Python module in a tree without de4.
 bash scripts/nocli-test.sh
 bash scripts/windows-test.sh

@@ -115,13 +115,14 @@ TEST(ExportPipeline, TypesOnlyTheColumnsWhoseValuesAreDatesAfterTheColumnsChosen
       // The survey sees the records the read delivers, no more.
       {"limit", limited, {"WHEN CODE N ", "1999-12-25 ab/cd/ef 1 ", "2000-01-02 12345678 2 "}, 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case &c : cases) for (bool handOff : {false, true}) {
+    SCOPED_TRACE(c.name + std::string(handOff ? ", handed over" : ""));
     Document document(DatesDatabase());
     TextDecoder decoder("cp437");
     CountMisfits misfits;
     ExportOptions options = c.options;
     options.misfitObserver = &misfits;
+    options.handOff = handOff;
     ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
     EXPECT_EQ(pipeline.info().fields.size(), 3u);
     Lines writer;
@@ -170,18 +171,23 @@ TEST(ExportPipeline, AColumnThatNamesNoFieldIsRefusedAtTheOpen) {
 }
 
 TEST(ExportPipeline, ACancelledReadEndsAtTheNextRecord) {
-  Document document(DatesDatabase());
-  TextDecoder decoder("cp437");
-  std::atomic<bool> cancel{true};
-  ExportOptions options = IsoDates();
-  options.cancel = &cancel;
-  ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
-  Lines writer;
-  ExportOutcome outcome = pipeline.Read(writer, kText);
-  EXPECT_EQ(outcome.read.recordsDelivered, 1u);
-  // The survey ended after one record as well: it saw only the first
-  // value of CODE, which has a date's shape, and took the column for dates.
-  EXPECT_EQ(writer.lines, (std::vector<std::string>{"WHEN CODE N ", "1999-12-25 N 1 "}));
+  for (bool handOff : {false, true}) {
+    SCOPED_TRACE(handOff ? "handed over" : "one thread");
+    Document document(DatesDatabase());
+    TextDecoder decoder("cp437");
+    std::atomic<bool> cancel{true};
+    ExportOptions options = IsoDates();
+    options.cancel = &cancel;
+    options.handOff = handOff;
+    ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
+    Lines writer;
+    ExportOutcome outcome = pipeline.Read(writer, kText);
+    EXPECT_EQ(outcome.read.recordsDelivered, 1u);
+    EXPECT_TRUE(outcome.read.cancelled);
+    // The survey ended after one record as well: it saw only the first
+    // value of CODE, which has a date's shape, and took the column for dates.
+    EXPECT_EQ(writer.lines, (std::vector<std::string>{"WHEN CODE N ", "1999-12-25 N 1 "}));
+  }
 }
 
 }  // namespace

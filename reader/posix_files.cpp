@@ -18,29 +18,20 @@ namespace {
 
 class PosixFile : public FileSource {
  public:
-  PosixFile(int fd, PosixFiles &owner, std::string path)
-      : fd_(fd), owner_(owner), path_(std::move(path)) {}
-  ~PosixFile() override { owner_.Keep(fd_, path_); }
+  PosixFile(int fd, PosixFiles &owner, std::string path, ReadAhead ahead)
+      : fd_(fd), owner_(owner), path_(std::move(path)), ahead_(std::move(ahead)) {}
+  ~PosixFile() override { owner_.Keep(fd_, path_, std::move(ahead_)); }
   PosixFile(const PosixFile &) = delete;
   PosixFile &operator=(const PosixFile &) = delete;
 
   // The position is kept here and every read says where it reads: a
   // seek costs no system call, and a reused descriptor starts at 0.
   bool Read(void *buffer, std::size_t size, std::size_t &count) override {
-    auto *out = static_cast<unsigned char *>(buffer);
-    count = 0;
-    // A regular file gives what it has in one read; keep going anyway, so
-    // a short read never looks like the end of the file.
-    while (count < size) {
-      ssize_t n = ::pread(fd_, out + count, size - count,
-                          static_cast<off_t>(position_ + count));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;
-      count += static_cast<std::size_t>(n);
-    }
+    const bool read = ahead_.Read(position_, static_cast<unsigned char *>(buffer), size, count,
+                                  [this](uint64_t at, unsigned char *out, std::size_t want,
+                                         std::size_t &got) { return ReadAt(at, out, want, got); });
     position_ += count;
-    return true;
+    return read;
   }
   bool Seek(uint64_t offset) override {
     if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
@@ -58,10 +49,25 @@ class PosixFile : public FileSource {
   }
 
  private:
+  // A regular file gives what it has in one read; keep going anyway, so a
+  // short read never looks like the end of the file.
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
+    count = 0;
+    while (count < size) {
+      ssize_t n = ::pread(fd_, out + count, size - count, static_cast<off_t>(offset + count));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      count += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   int fd_;
   uint64_t position_ = 0;
   PosixFiles &owner_;
   std::string path_;
+  ReadAhead ahead_;
 };
 
 }  // namespace
@@ -70,10 +76,11 @@ PosixFiles::~PosixFiles() {
   if (keptFd_ >= 0) ::close(keptFd_);
 }
 
-void PosixFiles::Keep(int fd, const std::string &path) {
+void PosixFiles::Keep(int fd, const std::string &path, ReadAhead ahead) {
   if (keptFd_ >= 0) ::close(keptFd_);
   keptFd_ = fd;
   keptPath_ = path;
+  kept_ = std::move(ahead);
 }
 
 int OpenRegularFile(const std::string &path, int &error, std::string &why) {
@@ -115,12 +122,12 @@ std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::strin
   if (keptFd_ >= 0 && path == keptPath_) {
     int fd = keptFd_;
     keptFd_ = -1;
-    return std::make_unique<PosixFile>(fd, *this, path);
+    return std::make_unique<PosixFile>(fd, *this, path, std::move(kept_));
   }
   error = 0;
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, *this, path);
+  return std::make_unique<PosixFile>(fd, *this, path, ReadAhead{});
 }
 
 }  // namespace de4reader

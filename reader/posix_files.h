@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "read_ahead.h"
 
 namespace de4reader {
 
@@ -15,9 +16,10 @@ namespace de4reader {
 int OpenRegularFile(const std::string &path, int &error, std::string &why);
 
 // The filter opens its data file afresh for every 2048 bytes it reads and
-// closes it again; the descriptor of the last file closed is kept, so that
-// opening the same name again costs no system call.  Files must be closed
-// before the provider goes.
+// closes it again; the descriptor of the last file closed is kept, with the
+// window its reads went through (read_ahead.h), so that opening the same
+// name again costs no system call and reading on mostly none.  Files must
+// be closed before the provider goes.
 class PosixFiles : public FileProvider {
  public:
   PosixFiles() = default;
@@ -31,12 +33,13 @@ class PosixFiles : public FileProvider {
 
   std::vector<std::string> NamesLike(const std::string &path) const override;
 
-  // A file being closed hands its descriptor back.
-  void Keep(int fd, const std::string &path);
+  // A file being closed hands its descriptor and its window back.
+  void Keep(int fd, const std::string &path, ReadAhead ahead);
 
  private:
   int keptFd_ = -1;
   std::string keptPath_;
+  ReadAhead kept_;
 };
 
 }  // namespace de4reader

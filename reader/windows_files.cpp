@@ -16,35 +16,18 @@ namespace {
 class WindowsFile : public FileSource {
  public:
   WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path,
-              WindowsFiles::ReadAhead readAhead)
+              ReadAhead readAhead)
       : handle_(handle), owner_(owner), path_(std::move(path)), ahead_(std::move(readAhead)) {}
   ~WindowsFile() override { owner_.Keep(handle_, path_, std::move(ahead_)); }
   WindowsFile(const WindowsFile &) = delete;
   WindowsFile &operator=(const WindowsFile &) = delete;
 
   bool Read(void *buffer, std::size_t size, std::size_t &count) override {
-    auto *out = static_cast<unsigned char *>(buffer);
-    count = 0;
-    while (count < size) {
-      const uint64_t at = position_ + count;
-      if (at < ahead_.start || at >= ahead_.start + ahead_.bytes.size()) {
-        // A read larger than the window goes straight to the caller.
-        if (size - count >= kReadAhead) {
-          std::size_t got = 0;
-          if (!ReadAt(at, out + count, size - count, got)) return false;
-          count += got;
-          break;
-        }
-        if (!Fill(at)) return false;
-        if (ahead_.bytes.empty()) break;  // the end of the file
-      }
-      const std::size_t from = static_cast<std::size_t>(at - ahead_.start);
-      const std::size_t n = std::min(size - count, ahead_.bytes.size() - from);
-      std::memcpy(out + count, ahead_.bytes.data() + from, n);
-      count += n;
-    }
+    const bool read = ahead_.Read(position_, static_cast<unsigned char *>(buffer), size, count,
+                                  [this](uint64_t at, unsigned char *out, std::size_t want,
+                                         std::size_t &got) { return ReadAt(at, out, want, got); });
     position_ += count;
-    return true;
+    return read;
   }
   bool Seek(uint64_t offset) override {
     if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
@@ -62,8 +45,6 @@ class WindowsFile : public FileSource {
   }
 
  private:
-  static constexpr std::size_t kReadAhead = 1 << 16;
-
   // Every read says where it reads (an OVERLAPPED offset on a handle
   // opened for synchronous reading), so a seek costs no system call.
   bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
@@ -86,20 +67,11 @@ class WindowsFile : public FileSource {
     return true;
   }
 
-  bool Fill(uint64_t offset) {
-    ahead_.bytes.resize(kReadAhead);
-    std::size_t got = 0;
-    const bool read = ReadAt(offset, ahead_.bytes.data(), kReadAhead, got);
-    ahead_.bytes.resize(read ? got : 0);
-    ahead_.start = offset;
-    return read;
-  }
-
   HANDLE handle_;
   uint64_t position_ = 0;
   WindowsFiles &owner_;
   std::string path_;
-  WindowsFiles::ReadAhead ahead_;
+  ReadAhead ahead_;
 };
 
 // The errno that answers a Windows error, for the host's account of what

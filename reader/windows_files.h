@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "host_files.h"
+#include "read_ahead.h"
 
 namespace de4reader {
 
 // As PosixFiles: the handle of the last file closed is kept, so that the
 // filter's opening the data file afresh for every block costs no system
-// call.  Reads go through a window of the file read ahead, kept with the
-// handle: the filter's blocks are small, and a system call per block is
-// what costs most under wine.  Files must be closed before the provider
+// call.  Reads go through a window of the file read ahead (read_ahead.h),
+// kept with the handle: a system call per block of the filter's is what
+// costs most under wine.  Files must be closed before the provider
 // goes.
 class WindowsFiles : public FileProvider {
  public:
@@ -30,12 +31,6 @@ class WindowsFiles : public FileProvider {
   // finds the data file, so the default (none) stands.
   // Next to `path`, whichever of / and \ it is separated by.
   std::string Sibling(const std::string &path, const std::string &baseName) const override;
-
-  // The bytes of a file read ahead: `bytes` from `start` on.
-  struct ReadAhead {
-    std::vector<unsigned char> bytes;
-    uint64_t start = 0;
-  };
 
   // A file being closed hands its handle and what it read ahead back.
   void Keep(void *handle, const std::string &path, ReadAhead readAhead);

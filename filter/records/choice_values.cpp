@@ -1,6 +1,5 @@
 // Choice fields: a selector byte that picks an entry of a list kept in the
 // definition file's text pool.
-#include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
@@ -13,13 +12,10 @@ constexpr int32_t kMaxChoiceText = 254;
 }  // namespace
 
 int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
-                     FilterData *filterData) {
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return 1;
+                     int32_t first, FilterData *filterData, DecodedValue *out) {
   uint8_t selector = WindowByte(filterData, first);
-  InstanceBlock *block = BlockOf(filterData);
   if (selector == 0) {
-    CallFieldValue(block, nullptr);
+    out->value = nullptr;
     return 0;
   }
 
@@ -58,7 +54,7 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   if (length < 0) return 1;
   list.Sync();
   text[length] = '\0';
-  CallFieldValue(block, text);
+  out->value = text;
   return 0;
 }
 

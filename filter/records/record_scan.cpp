@@ -8,7 +8,7 @@
 #include "filter/definition/field_descriptor.h"
 #include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
-#include "filter/records/value_decoders.h"
+#include "filter/records/field_steps.h"
 
 namespace de4 {
 
@@ -51,46 +51,38 @@ struct TableWalk {
   }
 };
 
-int16_t DecodeField(const FieldDescriptor &field, FilterData *data, TableWalk &walk) {
-  BufferedStream *stream = data->definitionStream;
-  switch (field.kind) {
-    case kKindText: {
-      int16_t first = FetchFieldBytes(field, data);
-      if (first < 0) return -1;
-      return DecodeText(first, field, data);
-    }
-    case kKindFormattedText:
-      walk.BeforeStreamRead();
-      return DecodeFormattedText(stream, field, data);
-    case kKindNumber: return DecodeNumber(field, data);
-    case kKindDate:
-    case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
-    case kKindChoice:
-      walk.BeforeStreamRead();
-      return DecodeChoice(stream, field, data);
-    default:
-      // Kinds that carry no decoded value.
-      CallFieldValue(BlockOf(data), nullptr);
-      return 0;
-  }
-}
-
-// The descriptors of a table of up to kHeldDescriptors fields, decoded
-// once from the stream's buffer for a whole read loop and taken from here
-// whenever the buffer holds the table's bytes again.  The table's place
-// and its field count stay fixed while the loop runs.
+// The descriptors of a table of up to kHeldDescriptors fields, each with
+// its step, decoded once from the stream's buffer for a whole read loop
+// and taken from here whenever the buffer holds the table's bytes again.
+// The table's place, its field count and the record length stay fixed
+// while the loop runs.
 constexpr int32_t kHeldDescriptors = 128;
 struct HeldDescriptors {
   int32_t count = 0;  // 0 until decoded
+  int32_t recordLength = 0;
+  // Whether every field whose bytes are fetched lies inside the record:
+  // the record's own fetch then vouches for them, and nothing but a fetch
+  // moves the window.
+  bool insideRecord = false;
+  FieldStep steps[kHeldDescriptors];
   FieldDescriptor fields[kHeldDescriptors];
 };
 
 // Decodes the `count` descriptors from buffer index `index` on into `held`.
 void Hold(const BufferedStream *stream, int32_t index, int32_t count,
-          HeldDescriptors *held) {
-  for (int32_t i = 0; i < count; ++i)
-    DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, held->fields + i);
+          int32_t recordLength, HeldDescriptors *held) {
+  bool inside = true;
+  for (int32_t i = 0; i < count; ++i) {
+    FieldDescriptor &field = held->fields[i];
+    DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, &field);
+    held->steps[i] = StepOf(field);
+    if (FetchesBytes(held->steps[i]) &&
+        int32_t{field.fieldOffset} + field.width > recordLength)
+      inside = false;
+  }
   held->count = count;
+  held->recordLength = recordLength;
+  held->insideRecord = inside;
 }
 
 // Skips deleted records and hands every field of the live one to its
@@ -112,31 +104,49 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   }
 
   BufferedStream *stream = data->definitionStream;
+  const FieldValueCaller callFieldValue(BlockOf(data));
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
   const int32_t fieldCount = data->fieldCount;
   int32_t position = data->descriptorTableOffset;
   FieldDescriptor read{};
   const FieldDescriptor *current = &read;
+  FieldStep step = FieldStep::kNoValue;
   TableWalk walk{stream, -1, false};
+  // While true, the fields are read where the record's fetch found them.
+  bool inRecord = false;
   int32_t buffered = fieldCount <= kHeldDescriptors
                          ? BufferedDescriptors(stream, position, fieldCount)
                          : -1;
   if (buffered >= 0) {
-    if (held->count != fieldCount) Hold(stream, buffered, fieldCount, held);
+    if (held->count != fieldCount || held->recordLength != length)
+      Hold(stream, buffered, fieldCount, length, held);
     current = held->fields;
+    step = held->steps[0];
+    inRecord = held->insideRecord;
     walk.buffered = buffered + kDescriptorSize;
     walk.pending = true;
   } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
     return false;
+  } else {
+    step = StepOf(read);
   }
   position += kDescriptorSize;
   bool delivered = true;
+  DecodedValue value;
   // A block whose open failed may hold no fields at all.
   for (int32_t field = 0; fieldCount > 0;) {
     data->fieldIndex = static_cast<int16_t>(field);
     data->currentDescriptor = current;
-    int16_t outcome = DecodeField(*current, data, walk);
+    if (ReadsDefinition(step)) walk.BeforeStreamRead();
+    // The window index of the field's first byte, for a step that fetches
+    // its bytes.
+    int32_t first = 0;
+    if (FetchesBytes(step))
+      first = inRecord ? index + current->fieldOffset : FetchFieldBytes(*current, data);
+    int16_t outcome = first < 0 ? FetchFailure(step, &value)
+                                : DecodeStep(step, *current, first, stream, data, &value);
+    if (outcome == 0) callFieldValue(value.value);
     bool last = ++field == fieldCount;
     if (!last) {
       // A decoder that read the definition file may have refilled the
@@ -145,6 +155,7 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
         walk.buffered = BufferedDescriptors(stream, position, fieldCount - field);
       if (walk.buffered >= 0) {
         current = held->fields + field;
+        step = held->steps[field];
         walk.buffered += kDescriptorSize;
         walk.pending = true;
       } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
@@ -152,6 +163,9 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
         break;
       } else {
         current = &read;
+        step = StepOf(read);
+        // A descriptor read afresh is not known to lie inside the record.
+        inRecord = false;
       }
       position += kDescriptorSize;
     }

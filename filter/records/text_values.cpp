@@ -2,7 +2,6 @@
 #include <bit>
 #include <cstring>
 
-#include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
@@ -232,16 +231,16 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
   return true;
 }
 
-// The text of a formatted field in its style, handed to the host.
+// The text of a formatted field in its style.  false when a mask cannot
+// be read.
 template <typename Data>
-int16_t BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
-                       FilterData *filterData) {
+bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
+                    FilterData *filterData, DecodedValue *out) {
   char *text = filterData->textArea;
-  InstanceBlock *block = BlockOf(filterData);
   switch (field.style) {
     case kStylePlain:
-      CallFieldValue(block, BuildPlain(field, data, text) ? text : nullptr);
-      return 0;
+      out->value = BuildPlain(field, data, text) ? text : nullptr;
+      return true;
     case kStyleDashes:
       BuildDashes(field, data, text);
       break;
@@ -249,19 +248,19 @@ int16_t BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Dat
       BuildBrackets(field, data, text);
       break;
     case kStyleMask:
-      if (!BuildMasked(stream, field, data, filterData, text)) return 1;
+      if (!BuildMasked(stream, field, data, filterData, text)) return false;
       break;
     default:
-      CallFieldValue(block, nullptr);
-      return 0;
+      out->value = nullptr;
+      return true;
   }
-  CallFieldValue(block, text);
-  return 0;
+  out->value = text;
+  return true;
 }
 }  // namespace
 
-int16_t DecodeText(int32_t first, const FieldDescriptor &field,
-                   FilterData *filterData) {
+void DecodeText(int32_t first, const FieldDescriptor &field,
+                FilterData *filterData, DecodedValue *out) {
   // The fetch vouched for the field's width bytes from `first`.  The text
   // runs from the first byte that is not a space to the last one, and ends
   // at a 0 byte or at the field's end.
@@ -273,19 +272,17 @@ int16_t DecodeText(int32_t first, const FieldDescriptor &field,
   char *text = filterData->textArea;
   std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
   text[end - start] = '\0';
-  CallFieldValue(BlockOf(filterData), text);
-  return 0;
+  out->value = text;
 }
 
-int16_t DecodeFormattedText(BufferedStream *stream,
-                            const FieldDescriptor &field,
-                            FilterData *filterData) {
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return -1;
+int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
+                            int32_t first, FilterData *filterData,
+                            DecodedValue *out) {
   FieldData data(filterData, first);
-  if (data.valid >= field.displayLength)
-    return BuildFormatted(stream, field, WholeFieldData(data), filterData);
-  return BuildFormatted(stream, field, data, filterData);
+  bool built = data.valid >= field.displayLength
+                   ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out)
+                   : BuildFormatted(stream, field, data, filterData, out);
+  return built ? 0 : 1;
 }
 
 }  // namespace de4

@@ -85,8 +85,10 @@ inline int16_t FetchFailure(FieldStep step, DecodedValue *out) {
 // Decodes the field whose bytes, for a step that fetches them, start at
 // window index `first`.  0 with the value in `out`, or nonzero to abandon
 // the record.
+// `lists` (or null) and `slot` are the choice lists' memory.
 inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
-                          BufferedStream *stream, FilterData *data, DecodedValue *out) {
+                          BufferedStream *stream, FilterData *data, DecodedValue *out,
+                          ChoiceLists *lists, int32_t slot) {
   switch (step) {
     case FieldStep::kText: DecodeText(first, field, data, out); return 0;
     case FieldStep::kFormattedText:
@@ -98,7 +100,8 @@ inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t 
     case FieldStep::kStored8: DecodeStoredBytes(first, 8, data, out); return 0;
     case FieldStep::kDate: DecodeDateTime(first, 0, data, out); return 0;
     case FieldStep::kTime: DecodeDateTime(first, 1, data, out); return 0;
-    case FieldStep::kChoice: return DecodeChoice(stream, field, first, data, out);
+    case FieldStep::kChoice:
+      return DecodeChoice(stream, field, first, data, out, lists, slot);
     case FieldStep::kEmptyNumber: DecodeEmptyNumber(out); return 0;
     case FieldStep::kNoNumberForm: return 1;
     case FieldStep::kBadDateTime: return 1;

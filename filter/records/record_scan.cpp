@@ -66,6 +66,8 @@ struct HeldDescriptors {
   bool insideRecord = false;
   FieldStep steps[kHeldDescriptors];
   FieldDescriptor fields[kHeldDescriptors];
+  // The choice lists of the held fields, by field.
+  ChoiceLists choices;
 };
 
 // Decodes the `count` descriptors from buffer index `index` on into `held`.
@@ -83,6 +85,147 @@ void Hold(const BufferedStream *stream, int32_t index, int32_t count,
   held->count = count;
   held->recordLength = recordLength;
   held->insideRecord = inside;
+  held->choices.Clear(count);
+}
+
+// What one record read needs at every field.
+struct RecordFields {
+  FilterData *data;
+  BufferedStream *stream;
+  HeldDescriptors *held;
+  FieldValueCaller callFieldValue;
+  int32_t fieldCount;
+  int32_t recordIndex;   // the window index of the record's first byte
+  FieldDescriptor read;  // the last descriptor read through the stream
+  // The held fields' choice lists, null when the fields are not held.
+  ChoiceLists *choices;
+};
+
+// Decodes one field and hands its value to routine 9.  `inRecord`: the
+// field lies inside the record, whose fetch vouches for its bytes.  The
+// decoder's outcome: nonzero abandons the record.
+[[gnu::always_inline]] inline int16_t DeliverField(RecordFields &r, int32_t index,
+                                                   FieldStep step,
+                                                   const FieldDescriptor &field,
+                                                   bool inRecord) {
+  DecodedValue value;
+  // The window index of the field's first byte, for a step that fetches
+  // its bytes.
+  int32_t first = 0;
+  if (FetchesBytes(step))
+    first = inRecord ? r.recordIndex + field.fieldOffset : FetchFieldBytes(field, r.data);
+  int16_t outcome = first < 0 ? FetchFailure(step, &value)
+                              : DecodeStep(step, field, first, r.stream, r.data, &value,
+                                           r.choices, index);
+  if (outcome == 0) r.callFieldValue(value.value);
+  return outcome;
+}
+
+// The fields from `field` on, `current` its descriptor, each next
+// descriptor taken from the held ones while the buffer holds the rest of
+// the table and read through the stream otherwise.  true when the record
+// was delivered.
+bool ReadFieldsFrom(RecordFields &r, int32_t field, const FieldDescriptor *current,
+                    FieldStep step, TableWalk walk, int32_t position, bool inRecord) {
+  FilterData *data = r.data;
+  const int32_t fieldCount = r.fieldCount;
+  bool delivered = true;
+  // A block whose open failed may hold no fields at all.
+  while (fieldCount > 0) {
+    data->fieldIndex = static_cast<int16_t>(field);
+    data->currentDescriptor = current;
+    if (ReadsDefinition(step)) walk.BeforeStreamRead();
+    int16_t outcome = DeliverField(r, field, step, *current, inRecord);
+    bool last = ++field == fieldCount;
+    if (!last) {
+      // A decoder that read the definition file may have refilled the
+      // buffer.
+      if (walk.buffered >= 0 && !walk.pending)
+        walk.buffered = BufferedDescriptors(r.stream, position, fieldCount - field);
+      if (walk.buffered >= 0) {
+        current = r.held->fields + field;
+        step = r.held->steps[field];
+        walk.buffered += kDescriptorSize;
+        walk.pending = true;
+      } else if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) {
+        delivered = false;
+        break;
+      } else {
+        current = &r.read;
+        step = StepOf(r.read);
+        // A descriptor read afresh is not known to lie inside the record.
+        inRecord = false;
+      }
+      position += kDescriptorSize;
+    }
+    if (outcome != 0) {
+      data->fieldIndex = static_cast<int16_t>(field);
+      delivered = false;
+      break;
+    }
+    if (last) break;
+  }
+  walk.BeforeStreamRead();
+  return delivered;
+}
+
+// The fields of a record whose whole descriptor table the stream's buffer
+// holds from index `base` on: the descriptors are taken from the held ones,
+// and the stream is left exactly where reading each of them through it
+// would leave it whenever something can see it: before a decoder that
+// reads the definition file, and at the end.  Such a decoder may refill
+// the buffer; the rest of the table is then read as ReadFieldsFrom reads
+// it.  true when the record was delivered.
+bool ReadHeldFields(RecordFields &r, int32_t base) {
+  FilterData *data = r.data;
+  const HeldDescriptors &held = *r.held;
+  const int32_t fieldCount = r.fieldCount;
+  const bool inRecord = held.insideRecord;
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    const FieldDescriptor &current = held.fields[field];
+    FieldStep step = held.steps[field];
+    data->fieldIndex = static_cast<int16_t>(field);
+    data->currentDescriptor = &current;
+    // Where the stream stands once this field's descriptor is taken.
+    int32_t taken = base + (field + 1) * kDescriptorSize;
+    bool last = field + 1 == fieldCount;
+    if (!ReadsDefinition(step)) {
+      if (DeliverField(r, field, step, current, inRecord) != 0) {
+        // The next descriptor is taken before the outcome is looked at.
+        PlaceStreamAt(r.stream, last ? taken : taken + kDescriptorSize);
+        data->fieldIndex = static_cast<int16_t>(field + 1);
+        return false;
+      }
+      continue;
+    }
+    PlaceStreamAt(r.stream, taken);
+    int16_t outcome = DeliverField(r, field, step, current, inRecord);
+    if (last) {
+      if (outcome == 0) return true;
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
+    int32_t position = data->descriptorTableOffset + (field + 1) * kDescriptorSize;
+    int32_t buffered = BufferedDescriptors(r.stream, position, fieldCount - field - 1);
+    if (buffered < 0) {
+      if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) return false;
+      if (outcome != 0) {
+        data->fieldIndex = static_cast<int16_t>(field + 1);
+        return false;
+      }
+      return ReadFieldsFrom(r, field + 1, &r.read, StepOf(r.read),
+                            TableWalk{r.stream, -1, false}, position + kDescriptorSize,
+                            false);
+    }
+    base = buffered - (field + 1) * kDescriptorSize;
+    if (outcome != 0) {
+      PlaceStreamAt(r.stream, buffered + kDescriptorSize);
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
+  }
+  PlaceStreamAt(r.stream, base + fieldCount * kDescriptorSize);
+  return true;
 }
 
 // Skips deleted records and hands every field of the live one to its
@@ -104,79 +247,26 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   }
 
   BufferedStream *stream = data->definitionStream;
-  const FieldValueCaller callFieldValue(BlockOf(data));
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
-  const int32_t fieldCount = data->fieldCount;
+  RecordFields r{data, stream, held, FieldValueCaller(BlockOf(data)), data->fieldCount,
+                 index, FieldDescriptor{}, nullptr};
   int32_t position = data->descriptorTableOffset;
-  FieldDescriptor read{};
-  const FieldDescriptor *current = &read;
-  FieldStep step = FieldStep::kNoValue;
-  TableWalk walk{stream, -1, false};
-  // While true, the fields are read where the record's fetch found them.
-  bool inRecord = false;
-  int32_t buffered = fieldCount <= kHeldDescriptors
-                         ? BufferedDescriptors(stream, position, fieldCount)
+  int32_t buffered = r.fieldCount <= kHeldDescriptors
+                         ? BufferedDescriptors(stream, position, r.fieldCount)
                          : -1;
+  bool delivered;
   if (buffered >= 0) {
-    if (held->count != fieldCount || held->recordLength != length)
-      Hold(stream, buffered, fieldCount, length, held);
-    current = held->fields;
-    step = held->steps[0];
-    inRecord = held->insideRecord;
-    walk.buffered = buffered + kDescriptorSize;
-    walk.pending = true;
-  } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
+    if (held->count != r.fieldCount || held->recordLength != length)
+      Hold(stream, buffered, r.fieldCount, length, held);
+    r.choices = &held->choices;
+    delivered = ReadHeldFields(r, buffered);
+  } else if (ReadFieldDescriptorAt(stream, position, &r.read) != 0) {
     return false;
   } else {
-    step = StepOf(read);
+    delivered = ReadFieldsFrom(r, 0, &r.read, StepOf(r.read), TableWalk{stream, -1, false},
+                               position + kDescriptorSize, false);
   }
-  position += kDescriptorSize;
-  bool delivered = true;
-  DecodedValue value;
-  // A block whose open failed may hold no fields at all.
-  for (int32_t field = 0; fieldCount > 0;) {
-    data->fieldIndex = static_cast<int16_t>(field);
-    data->currentDescriptor = current;
-    if (ReadsDefinition(step)) walk.BeforeStreamRead();
-    // The window index of the field's first byte, for a step that fetches
-    // its bytes.
-    int32_t first = 0;
-    if (FetchesBytes(step))
-      first = inRecord ? index + current->fieldOffset : FetchFieldBytes(*current, data);
-    int16_t outcome = first < 0 ? FetchFailure(step, &value)
-                                : DecodeStep(step, *current, first, stream, data, &value);
-    if (outcome == 0) callFieldValue(value.value);
-    bool last = ++field == fieldCount;
-    if (!last) {
-      // A decoder that read the definition file may have refilled the
-      // buffer.
-      if (walk.buffered >= 0 && !walk.pending)
-        walk.buffered = BufferedDescriptors(stream, position, fieldCount - field);
-      if (walk.buffered >= 0) {
-        current = held->fields + field;
-        step = held->steps[field];
-        walk.buffered += kDescriptorSize;
-        walk.pending = true;
-      } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
-        delivered = false;
-        break;
-      } else {
-        current = &read;
-        step = StepOf(read);
-        // A descriptor read afresh is not known to lie inside the record.
-        inRecord = false;
-      }
-      position += kDescriptorSize;
-    }
-    if (outcome != 0) {
-      data->fieldIndex = static_cast<int16_t>(field);
-      delivered = false;
-      break;
-    }
-    if (last) break;
-  }
-  walk.BeforeStreamRead();
   data->currentDescriptor = nullptr;
   if (!delivered) return false;
   ++data->recordsDelivered;

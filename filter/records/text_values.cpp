@@ -206,26 +206,34 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
   if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
                                field.subtype) != 0)
     return false;
-  StreamReader mask(stream);
   int32_t displayLength = field.displayLength;
-  int32_t p = 0;
   int32_t d = 0;
   bool runOut = false;
+  // The character at a mask character's place.
+  auto place = [&](char c) {
+    if (c != '0') return c;
+    c = runOut ? '\0' : data.At(d);
+    if (c == '\0') {
+      runOut = true;
+      return ' ';
+    }
+    ++d;
+    return c;
+  };
+  // Usually the mask is buffered: it is taken where it lies.
+  int32_t length = 0;
+  if (const uint8_t *mask = BufferTakeText(stream, displayLength, &length)) {
+    for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(mask[p]));
+    text[length] = '\0';
+    return true;
+  }
+  StreamReader mask(stream);
+  int32_t p = 0;
   while (p < displayLength) {
     int16_t m = mask.GetByte();
     if (m < 0) return false;
     if (m == 0) break;
-    char c = static_cast<char>(m);
-    if (c == '0') {
-      c = runOut ? '\0' : data.At(d);
-      if (c == '\0') {
-        runOut = true;
-        c = ' ';
-      } else {
-        ++d;
-      }
-    }
-    text[p++] = c;
+    text[p++] = place(static_cast<char>(m));
   }
   text[p] = '\0';
   return true;

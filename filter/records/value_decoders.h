@@ -56,10 +56,38 @@ inline void DecodeEmptyNumber(DecodedValue *out) {
 void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
                     DecodedValue *out);
 
+// Where the entries of the choice lists lie, found once while a read loop
+// runs, the first time a field's list is walked with all of it buffered:
+// each list's entries then end at the same offsets from its start for as
+// long as the loop runs, as the definition file does not change under it.
+// A list is taken from here only where the stream's buffer holds every
+// byte that walking it would read, so that the stream and the host see
+// exactly what the walk shows them.
+struct ChoiceLists {
+  static constexpr int32_t kLists = 128;
+  static constexpr int32_t kEnds = 2048;
+  struct List {
+    int64_t position;  // of its count byte; -1 while not looked at
+    int16_t count;     // its entries; negative while not indexed
+    int16_t firstEnd;  // its first entry's place in `ends`
+  };
+  List lists[kLists];
+  // For each entry, the offset of its 0 byte from its list's start.
+  uint16_t ends[kEnds];
+  int32_t used;
+  // Forgets the lists of the first `slots` entries.
+  void Clear(int32_t slots) {
+    for (int32_t i = 0; i < slots && i < kLists; ++i) lists[i].position = -1;
+    used = 0;
+  }
+};
+
 // Kind 8.  1 when its directory entry or its list cannot be read, or the
-// list has fewer entries than the selector.
+// list has fewer entries than the selector.  `lists` (or null) remembers
+// the field's list in its entry `slot`.
 int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
-                     int32_t first, FilterData *filterData, DecodedValue *out);
+                     int32_t first, FilterData *filterData, DecodedValue *out,
+                     ChoiceLists *lists, int32_t slot);
 
 }  // namespace de4
 

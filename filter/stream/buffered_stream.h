@@ -89,6 +89,29 @@ inline int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
   return n;
 }
 
+// Takes a text straight from the buffer, exactly as BufferGetByte calls
+// that stop after `limit` bytes or at a 0 byte, which is taken too, would
+// take it: gives its first byte and writes its length (the 0 left out);
+// null, taking nothing, when the buffered bytes end first.
+inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
+                                     int32_t *length) {
+  int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
+  int32_t run = NonzeroRun(stream->cursor, limit < buffered ? limit : buffered);
+  int32_t taken;
+  if (run == limit) {
+    taken = run;
+  } else if (run < buffered) {
+    taken = run + 1;
+  } else {
+    return nullptr;
+  }
+  const uint8_t *bytes = stream->cursor;
+  stream->cursor += taken;
+  stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+  *length = run;
+  return bytes;
+}
+
 // Reads a stream byte by byte, exactly as BufferGetByte does, with the
 // cursor held in the reader: a text built byte by byte beside it then
 // does not force the stream's members back to memory at every byte.

@@ -30,27 +30,6 @@ int16_t FetchRecord(FilterData *data, int32_t length) {
   return FetchRecordBytes(data->recordOffset, length, data);
 }
 
-// How far the stream has followed the walk over the descriptor table.
-// While the stream's buffer holds the rest of the table, the descriptors
-// are taken from HeldDescriptors and `buffered` is the buffer index past
-// the last one taken (-1 while they are read through the stream one by
-// one).  `pending` says that the stream has not yet been moved past it:
-// that is done only before something reads the stream, a decoder that
-// reads the definition file or the end of the record, so that the stream
-// and the host see exactly what they see when every descriptor is read
-// through the stream.
-struct TableWalk {
-  BufferedStream *stream;
-  int32_t buffered;
-  bool pending;
-  void BeforeStreamRead() {
-    if (pending) {
-      PlaceStreamAt(stream, buffered);
-      pending = false;
-    }
-  }
-};
-
 // The descriptors of a table of up to kHeldDescriptors fields, each with
 // its step, decoded once from the stream's buffer for a whole read loop
 // and taken from here whenever the buffer holds the table's bytes again.
@@ -101,72 +80,59 @@ struct RecordFields {
   ChoiceLists *choices;
 };
 
-// Decodes one field and hands its value to routine 9.  `inRecord`: the
+// Decodes one field and hands its value to routine 9.  kInRecord: the
 // field lies inside the record, whose fetch vouches for its bytes.  The
 // decoder's outcome: nonzero abandons the record.
+template <bool kInRecord>
 [[gnu::always_inline]] inline int16_t DeliverField(RecordFields &r, int32_t index,
                                                    FieldStep step,
-                                                   const FieldDescriptor &field,
-                                                   bool inRecord) {
+                                                   const FieldDescriptor &field) {
   DecodedValue value;
   // The window index of the field's first byte, for a step that fetches
   // its bytes.
   int32_t first = 0;
-  if (FetchesBytes(step))
-    first = inRecord ? r.recordIndex + field.fieldOffset : FetchFieldBytes(field, r.data);
-  int16_t outcome = first < 0 ? FetchFailure(step, &value)
-                              : DecodeStep(step, field, first, r.stream, r.data, &value,
-                                           r.choices, index);
+  if (FetchesBytes(step)) {
+    if constexpr (kInRecord) {
+      first = r.recordIndex + field.fieldOffset;
+    } else {
+      first = FetchFieldBytes(field, r.data);
+      if (first < 0) {
+        int16_t outcome = FetchFailure(step, &value);
+        if (outcome == 0) r.callFieldValue(value.value);
+        return outcome;
+      }
+    }
+  }
+  int16_t outcome =
+      DecodeStep(step, field, first, r.stream, r.data, &value, r.choices, index);
   if (outcome == 0) r.callFieldValue(value.value);
   return outcome;
 }
 
-// The fields from `field` on, `current` its descriptor, each next
-// descriptor taken from the held ones while the buffer holds the rest of
-// the table and read through the stream otherwise.  true when the record
-// was delivered.
-bool ReadFieldsFrom(RecordFields &r, int32_t field, const FieldDescriptor *current,
-                    FieldStep step, TableWalk walk, int32_t position, bool inRecord) {
+// The fields from `field` on, whose descriptor is in r.read, each next one
+// read through the stream.  `position` is the next descriptor's.  true
+// when the record was delivered.
+bool ReadFieldsFrom(RecordFields &r, int32_t field, int32_t position) {
   FilterData *data = r.data;
   const int32_t fieldCount = r.fieldCount;
-  bool delivered = true;
   // A block whose open failed may hold no fields at all.
-  while (fieldCount > 0) {
+  if (fieldCount <= 0) return true;
+  for (;;) {
     data->fieldIndex = static_cast<int16_t>(field);
-    data->currentDescriptor = current;
-    if (ReadsDefinition(step)) walk.BeforeStreamRead();
-    int16_t outcome = DeliverField(r, field, step, *current, inRecord);
+    data->currentDescriptor = &r.read;
+    int16_t outcome = DeliverField<false>(r, field, StepOf(r.read), r.read);
     bool last = ++field == fieldCount;
+    // The next descriptor is read before the outcome is looked at.
     if (!last) {
-      // A decoder that read the definition file may have refilled the
-      // buffer.
-      if (walk.buffered >= 0 && !walk.pending)
-        walk.buffered = BufferedDescriptors(r.stream, position, fieldCount - field);
-      if (walk.buffered >= 0) {
-        current = r.held->fields + field;
-        step = r.held->steps[field];
-        walk.buffered += kDescriptorSize;
-        walk.pending = true;
-      } else if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) {
-        delivered = false;
-        break;
-      } else {
-        current = &r.read;
-        step = StepOf(r.read);
-        // A descriptor read afresh is not known to lie inside the record.
-        inRecord = false;
-      }
+      if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) return false;
       position += kDescriptorSize;
     }
     if (outcome != 0) {
       data->fieldIndex = static_cast<int16_t>(field);
-      delivered = false;
-      break;
+      return false;
     }
-    if (last) break;
+    if (last) return true;
   }
-  walk.BeforeStreamRead();
-  return delivered;
 }
 
 // The fields of a record whose whole descriptor table the stream's buffer
@@ -174,33 +140,33 @@ bool ReadFieldsFrom(RecordFields &r, int32_t field, const FieldDescriptor *curre
 // and the stream is left exactly where reading each of them through it
 // would leave it whenever something can see it: before a decoder that
 // reads the definition file, and at the end.  Such a decoder may refill
-// the buffer; the rest of the table is then read as ReadFieldsFrom reads
-// it.  true when the record was delivered.
+// the buffer; the rest of the table is then read through the stream.
+// kInRecord: every field lies inside the record.  true when the record was
+// delivered.
+template <bool kInRecord>
 bool ReadHeldFields(RecordFields &r, int32_t base) {
   FilterData *data = r.data;
   const HeldDescriptors &held = *r.held;
   const int32_t fieldCount = r.fieldCount;
-  const bool inRecord = held.insideRecord;
   for (int32_t field = 0; field < fieldCount; ++field) {
     const FieldDescriptor &current = held.fields[field];
     FieldStep step = held.steps[field];
     data->fieldIndex = static_cast<int16_t>(field);
     data->currentDescriptor = &current;
-    // Where the stream stands once this field's descriptor is taken.
-    int32_t taken = base + (field + 1) * kDescriptorSize;
-    bool last = field + 1 == fieldCount;
     if (!ReadsDefinition(step)) {
-      if (DeliverField(r, field, step, current, inRecord) != 0) {
+      if (DeliverField<kInRecord>(r, field, step, current) != 0) {
         // The next descriptor is taken before the outcome is looked at.
-        PlaceStreamAt(r.stream, last ? taken : taken + kDescriptorSize);
+        bool last = field + 1 == fieldCount;
+        PlaceStreamAt(r.stream, base + (field + (last ? 1 : 2)) * kDescriptorSize);
         data->fieldIndex = static_cast<int16_t>(field + 1);
         return false;
       }
       continue;
     }
-    PlaceStreamAt(r.stream, taken);
-    int16_t outcome = DeliverField(r, field, step, current, inRecord);
-    if (last) {
+    // Where the stream stands once this field's descriptor is taken.
+    PlaceStreamAt(r.stream, base + (field + 1) * kDescriptorSize);
+    int16_t outcome = DeliverField<kInRecord>(r, field, step, current);
+    if (field + 1 == fieldCount) {
       if (outcome == 0) return true;
       data->fieldIndex = static_cast<int16_t>(field + 1);
       return false;
@@ -213,9 +179,7 @@ bool ReadHeldFields(RecordFields &r, int32_t base) {
         data->fieldIndex = static_cast<int16_t>(field + 1);
         return false;
       }
-      return ReadFieldsFrom(r, field + 1, &r.read, StepOf(r.read),
-                            TableWalk{r.stream, -1, false}, position + kDescriptorSize,
-                            false);
+      return ReadFieldsFrom(r, field + 1, position + kDescriptorSize);
     }
     base = buffered - (field + 1) * kDescriptorSize;
     if (outcome != 0) {
@@ -260,12 +224,12 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
     if (held->count != r.fieldCount || held->recordLength != length)
       Hold(stream, buffered, r.fieldCount, length, held);
     r.choices = &held->choices;
-    delivered = ReadHeldFields(r, buffered);
+    delivered = held->insideRecord ? ReadHeldFields<true>(r, buffered)
+                                   : ReadHeldFields<false>(r, buffered);
   } else if (ReadFieldDescriptorAt(stream, position, &r.read) != 0) {
     return false;
   } else {
-    delivered = ReadFieldsFrom(r, 0, &r.read, StepOf(r.read), TableWalk{stream, -1, false},
-                               position + kDescriptorSize, false);
+    delivered = ReadFieldsFrom(r, 0, position + kDescriptorSize);
   }
   data->currentDescriptor = nullptr;
   if (!delivered) return false;

@@ -1,5 +1,7 @@
 // Choice fields: a selector byte that picks an entry of a list kept in the
 // definition file's text pool.
+#include <cstring>
+
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
@@ -44,7 +46,7 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
   if (end >= stream->remaining) return false;
   int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
   int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
-  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(stream->cursor[start + i]);
+  CopyBytes(text, stream->cursor + start, length);
   text[length] = '\0';
   stream->cursor += end + 1;
   stream->remaining = static_cast<int16_t>(stream->remaining - end - 1);
@@ -68,7 +70,7 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
     return 1;
   uint8_t entry[kChoiceEntrySize];
   if (const uint8_t *buffered = BufferTake(stream, kChoiceEntrySize)) {
-    for (int i = 0; i < kChoiceEntrySize; ++i) entry[i] = buffered[i];
+    std::memcpy(entry, buffered, kChoiceEntrySize);
   } else {
     for (uint8_t &byte : entry) {
       int16_t value = BufferGetByte(stream);

@@ -85,14 +85,20 @@ inline int16_t FetchFailure(FieldStep step, DecodedValue *out) {
 // Decodes the field whose bytes, for a step that fetches them, start at
 // window index `first`.  0 with the value in `out`, or nonzero to abandon
 // the record.
-// `lists` (or null) and `slot` are the choice lists' memory.
+// The memory of the fields' choice lists and masks, for the field of entry
+// `slot`; both null where the read keeps none.
+struct FieldMemory {
+  ChoiceLists *lists;
+  MaskLayouts *masks;
+};
+
 inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
                           BufferedStream *stream, FilterData *data, DecodedValue *out,
-                          ChoiceLists *lists, int32_t slot) {
+                          FieldMemory memory, int32_t slot) {
   switch (step) {
     case FieldStep::kText: DecodeText(first, field, data, out); return 0;
     case FieldStep::kFormattedText:
-      return DecodeFormattedText(stream, field, first, data, out);
+      return DecodeFormattedText(stream, field, first, data, out, memory.masks, slot);
     case FieldStep::kInteger1: DecodeInteger(first, 1, data, out); return 0;
     case FieldStep::kInteger2: DecodeInteger(first, 2, data, out); return 0;
     case FieldStep::kInteger4: DecodeInteger(first, 4, data, out); return 0;
@@ -101,7 +107,7 @@ inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t 
     case FieldStep::kDate: DecodeDateTime(first, 0, data, out); return 0;
     case FieldStep::kTime: DecodeDateTime(first, 1, data, out); return 0;
     case FieldStep::kChoice:
-      return DecodeChoice(stream, field, first, data, out, lists, slot);
+      return DecodeChoice(stream, field, first, data, out, memory.lists, slot);
     case FieldStep::kEmptyNumber: DecodeEmptyNumber(out); return 0;
     case FieldStep::kNoNumberForm: return 1;
     case FieldStep::kBadDateTime: return 1;

@@ -45,8 +45,9 @@ struct HeldDescriptors {
   bool insideRecord = false;
   FieldStep steps[kHeldDescriptors];
   FieldDescriptor fields[kHeldDescriptors];
-  // The choice lists of the held fields, by field.
+  // The choice lists and masks of the held fields, by field.
   ChoiceLists choices;
+  MaskLayouts masks;
 };
 
 // Decodes the `count` descriptors from buffer index `index` on into `held`.
@@ -65,6 +66,7 @@ void Hold(const BufferedStream *stream, int32_t index, int32_t count,
   held->recordLength = recordLength;
   held->insideRecord = inside;
   held->choices.Clear(count);
+  held->masks.Clear(count);
 }
 
 // What one record read needs at every field.
@@ -76,8 +78,9 @@ struct RecordFields {
   int32_t fieldCount;
   int32_t recordIndex;   // the window index of the record's first byte
   FieldDescriptor read;  // the last descriptor read through the stream
-  // The held fields' choice lists, null when the fields are not held.
-  ChoiceLists *choices;
+  // The held fields' choice lists and masks, null when the fields are not
+  // held.
+  FieldMemory memory;
 };
 
 // Decodes one field and hands its value to routine 9.  kInRecord: the
@@ -104,7 +107,7 @@ template <bool kInRecord>
     }
   }
   int16_t outcome =
-      DecodeStep(step, field, first, r.stream, r.data, &value, r.choices, index);
+      DecodeStep(step, field, first, r.stream, r.data, &value, r.memory, index);
   if (outcome == 0) r.callFieldValue(value.value);
   return outcome;
 }
@@ -148,6 +151,10 @@ bool ReadHeldFields(RecordFields &r, int32_t base) {
   FilterData *data = r.data;
   const HeldDescriptors &held = *r.held;
   const int32_t fieldCount = r.fieldCount;
+  // The buffer that `base` was found in: while the stream holds it still,
+  // the rest of the table lies where it did.
+  uint32_t bufferStart = r.stream->bufferStart;
+  uint32_t bufferLength = r.stream->bufferLength;
   for (int32_t field = 0; field < fieldCount; ++field) {
     const FieldDescriptor &current = held.fields[field];
     FieldStep step = held.steps[field];
@@ -171,8 +178,16 @@ bool ReadHeldFields(RecordFields &r, int32_t base) {
       data->fieldIndex = static_cast<int16_t>(field + 1);
       return false;
     }
+    if (r.stream->bufferStart == bufferStart && r.stream->bufferLength == bufferLength) {
+      if (outcome == 0) continue;
+      PlaceStreamAt(r.stream, base + (field + 2) * kDescriptorSize);
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
     int32_t position = data->descriptorTableOffset + (field + 1) * kDescriptorSize;
     int32_t buffered = BufferedDescriptors(r.stream, position, fieldCount - field - 1);
+    bufferStart = r.stream->bufferStart;
+    bufferLength = r.stream->bufferLength;
     if (buffered < 0) {
       if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) return false;
       if (outcome != 0) {
@@ -214,7 +229,7 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
   RecordFields r{data, stream, held, FieldValueCaller(BlockOf(data)), data->fieldCount,
-                 index, FieldDescriptor{}, nullptr};
+                 index, FieldDescriptor{}, FieldMemory{nullptr, nullptr}};
   int32_t position = data->descriptorTableOffset;
   int32_t buffered = r.fieldCount <= kHeldDescriptors
                          ? BufferedDescriptors(stream, position, r.fieldCount)
@@ -223,7 +238,7 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   if (buffered >= 0) {
     if (held->count != r.fieldCount || held->recordLength != length)
       Hold(stream, buffered, r.fieldCount, length, held);
-    r.choices = &held->choices;
+    r.memory = FieldMemory{&held->choices, &held->masks};
     delivered = held->insideRecord ? ReadHeldFields<true>(r, buffered)
                                    : ReadHeldFields<false>(r, buffered);
   } else if (ReadFieldDescriptorAt(stream, position, &r.read) != 0) {

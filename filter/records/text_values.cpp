@@ -186,7 +186,7 @@ void BuildDashes(const FieldDescriptor &field, Data data, char *text) {
     text[3] = '-';
     std::memcpy(text + 4, data.bytes + 3, 2);
     text[6] = '-';
-    std::memcpy(text + 7, data.bytes + 5, static_cast<std::size_t>(displayLength - 7));
+    CopyBytes(text + 7, data.bytes + 5, displayLength - 7);
     text[displayLength] = '\0';
     return;
   }
@@ -236,7 +236,7 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
     text[5] = '-';
     std::memcpy(text + 6, data.bytes + 3, 3);
     text[9] = '-';
-    std::memcpy(text + 10, data.bytes + 6, static_cast<std::size_t>(displayLength - 10));
+    CopyBytes(text + 10, data.bytes + 6, displayLength - 10);
     text[displayLength] = '\0';
     return;
   }
@@ -258,15 +258,47 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
   text[p] = '\0';
 }
 
+constexpr int16_t kMaskSeenOnce = -2;
+
+// Lays out the mask at the stream's position, walked for `displayLength`
+// characters, when the buffer holds all of it and the pool has room; the
+// stream does not move.
+void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts *masks,
+                MaskLayouts::Layout *layout) {
+  layout->length = -1;
+  int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
+  int32_t run = NonzeroRun(stream->cursor, displayLength < buffered ? displayLength : buffered);
+  int32_t taken;
+  if (run == displayLength) {
+    taken = run;
+  } else if (run < buffered) {
+    taken = run + 1;
+  } else {
+    return;
+  }
+  if (2 * run > MaskLayouts::kPool - masks->used) return;
+  uint8_t *chars = masks->pool + masks->used;
+  uint8_t *places = chars + run;
+  int32_t placeholders = 0;
+  for (int32_t p = 0; p < run; ++p) {
+    chars[p] = stream->cursor[p];
+    if (chars[p] == '0') places[placeholders++] = static_cast<uint8_t>(p);
+  }
+  layout->at = static_cast<int16_t>(masks->used);
+  layout->length = static_cast<int16_t>(run);
+  layout->taken = static_cast<int16_t>(taken);
+  layout->placeholders = static_cast<int16_t>(placeholders);
+  masks->used += run + placeholders;
+}
+
 // Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
 // data character and every other character stands for itself.  false when
 // the mask cannot be read.
 template <typename Data>
-bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
-                 Data data, FilterData *filterData, char *text) {
-  if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
-                               field.subtype) != 0)
-    return false;
+bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data,
+                 FilterData *filterData, char *text, MaskLayouts *masks, int32_t slot) {
+  int64_t position = int64_t{filterData->textPoolOffset} + field.subtype;
+  if (BufferSeekTo(stream, position) != 0) return false;
   int32_t displayLength = field.displayLength;
   int32_t d = 0;
   bool runOut = false;
@@ -281,6 +313,33 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
     ++d;
     return c;
   };
+  if (masks != nullptr && slot < MaskLayouts::kLayouts) {
+    MaskLayouts::Layout &layout = masks->layouts[slot];
+    // A mask is laid out the second time it is walked: a read of one
+    // record walks each mask once and is not worth the layout.
+    if (layout.position != position || layout.displayLength != displayLength) {
+      layout.position = position;
+      layout.displayLength = static_cast<uint8_t>(displayLength);
+      layout.length = kMaskSeenOnce;
+    } else if (layout.length == kMaskSeenOnce) {
+      LayOutMask(stream, displayLength, masks, &layout);
+    }
+    if (layout.length >= 0 && stream->remaining >= layout.taken) {
+      const uint8_t *chars = masks->pool + layout.at;
+      const uint8_t *places = chars + layout.length;
+      if (AllPresent(data, layout.placeholders)) {
+        // No data character runs out: the placeholders take them in turn.
+        CopyBytes(text, chars, layout.length);
+        for (int32_t k = 0; k < layout.placeholders; ++k) text[places[k]] = data.At(k);
+      } else {
+        for (int32_t p = 0; p < layout.length; ++p) text[p] = place(static_cast<char>(chars[p]));
+      }
+      text[layout.length] = '\0';
+      stream->cursor += layout.taken;
+      stream->remaining = static_cast<int16_t>(stream->remaining - layout.taken);
+      return true;
+    }
+  }
   // Usually the mask is buffered: it is taken where it lies.
   int32_t length = 0;
   if (const uint8_t *mask = BufferTakeText(stream, displayLength, &length)) {
@@ -304,7 +363,8 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
 // be read.
 template <typename Data>
 bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
-                    FilterData *filterData, DecodedValue *out) {
+                    FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
+                    int32_t slot) {
   char *text = filterData->textArea;
   switch (field.style) {
     case kStylePlain:
@@ -317,7 +377,7 @@ bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data d
       BuildBrackets(field, data, text);
       break;
     case kStyleMask:
-      if (!BuildMasked(stream, field, data, filterData, text)) return false;
+      if (!BuildMasked(stream, field, data, filterData, text, masks, slot)) return false;
       break;
     default:
       out->value = nullptr;
@@ -355,18 +415,19 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   int32_t start = LeadingSpaces(bytes, width);
   int32_t end = start + NonzeroRun(bytes + start, width - start);
   end = start + WithoutTrailingSpaces(bytes + start, end - start);
-  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  CopyBytes(text, bytes + start, end - start);
   text[end - start] = '\0';
   out->value = text;
 }
 
 int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
                             int32_t first, FilterData *filterData,
-                            DecodedValue *out) {
+                            DecodedValue *out, MaskLayouts *masks, int32_t slot) {
   FieldData data(filterData, first);
-  bool built = data.valid >= field.displayLength
-                   ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out)
-                   : BuildFormatted(stream, field, data, filterData, out);
+  bool built =
+      data.valid >= field.displayLength
+          ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out, masks, slot)
+          : BuildFormatted(stream, field, data, filterData, out, masks, slot);
   return built ? 0 : 1;
 }
 

@@ -30,10 +30,36 @@ struct DecodedValue {
 void DecodeText(int32_t first, const FieldDescriptor &field,
                 FilterData *filterData, DecodedValue *out);
 
-// Kind 2.  1 when a style 127 mask cannot be read.
+// The masks of style 127 fields as found once while a read loop runs, the
+// second time a field's mask is walked with all of it buffered; like the
+// choice lists, a mask is taken from here only where the stream's buffer
+// holds every byte that walking it would read.
+struct MaskLayouts {
+  static constexpr int32_t kLayouts = 128;
+  static constexpr int32_t kPool = 4096;
+  struct Layout {
+    int64_t position;       // of the mask; -1 while not looked at
+    uint8_t displayLength;  // of the field it was walked for
+    int16_t length;         // characters taken; negative while not laid out
+    int16_t taken;          // bytes the walk reads: the 0 byte too when it ends first
+    int16_t placeholders;
+    int16_t at;  // its characters' place in `pool`, their placeholders' places after them
+  };
+  Layout layouts[kLayouts];
+  uint8_t pool[kPool];
+  int32_t used;
+  // Forgets the layouts of the first `slots` entries.
+  void Clear(int32_t slots) {
+    for (int32_t i = 0; i < slots && i < kLayouts; ++i) layouts[i].position = -1;
+    used = 0;
+  }
+};
+
+// Kind 2.  1 when a style 127 mask cannot be read.  `masks` (or null)
+// remembers the field's mask in its entry `slot`.
 int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
                             int32_t first, FilterData *filterData,
-                            DecodedValue *out);
+                            DecodedValue *out, MaskLayouts *masks, int32_t slot);
 
 // Kind 3, subtype 0, width 1, 2 or 4: the integer widened with its sign,
 // or null for the no-value marker of its width.

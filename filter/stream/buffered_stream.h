@@ -112,6 +112,38 @@ inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
   return bytes;
 }
 
+// Copies `count` bytes, reading and writing none outside the two ranges:
+// the short lengths of field texts without a call.
+inline void CopyBytes(void *target, const void *source, int32_t count) {
+  auto *t = static_cast<uint8_t *>(target);
+  const auto *s = static_cast<const uint8_t *>(source);
+  if (count >= 8 && count <= 16) {
+    // Two words that meet or overlap.
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + count - 8, 8);
+    std::memcpy(t, &head, 8);
+    std::memcpy(t + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + count - 4, 4);
+    std::memcpy(t, &head, 4);
+    std::memcpy(t + count - 4, &tail, 4);
+  } else if (count > 0 && count < 4) {
+    uint8_t first = s[0];
+    uint8_t middle = s[count / 2];
+    uint8_t last = s[count - 1];
+    t[0] = first;
+    t[count / 2] = middle;
+    t[count - 1] = last;
+  } else if (count > 16) {
+    std::memcpy(t, s, static_cast<std::size_t>(count));
+  }
+}
+
 // Reads a stream byte by byte, exactly as BufferGetByte does, with the
 // cursor held in the reader: a text built byte by byte beside it then
 // does not force the stream's members back to memory at every byte.

@@ -52,6 +52,36 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
   stream->remaining = static_cast<int16_t>(stream->remaining - end - 1);
   return true;
 }
+// The selected entry of an indexed list straight from the buffer, when it
+// holds the field's directory entry, which still leads to the list, and the
+// walk of the list up to the entry's 0 byte: the stream is left where
+// reading them all through it would leave it.  false, with the stream
+// untouched, otherwise.
+bool TakeRememberedEntry(BufferedStream *stream, const ChoiceLists &lists,
+                         const ChoiceLists::List &list, int64_t entryPosition,
+                         int32_t textPoolOffset, uint8_t selector, char *text) {
+  if (list.count < selector || list.entryPosition != entryPosition) return false;
+  const int64_t held = stream->bufferLength;
+  const int64_t intoEntry = entryPosition - stream->bufferStart;
+  const int64_t intoList = list.position - stream->bufferStart;
+  const uint16_t *ends = lists.ends + list.firstEnd;
+  const int32_t end = ends[selector - 1];
+  if (intoEntry < 0 || intoEntry + kChoiceEntrySize > held || intoList < 0 ||
+      intoList + end + 1 > held)
+    return false;
+  const uint8_t *entry = stream->buffer + intoEntry;
+  auto listOffset = static_cast<int16_t>(static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
+  const uint8_t *bytes = stream->buffer + intoList;
+  if (int64_t{textPoolOffset} + listOffset != list.position || bytes[0] != list.count)
+    return false;
+  int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
+  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
+  CopyBytes(text, bytes + start, length);
+  text[length] = '\0';
+  stream->cursor = stream->buffer + intoList + end + 1;
+  stream->remaining = static_cast<int16_t>(held - intoList - end - 1);
+  return true;
+}
 }  // namespace
 
 int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
@@ -65,9 +95,16 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
 
   // Directory entry: four bytes passed over, then the list's signed offset
   // from the text pool.
-  if (BufferSeekTo(stream, int64_t{filterData->choiceDirectoryOffset} +
-                               kChoiceEntrySize * int64_t{field.style}) != 0)
-    return 1;
+  const int64_t entryPosition =
+      int64_t{filterData->choiceDirectoryOffset} + kChoiceEntrySize * int64_t{field.style};
+  char *text = filterData->textArea;
+  if (lists != nullptr && slot < ChoiceLists::kLists &&
+      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition,
+                          filterData->textPoolOffset, selector, text)) {
+    out->value = text;
+    return 0;
+  }
+  if (BufferSeekTo(stream, entryPosition) != 0) return 1;
   uint8_t entry[kChoiceEntrySize];
   if (const uint8_t *buffered = BufferTake(stream, kChoiceEntrySize)) {
     std::memcpy(entry, buffered, kChoiceEntrySize);
@@ -82,13 +119,13 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
       static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
   int64_t listPosition = int64_t{filterData->textPoolOffset} + listOffset;
   if (BufferSeekTo(stream, listPosition) != 0) return 1;
-  char *text = filterData->textArea;
   if (lists != nullptr && slot < ChoiceLists::kLists) {
     ChoiceLists::List &list = lists->lists[slot];
     // A list is indexed the second time it is walked: a read of one
     // record walks each list once and is not worth the index.
-    if (list.position != listPosition) {
+    if (list.position != listPosition || list.entryPosition != entryPosition) {
       list.position = listPosition;
+      list.entryPosition = entryPosition;
       list.count = kListSeenOnce;
     } else if (list.count == kListSeenOnce) {
       IndexList(stream, lists, &list);

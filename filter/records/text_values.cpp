@@ -325,18 +325,23 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
       LayOutMask(stream, displayLength, masks, &layout);
     }
     if (layout.length >= 0 && stream->remaining >= layout.taken) {
+      // Held apart from the layout: the text's stores may alias it.
+      const int32_t length = layout.length;
+      const int32_t placeholders = layout.placeholders;
+      const int16_t taken = layout.taken;
       const uint8_t *chars = masks->pool + layout.at;
-      const uint8_t *places = chars + layout.length;
-      if (AllPresent(data, layout.placeholders)) {
+      const uint8_t *places = chars + length;
+      if (AllPresent(data, placeholders)) {
         // No data character runs out: the placeholders take them in turn.
-        CopyBytes(text, chars, layout.length);
-        for (int32_t k = 0; k < layout.placeholders; ++k) text[places[k]] = data.At(k);
+        CopyBytes(text, chars, length);
+        const Data held = data;
+        for (int32_t k = 0; k < placeholders; ++k) text[places[k]] = held.At(k);
       } else {
-        for (int32_t p = 0; p < layout.length; ++p) text[p] = place(static_cast<char>(chars[p]));
+        for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(chars[p]));
       }
-      text[layout.length] = '\0';
-      stream->cursor += layout.taken;
-      stream->remaining = static_cast<int16_t>(stream->remaining - layout.taken);
+      text[length] = '\0';
+      stream->cursor += taken;
+      stream->remaining = static_cast<int16_t>(stream->remaining - taken);
       return true;
     }
   }

@@ -94,6 +94,7 @@ struct ChoiceLists {
   static constexpr int32_t kEnds = 2048;
   struct List {
     int64_t position;  // of its count byte; -1 while not looked at
+    int64_t entryPosition;  // of the directory entry that led to it
     int16_t count;     // its entries; negative while not indexed
     int16_t firstEnd;  // its first entry's place in `ends`
   };

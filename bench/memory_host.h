@@ -107,8 +107,40 @@ struct MemoryHost {
   }
 };
 
-// Output routines that fold every value into one checksum: texts byte by
-// byte, numbers as their stored bytes.
+// Folds a text, every byte up to its 0 byte, into a checksum the way a
+// host that scans or copies texts looks at them: eight bytes at a time.  A
+// word is loaded whole where that cannot cross into the next page, and
+// put together byte by byte otherwise, so that the fold does not depend on
+// where the text lies.
+inline uint64_t FoldText(uint64_t h, const void *text) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+  constexpr uintptr_t kPage = 4096;
+  const auto *p = static_cast<const uint8_t *>(text);
+  for (;; p += 8) {
+    uint64_t word = 0;
+    if ((reinterpret_cast<uintptr_t>(p) & (kPage - 1)) <= kPage - 8) {
+      std::memcpy(&word, p, 8);
+    } else {
+      for (int i = 0; i < 8 && p[i] != 0; ++i) word |= uint64_t{p[i]} << (8 * i);
+      // Past the 0 byte the word holds 0 bytes: the test below finds it.
+    }
+    uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros == 0) {
+      h = (h ^ word) * kMix;
+      continue;
+    }
+    // The bytes before the first 0 byte (the lowest flag marks it exactly;
+    // the byte order of the benchmark machines is little-endian).
+    int before = __builtin_ctzll(zeros) / 8;
+    if (before != 0) h = (h ^ (word & (~uint64_t{0} >> (64 - 8 * before)))) * kMix;
+    return h * 31 + static_cast<uint64_t>(before);
+  }
+}
+
+// Output routines that fold every value into one checksum: texts as
+// FoldText does, numbers as their stored bytes.
 struct Fold {
   // The value type of each field, from routine 15; fields past the table
   // are read as texts.
@@ -144,8 +176,7 @@ struct Fold {
     uint64_t h = f->checksum;
     switch (index < kMaxFields ? f->valueTypes[index] : uint32_t{DE4_VALUE_TEXT}) {
       case DE4_VALUE_TEXT:
-        for (const auto *p = static_cast<const uint8_t *>(value); *p != 0; ++p)
-          h = h * 31 + *p;
+        h = FoldText(h, value);
         break;
       case DE4_VALUE_BYTES8: {
         uint64_t v;

@@ -251,8 +251,7 @@ void BM_SqliteScan(benchmark::State &state) {
             checksum = checksum * 31 + static_cast<uint64_t>(sqlite3_column_int64(select, c));
             break;
           default:
-            for (const unsigned char *p = sqlite3_column_text(select, c); *p != 0; ++p)
-              checksum = checksum * 31 + *p;
+            checksum = FoldText(checksum, sqlite3_column_text(select, c));
             break;
         }
       }

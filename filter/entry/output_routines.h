@@ -33,12 +33,25 @@ void CallSectionEnd(InstanceBlock *block);
 void CallFieldsBegin(InstanceBlock *block);
 void CallFieldDefinition(InstanceBlock *block, const FieldDefinition *def);
 void CallFieldsEnd(InstanceBlock *block);
-// Routine 9, called for every field of every record.
-inline void CallFieldValue(InstanceBlock *block, const void *value) {
-  constexpr int kPositionFieldValue = 9;
-  if (auto r = reinterpret_cast<De4FieldValueRoutine>(RoutineAt(block, kPositionFieldValue)))
-    r(value, block->userWord1, block->userWord2);
-}
+// Routine 9, called for every field of every record.  It is looked up
+// once for a record: the host's routines may not call back into the block,
+// so the table and the user words stay as they are while it is read.
+class FieldValueCaller {
+ public:
+  static constexpr int kPosition = 9;
+  explicit FieldValueCaller(const InstanceBlock *block)
+      : routine_(reinterpret_cast<De4FieldValueRoutine>(RoutineAt(block, kPosition))),
+        userWord1_(block->userWord1),
+        userWord2_(block->userWord2) {}
+  void operator()(const void *value) const {
+    if (routine_ != nullptr) routine_(value, userWord1_, userWord2_);
+  }
+
+ private:
+  De4FieldValueRoutine routine_;
+  uint32_t userWord1_;
+  uint32_t userWord2_;
+};
 // Routine 5.  A host that registered none is taken to have asked for the
 // reading to stop: the result is then 1.
 int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value);

@@ -1,6 +1,7 @@
 // Choice fields: a selector byte that picks an entry of a list kept in the
 // definition file's text pool.
-#include "filter/entry/output_routines.h"
+#include <cstring>
+
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
@@ -10,27 +11,103 @@ namespace de4 {
 namespace {
 constexpr int16_t kChoiceEntrySize = 6;
 constexpr int32_t kMaxChoiceText = 254;
+constexpr int16_t kListSeenOnce = -2;
+
+// Notes where the entries of the list at the stream's position end, when
+// the buffer holds all of it; the stream does not move.
+void IndexList(const BufferedStream *stream, ChoiceLists *lists, ChoiceLists::List *list) {
+  list->count = -1;
+  int32_t buffered = stream->remaining;
+  if (buffered <= 0) return;
+  const uint8_t *bytes = stream->cursor;
+  int32_t count = bytes[0];
+  if (count > ChoiceLists::kEnds - lists->used) return;
+  int32_t at = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t end = at + NonzeroRun(bytes + at, buffered - at);
+    if (end >= buffered) return;
+    lists->ends[lists->used + i] = static_cast<uint16_t>(end);
+    at = end + 1;
+  }
+  list->count = static_cast<int16_t>(count);
+  list->firstEnd = static_cast<int16_t>(lists->used);
+  lists->used += count;
+}
+
+// The selected entry of an indexed list, taken where it lies when the
+// buffer holds the walk up to its 0 byte, the stream then left after it;
+// false, with nothing taken, otherwise.
+bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
+                      const ChoiceLists::List &list, uint8_t selector, char *text) {
+  if (list.count < selector || stream->remaining <= 0 || stream->cursor[0] != list.count)
+    return false;
+  const uint16_t *ends = lists.ends + list.firstEnd;
+  int32_t end = ends[selector - 1];
+  if (end >= stream->remaining) return false;
+  int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
+  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
+  CopyBytes(text, stream->cursor + start, length);
+  text[length] = '\0';
+  stream->cursor += end + 1;
+  stream->remaining = static_cast<int16_t>(stream->remaining - end - 1);
+  return true;
+}
+// The selected entry of an indexed list straight from the buffer, when it
+// holds the field's directory entry, which still leads to the list, and the
+// walk of the list up to the entry's 0 byte: the stream is left where
+// reading them all through it would leave it.  false, with the stream
+// untouched, otherwise.
+bool TakeRememberedEntry(BufferedStream *stream, const ChoiceLists &lists,
+                         const ChoiceLists::List &list, int64_t entryPosition,
+                         int32_t textPoolOffset, uint8_t selector, char *text) {
+  if (list.count < selector || list.entryPosition != entryPosition) return false;
+  const int64_t held = stream->bufferLength;
+  const int64_t intoEntry = entryPosition - stream->bufferStart;
+  const int64_t intoList = list.position - stream->bufferStart;
+  const uint16_t *ends = lists.ends + list.firstEnd;
+  const int32_t end = ends[selector - 1];
+  if (intoEntry < 0 || intoEntry + kChoiceEntrySize > held || intoList < 0 ||
+      intoList + end + 1 > held)
+    return false;
+  const uint8_t *entry = stream->buffer + intoEntry;
+  auto listOffset = static_cast<int16_t>(static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
+  const uint8_t *bytes = stream->buffer + intoList;
+  if (int64_t{textPoolOffset} + listOffset != list.position || bytes[0] != list.count)
+    return false;
+  int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
+  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
+  CopyBytes(text, bytes + start, length);
+  text[length] = '\0';
+  stream->cursor = stream->buffer + intoList + end + 1;
+  stream->remaining = static_cast<int16_t>(held - intoList - end - 1);
+  return true;
+}
 }  // namespace
 
 int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
-                     FilterData *filterData) {
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return 1;
+                     int32_t first, FilterData *filterData, DecodedValue *out,
+                     ChoiceLists *lists, int32_t slot) {
   uint8_t selector = WindowByte(filterData, first);
-  InstanceBlock *block = BlockOf(filterData);
   if (selector == 0) {
-    CallFieldValue(block, nullptr);
+    out->value = nullptr;
     return 0;
   }
 
   // Directory entry: four bytes passed over, then the list's signed offset
   // from the text pool.
-  if (BufferSeekTo(stream, int64_t{filterData->choiceDirectoryOffset} +
-                               kChoiceEntrySize * int64_t{field.style}) != 0)
-    return 1;
+  const int64_t entryPosition =
+      int64_t{filterData->choiceDirectoryOffset} + kChoiceEntrySize * int64_t{field.style};
+  char *text = filterData->textArea;
+  if (lists != nullptr && slot < ChoiceLists::kLists &&
+      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition,
+                          filterData->textPoolOffset, selector, text)) {
+    out->value = text;
+    return 0;
+  }
+  if (BufferSeekTo(stream, entryPosition) != 0) return 1;
   uint8_t entry[kChoiceEntrySize];
   if (const uint8_t *buffered = BufferTake(stream, kChoiceEntrySize)) {
-    for (int i = 0; i < kChoiceEntrySize; ++i) entry[i] = buffered[i];
+    std::memcpy(entry, buffered, kChoiceEntrySize);
   } else {
     for (uint8_t &byte : entry) {
       int16_t value = BufferGetByte(stream);
@@ -40,9 +117,24 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   }
   auto listOffset = static_cast<int16_t>(
       static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
-  if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} + listOffset) !=
-      0)
-    return 1;
+  int64_t listPosition = int64_t{filterData->textPoolOffset} + listOffset;
+  if (BufferSeekTo(stream, listPosition) != 0) return 1;
+  if (lists != nullptr && slot < ChoiceLists::kLists) {
+    ChoiceLists::List &list = lists->lists[slot];
+    // A list is indexed the second time it is walked: a read of one
+    // record walks each list once and is not worth the index.
+    if (list.position != listPosition || list.entryPosition != entryPosition) {
+      list.position = listPosition;
+      list.entryPosition = entryPosition;
+      list.count = kListSeenOnce;
+    } else if (list.count == kListSeenOnce) {
+      IndexList(stream, lists, &list);
+    }
+    if (TakeIndexedEntry(stream, *lists, list, selector, text)) {
+      out->value = text;
+      return 0;
+    }
+  }
 
   StreamReader list(stream);
   int16_t count = list.GetByte();
@@ -52,13 +144,12 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   // selected one does not shift the ones after it.  Only the selected
   // entry's characters, at most 254 of them, are kept: they are all that
   // the area holds for the host after the walk.
-  char *text = filterData->textArea;
   if (!list.SkipTexts(selector - 1)) return 1;
   int32_t length = list.ReadText(text, kMaxChoiceText);
   if (length < 0) return 1;
   list.Sync();
   text[length] = '\0';
-  CallFieldValue(block, text);
+  out->value = text;
   return 0;
 }
 

@@ -1,7 +1,5 @@
 #include "filter/records/data_window.h"
 
-#include <cstring>
-
 #include "filter/definition/data_file.h"
 #include "filter/stream/host_file.h"
 
@@ -12,12 +10,7 @@ int CopyFieldBytes(const FieldDescriptor &field, uint8_t *destination,
                    int count, FilterData *filterData) {
   int16_t index = FetchFieldBytes(field, filterData);
   if (index < 0) return 0;
-  if (WindowBytesFrom(filterData, index) >= count) {
-    std::memcpy(destination, filterData->windowBytes + index, static_cast<std::size_t>(count));
-    return 1;
-  }
-  for (int i = 0; i < count; ++i)
-    destination[i] = WindowByte(filterData, index + i);
+  CopyWindowBytes(filterData, index, destination, count);
   return 1;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #define DE4_RECORDS_DATA_WINDOW_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "filter/entry/instance_block.h"
 
@@ -53,6 +54,17 @@ inline int32_t WindowBytesFrom(const FilterData *filterData, int32_t first) {
   int32_t valid = filterData->windowLength < kWindowSize ? filterData->windowLength
                                                          : int32_t{kWindowSize};
   return valid - first;
+}
+
+// Copies the `count` window bytes from index `first` on; past the valid
+// bytes they read as 0.
+inline void CopyWindowBytes(const FilterData *filterData, int32_t first,
+                            uint8_t *destination, int count) {
+  if (WindowBytesFrom(filterData, first) >= count) {
+    std::memcpy(destination, filterData->windowBytes + first, static_cast<std::size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) destination[i] = WindowByte(filterData, first + i);
 }
 
 // FetchRecordBytes for the field's own bytes in the current record.

@@ -3,20 +3,15 @@
 #include <cstring>
 
 #include "filter/definition/field_definitions.h"
-#include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 
 namespace de4 {
 
-int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
-                       FilterData *filterData) {
-  if (field.displayLength != kDateTimeTextLength) return 1;
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return 1;
+void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
+                    DecodedValue *out) {
   char separator = isTime ? ':' : '/';
   char *text = filterData->textArea;
-  InstanceBlock *block = BlockOf(filterData);
   // Six characters from the field's first byte, also past a narrower field;
   // beyond the window's valid bytes they read as 0, and a 0 among them
   // means no value.
@@ -31,8 +26,8 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   uint64_t word = ~uint64_t{0};
   std::memcpy(&word, bytes, 6);
   if (((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0) {
-    CallFieldValue(block, nullptr);
-    return 0;
+    out->value = nullptr;
+    return;
   }
   std::memcpy(text, bytes, 2);
   text[2] = separator;
@@ -40,8 +35,7 @@ int16_t DecodeDateTime(const FieldDescriptor &field, int isTime,
   text[5] = separator;
   std::memcpy(text + 6, bytes + 4, 2);
   text[kDateTimeTextLength] = '\0';
-  CallFieldValue(block, text);
-  return 0;
+  out->value = text;
 }
 
 }  // namespace de4

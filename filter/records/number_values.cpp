@@ -1,17 +1,13 @@
 // Number fields.
 #include <cstring>
 
-#include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 
 namespace de4 {
 
-namespace {
-// The stored integer of a subtype 0 field, widened with its sign; false for
-// the no-value marker of its width (its most negative value).
-bool ReadInteger(const FilterData *filterData, int32_t first, int width,
-                 int32_t *value) {
+void DecodeInteger(int32_t first, int width, const FilterData *filterData,
+                   DecodedValue *out) {
   // The fetch vouched for the field's width bytes from `first`.
   const uint8_t *b = filterData->windowBytes + first;
   int32_t widened;
@@ -31,54 +27,22 @@ bool ReadInteger(const FilterData *filterData, int32_t first, int width,
       marker = INT32_MIN;
       break;
   }
-  if (widened == marker) return false;
-  *value = widened;
-  return true;
-}
-}  // namespace
-
-int16_t DecodeNumber(const FieldDescriptor &field, FilterData *filterData) {
-  InstanceBlock *block = BlockOf(filterData);
-  // Room for the 8 stored bytes or the 32-bit integer, aligned for either.
-  alignas(8) uint8_t valueArea[8] = {};
-  switch (field.subtype) {
-    case 0:
-      switch (field.width) {
-        case 1:
-        case 2:
-        case 4: {
-          int16_t first = FetchFieldBytes(field, filterData);
-          if (first < 0) return -1;
-          int32_t value = 0;
-          if (ReadInteger(filterData, first, field.width, &value)) {
-            std::memcpy(valueArea, &value, sizeof(value));
-            CallFieldValue(block, valueArea);
-          } else {
-            CallFieldValue(block, nullptr);
-          }
-          return 0;
-        }
-        case 8:
-          CallFieldValue(block, CopyFieldBytes8(field, valueArea, filterData)
-                                    ? valueArea
-                                    : nullptr);
-          return 0;
-        default:
-          return 1;
-      }
-    case 1:
-    case 2: {
-      int copied = field.width == 8
-                       ? CopyFieldBytes8(field, valueArea, filterData)
-                       : CopyFieldBytes4(field, valueArea, filterData);
-      CallFieldValue(block, copied ? valueArea : nullptr);
-      return 0;
-    }
-    default:
-      // An empty value area: an empty text, or the integer 0.
-      CallFieldValue(block, valueArea);
-      return 0;
+  // The most negative value of each width is its no-value marker.
+  if (widened == marker) {
+    out->value = nullptr;
+    return;
   }
+  // The area is cleared around the integer, as for every number.
+  std::memset(out->numberArea, 0, sizeof out->numberArea);
+  std::memcpy(out->numberArea, &widened, sizeof widened);
+  out->value = out->numberArea;
+}
+
+void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData,
+                       DecodedValue *out) {
+  std::memset(out->numberArea, 0, sizeof out->numberArea);
+  CopyWindowBytes(filterData, first, out->numberArea, count);
+  out->value = out->numberArea;
 }
 
 }  // namespace de4

@@ -8,7 +8,7 @@
 #include "filter/definition/field_descriptor.h"
 #include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
-#include "filter/records/value_decoders.h"
+#include "filter/records/field_steps.h"
 
 namespace de4 {
 
@@ -30,67 +30,181 @@ int16_t FetchRecord(FilterData *data, int32_t length) {
   return FetchRecordBytes(data->recordOffset, length, data);
 }
 
-// How far the stream has followed the walk over the descriptor table.
-// While the stream's buffer holds the rest of the table, the descriptors
-// are taken from HeldDescriptors and `buffered` is the buffer index past
-// the last one taken (-1 while they are read through the stream one by
-// one).  `pending` says that the stream has not yet been moved past it:
-// that is done only before something reads the stream, a decoder that
-// reads the definition file or the end of the record, so that the stream
-// and the host see exactly what they see when every descriptor is read
-// through the stream.
-struct TableWalk {
-  BufferedStream *stream;
-  int32_t buffered;
-  bool pending;
-  void BeforeStreamRead() {
-    if (pending) {
-      PlaceStreamAt(stream, buffered);
-      pending = false;
-    }
-  }
-};
-
-int16_t DecodeField(const FieldDescriptor &field, FilterData *data, TableWalk &walk) {
-  BufferedStream *stream = data->definitionStream;
-  switch (field.kind) {
-    case kKindText: {
-      int16_t first = FetchFieldBytes(field, data);
-      if (first < 0) return -1;
-      return DecodeText(first, field, data);
-    }
-    case kKindFormattedText:
-      walk.BeforeStreamRead();
-      return DecodeFormattedText(stream, field, data);
-    case kKindNumber: return DecodeNumber(field, data);
-    case kKindDate:
-    case kKindTime: return DecodeDateTime(field, field.kind == kKindTime, data);
-    case kKindChoice:
-      walk.BeforeStreamRead();
-      return DecodeChoice(stream, field, data);
-    default:
-      // Kinds that carry no decoded value.
-      CallFieldValue(BlockOf(data), nullptr);
-      return 0;
-  }
-}
-
-// The descriptors of a table of up to kHeldDescriptors fields, decoded
-// once from the stream's buffer for a whole read loop and taken from here
-// whenever the buffer holds the table's bytes again.  The table's place
-// and its field count stay fixed while the loop runs.
+// The descriptors of a table of up to kHeldDescriptors fields, each with
+// its step, decoded once from the stream's buffer for a whole read loop
+// and taken from here whenever the buffer holds the table's bytes again.
+// The table's place, its field count and the record length stay fixed
+// while the loop runs.
 constexpr int32_t kHeldDescriptors = 128;
 struct HeldDescriptors {
   int32_t count = 0;  // 0 until decoded
+  int32_t recordLength = 0;
+  // Whether every field whose bytes are fetched lies inside the record:
+  // the record's own fetch then vouches for them, and nothing but a fetch
+  // moves the window.
+  bool insideRecord = false;
+  FieldStep steps[kHeldDescriptors];
   FieldDescriptor fields[kHeldDescriptors];
+  // The choice lists and masks of the held fields, by field.
+  ChoiceLists choices;
+  MaskLayouts masks;
 };
 
 // Decodes the `count` descriptors from buffer index `index` on into `held`.
 void Hold(const BufferedStream *stream, int32_t index, int32_t count,
-          HeldDescriptors *held) {
-  for (int32_t i = 0; i < count; ++i)
-    DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, held->fields + i);
+          int32_t recordLength, HeldDescriptors *held) {
+  bool inside = true;
+  for (int32_t i = 0; i < count; ++i) {
+    FieldDescriptor &field = held->fields[i];
+    DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, &field);
+    held->steps[i] = StepOf(field);
+    if (FetchesBytes(held->steps[i]) &&
+        int32_t{field.fieldOffset} + field.width > recordLength)
+      inside = false;
+  }
   held->count = count;
+  held->recordLength = recordLength;
+  held->insideRecord = inside;
+  held->choices.Clear(count);
+  held->masks.Clear(count);
+}
+
+// What one record read needs at every field.
+struct RecordFields {
+  FilterData *data;
+  BufferedStream *stream;
+  HeldDescriptors *held;
+  FieldValueCaller callFieldValue;
+  int32_t fieldCount;
+  int32_t recordIndex;   // the window index of the record's first byte
+  FieldDescriptor read;  // the last descriptor read through the stream
+  // The held fields' choice lists and masks, null when the fields are not
+  // held.
+  FieldMemory memory;
+};
+
+// Decodes one field and hands its value to routine 9.  kInRecord: the
+// field lies inside the record, whose fetch vouches for its bytes.  The
+// decoder's outcome: nonzero abandons the record.
+template <bool kInRecord>
+[[gnu::always_inline]] inline int16_t DeliverField(RecordFields &r, int32_t index,
+                                                   FieldStep step,
+                                                   const FieldDescriptor &field) {
+  DecodedValue value;
+  // The window index of the field's first byte, for a step that fetches
+  // its bytes.
+  int32_t first = 0;
+  if (FetchesBytes(step)) {
+    if constexpr (kInRecord) {
+      first = r.recordIndex + field.fieldOffset;
+    } else {
+      first = FetchFieldBytes(field, r.data);
+      if (first < 0) {
+        int16_t outcome = FetchFailure(step, &value);
+        if (outcome == 0) r.callFieldValue(value.value);
+        return outcome;
+      }
+    }
+  }
+  int16_t outcome =
+      DecodeStep(step, field, first, r.stream, r.data, &value, r.memory, index);
+  if (outcome == 0) r.callFieldValue(value.value);
+  return outcome;
+}
+
+// The fields from `field` on, whose descriptor is in r.read, each next one
+// read through the stream.  `position` is the next descriptor's.  true
+// when the record was delivered.
+bool ReadFieldsFrom(RecordFields &r, int32_t field, int32_t position) {
+  FilterData *data = r.data;
+  const int32_t fieldCount = r.fieldCount;
+  // A block whose open failed may hold no fields at all.
+  if (fieldCount <= 0) return true;
+  for (;;) {
+    data->fieldIndex = static_cast<int16_t>(field);
+    data->currentDescriptor = &r.read;
+    int16_t outcome = DeliverField<false>(r, field, StepOf(r.read), r.read);
+    bool last = ++field == fieldCount;
+    // The next descriptor is read before the outcome is looked at.
+    if (!last) {
+      if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) return false;
+      position += kDescriptorSize;
+    }
+    if (outcome != 0) {
+      data->fieldIndex = static_cast<int16_t>(field);
+      return false;
+    }
+    if (last) return true;
+  }
+}
+
+// The fields of a record whose whole descriptor table the stream's buffer
+// holds from index `base` on: the descriptors are taken from the held ones,
+// and the stream is left exactly where reading each of them through it
+// would leave it whenever something can see it: before a decoder that
+// reads the definition file, and at the end.  Such a decoder may refill
+// the buffer; the rest of the table is then read through the stream.
+// kInRecord: every field lies inside the record.  true when the record was
+// delivered.
+template <bool kInRecord>
+bool ReadHeldFields(RecordFields &r, int32_t base) {
+  FilterData *data = r.data;
+  const HeldDescriptors &held = *r.held;
+  const int32_t fieldCount = r.fieldCount;
+  // The buffer that `base` was found in: while the stream holds it still,
+  // the rest of the table lies where it did.
+  uint32_t bufferStart = r.stream->bufferStart;
+  uint32_t bufferLength = r.stream->bufferLength;
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    const FieldDescriptor &current = held.fields[field];
+    FieldStep step = held.steps[field];
+    data->fieldIndex = static_cast<int16_t>(field);
+    data->currentDescriptor = &current;
+    if (!ReadsDefinition(step)) {
+      if (DeliverField<kInRecord>(r, field, step, current) != 0) {
+        // The next descriptor is taken before the outcome is looked at.
+        bool last = field + 1 == fieldCount;
+        PlaceStreamAt(r.stream, base + (field + (last ? 1 : 2)) * kDescriptorSize);
+        data->fieldIndex = static_cast<int16_t>(field + 1);
+        return false;
+      }
+      continue;
+    }
+    // Where the stream stands once this field's descriptor is taken.
+    PlaceStreamAt(r.stream, base + (field + 1) * kDescriptorSize);
+    int16_t outcome = DeliverField<kInRecord>(r, field, step, current);
+    if (field + 1 == fieldCount) {
+      if (outcome == 0) return true;
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
+    if (r.stream->bufferStart == bufferStart && r.stream->bufferLength == bufferLength) {
+      if (outcome == 0) continue;
+      PlaceStreamAt(r.stream, base + (field + 2) * kDescriptorSize);
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
+    int32_t position = data->descriptorTableOffset + (field + 1) * kDescriptorSize;
+    int32_t buffered = BufferedDescriptors(r.stream, position, fieldCount - field - 1);
+    bufferStart = r.stream->bufferStart;
+    bufferLength = r.stream->bufferLength;
+    if (buffered < 0) {
+      if (ReadFieldDescriptorAt(r.stream, position, &r.read) != 0) return false;
+      if (outcome != 0) {
+        data->fieldIndex = static_cast<int16_t>(field + 1);
+        return false;
+      }
+      return ReadFieldsFrom(r, field + 1, position + kDescriptorSize);
+    }
+    base = buffered - (field + 1) * kDescriptorSize;
+    if (outcome != 0) {
+      PlaceStreamAt(r.stream, buffered + kDescriptorSize);
+      data->fieldIndex = static_cast<int16_t>(field + 1);
+      return false;
+    }
+  }
+  PlaceStreamAt(r.stream, base + fieldCount * kDescriptorSize);
+  return true;
 }
 
 // Skips deleted records and hands every field of the live one to its
@@ -114,55 +228,24 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   BufferedStream *stream = data->definitionStream;
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
-  const int32_t fieldCount = data->fieldCount;
+  RecordFields r{data, stream, held, FieldValueCaller(BlockOf(data)), data->fieldCount,
+                 index, FieldDescriptor{}, FieldMemory{nullptr, nullptr}};
   int32_t position = data->descriptorTableOffset;
-  FieldDescriptor read{};
-  const FieldDescriptor *current = &read;
-  TableWalk walk{stream, -1, false};
-  int32_t buffered = fieldCount <= kHeldDescriptors
-                         ? BufferedDescriptors(stream, position, fieldCount)
+  int32_t buffered = r.fieldCount <= kHeldDescriptors
+                         ? BufferedDescriptors(stream, position, r.fieldCount)
                          : -1;
+  bool delivered;
   if (buffered >= 0) {
-    if (held->count != fieldCount) Hold(stream, buffered, fieldCount, held);
-    current = held->fields;
-    walk.buffered = buffered + kDescriptorSize;
-    walk.pending = true;
-  } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
+    if (held->count != r.fieldCount || held->recordLength != length)
+      Hold(stream, buffered, r.fieldCount, length, held);
+    r.memory = FieldMemory{&held->choices, &held->masks};
+    delivered = held->insideRecord ? ReadHeldFields<true>(r, buffered)
+                                   : ReadHeldFields<false>(r, buffered);
+  } else if (ReadFieldDescriptorAt(stream, position, &r.read) != 0) {
     return false;
+  } else {
+    delivered = ReadFieldsFrom(r, 0, position + kDescriptorSize);
   }
-  position += kDescriptorSize;
-  bool delivered = true;
-  // A block whose open failed may hold no fields at all.
-  for (int32_t field = 0; fieldCount > 0;) {
-    data->fieldIndex = static_cast<int16_t>(field);
-    data->currentDescriptor = current;
-    int16_t outcome = DecodeField(*current, data, walk);
-    bool last = ++field == fieldCount;
-    if (!last) {
-      // A decoder that read the definition file may have refilled the
-      // buffer.
-      if (walk.buffered >= 0 && !walk.pending)
-        walk.buffered = BufferedDescriptors(stream, position, fieldCount - field);
-      if (walk.buffered >= 0) {
-        current = held->fields + field;
-        walk.buffered += kDescriptorSize;
-        walk.pending = true;
-      } else if (ReadFieldDescriptorAt(stream, position, &read) != 0) {
-        delivered = false;
-        break;
-      } else {
-        current = &read;
-      }
-      position += kDescriptorSize;
-    }
-    if (outcome != 0) {
-      data->fieldIndex = static_cast<int16_t>(field);
-      delivered = false;
-      break;
-    }
-    if (last) break;
-  }
-  walk.BeforeStreamRead();
   data->currentDescriptor = nullptr;
   if (!delivered) return false;
   ++data->recordsDelivered;

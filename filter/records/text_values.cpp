@@ -1,8 +1,10 @@
 // Text and formatted text fields.
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-#include "filter/entry/output_routines.h"
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
@@ -54,6 +56,64 @@ int32_t WithoutTrailingSpaces(const uint8_t *bytes, int32_t length) {
   while (length > 0 && bytes[length - 1] == ' ') --length;
   return length;
 }
+
+#if defined(__SSE2__)
+#define DE4_WIDE_TEXT_BOUNDS 1
+// A text field of up to this many bytes is looked at 16 bytes at a time,
+// where the window holds 16 bytes to spare past it.
+constexpr int32_t kWideTextLimit = 64;
+// Narrower fields are quicker byte by byte.
+constexpr int32_t kNarrowTextLimit = 8;
+constexpr int32_t kChunk = 16;
+
+// Bit i set where byte i of the `count` bytes (at most 64) is 0, and where
+// it is a space.  Reads the bytes up to the next multiple of 16.
+struct ByteBits {
+  uint64_t zeros = 0;
+  uint64_t spaces = 0;
+  ByteBits(const uint8_t *bytes, int32_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi8(' ');
+    for (int32_t i = 0; i < count; i += kChunk) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+      zeros |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)))}
+               << i;
+      spaces |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)))}
+                << i;
+    }
+    uint64_t inField = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    zeros &= inField;
+    spaces |= ~inField;
+  }
+};
+
+// The bits below the lowest one that is set; all bits when none is.
+uint64_t BelowLowest(uint64_t bits) { return bits != 0 ? (bits & (~bits + 1)) - 1 : ~uint64_t{0}; }
+
+// Where the text of the field's `width` bytes starts and ends: from its
+// first byte that is not a space to its last, before its first 0 byte.
+// Both are 0 for an empty text.  Reads up to 15 bytes past the field.
+void TextBounds(const uint8_t *bytes, int32_t width, int32_t *start, int32_t *end) {
+  ByteBits low(bytes, width < 64 ? width : 64);
+  // The bytes before the first 0 byte that are not spaces; bytes past the
+  // field count as spaces.
+  uint64_t keptLow = ~low.spaces & BelowLowest(low.zeros);
+  uint64_t keptHigh = 0;
+  if (width > 64 && low.zeros == 0) {
+    ByteBits high(bytes + 64, width - 64);
+    keptHigh = ~high.spaces & BelowLowest(high.zeros);
+  }
+  if (keptLow != 0) {
+    *start = __builtin_ctzll(keptLow);
+  } else if (keptHigh != 0) {
+    *start = 64 + __builtin_ctzll(keptHigh);
+  } else {
+    *start = *end = 0;
+    return;
+  }
+  *end = keptHigh != 0 ? 128 - __builtin_clzll(keptHigh) : 64 - __builtin_clzll(keptLow);
+}
+#endif
 
 // The field's data characters, read through the window from its first
 // byte; past the window's valid bytes they read as 0.
@@ -126,7 +186,7 @@ void BuildDashes(const FieldDescriptor &field, Data data, char *text) {
     text[3] = '-';
     std::memcpy(text + 4, data.bytes + 3, 2);
     text[6] = '-';
-    std::memcpy(text + 7, data.bytes + 5, static_cast<std::size_t>(displayLength - 7));
+    CopyBytes(text + 7, data.bytes + 5, displayLength - 7);
     text[displayLength] = '\0';
     return;
   }
@@ -176,7 +236,7 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
     text[5] = '-';
     std::memcpy(text + 6, data.bytes + 3, 3);
     text[9] = '-';
-    std::memcpy(text + 10, data.bytes + 6, static_cast<std::size_t>(displayLength - 10));
+    CopyBytes(text + 10, data.bytes + 6, displayLength - 10);
     text[displayLength] = '\0';
     return;
   }
@@ -198,50 +258,123 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
   text[p] = '\0';
 }
 
+constexpr int16_t kMaskSeenOnce = -2;
+
+// Lays out the mask at the stream's position, walked for `displayLength`
+// characters, when the buffer holds all of it and the pool has room; the
+// stream does not move.
+void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts *masks,
+                MaskLayouts::Layout *layout) {
+  layout->length = -1;
+  int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
+  int32_t run = NonzeroRun(stream->cursor, displayLength < buffered ? displayLength : buffered);
+  int32_t taken;
+  if (run == displayLength) {
+    taken = run;
+  } else if (run < buffered) {
+    taken = run + 1;
+  } else {
+    return;
+  }
+  if (2 * run > MaskLayouts::kPool - masks->used) return;
+  uint8_t *chars = masks->pool + masks->used;
+  uint8_t *places = chars + run;
+  int32_t placeholders = 0;
+  for (int32_t p = 0; p < run; ++p) {
+    chars[p] = stream->cursor[p];
+    if (chars[p] == '0') places[placeholders++] = static_cast<uint8_t>(p);
+  }
+  layout->at = static_cast<int16_t>(masks->used);
+  layout->length = static_cast<int16_t>(run);
+  layout->taken = static_cast<int16_t>(taken);
+  layout->placeholders = static_cast<int16_t>(placeholders);
+  masks->used += run + placeholders;
+}
+
 // Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
 // data character and every other character stands for itself.  false when
 // the mask cannot be read.
 template <typename Data>
-bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field,
-                 Data data, FilterData *filterData, char *text) {
-  if (BufferSeekTo(stream, int64_t{filterData->textPoolOffset} +
-                               field.subtype) != 0)
-    return false;
-  StreamReader mask(stream);
+bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data,
+                 FilterData *filterData, char *text, MaskLayouts *masks, int32_t slot) {
+  int64_t position = int64_t{filterData->textPoolOffset} + field.subtype;
+  if (BufferSeekTo(stream, position) != 0) return false;
   int32_t displayLength = field.displayLength;
-  int32_t p = 0;
   int32_t d = 0;
   bool runOut = false;
+  // The character at a mask character's place.
+  auto place = [&](char c) {
+    if (c != '0') return c;
+    c = runOut ? '\0' : data.At(d);
+    if (c == '\0') {
+      runOut = true;
+      return ' ';
+    }
+    ++d;
+    return c;
+  };
+  if (masks != nullptr && slot < MaskLayouts::kLayouts) {
+    MaskLayouts::Layout &layout = masks->layouts[slot];
+    // A mask is laid out the second time it is walked: a read of one
+    // record walks each mask once and is not worth the layout.
+    if (layout.position != position || layout.displayLength != displayLength) {
+      layout.position = position;
+      layout.displayLength = static_cast<uint8_t>(displayLength);
+      layout.length = kMaskSeenOnce;
+    } else if (layout.length == kMaskSeenOnce) {
+      LayOutMask(stream, displayLength, masks, &layout);
+    }
+    if (layout.length >= 0 && stream->remaining >= layout.taken) {
+      // Held apart from the layout: the text's stores may alias it.
+      const int32_t length = layout.length;
+      const int32_t placeholders = layout.placeholders;
+      const int16_t taken = layout.taken;
+      const uint8_t *chars = masks->pool + layout.at;
+      const uint8_t *places = chars + length;
+      if (AllPresent(data, placeholders)) {
+        // No data character runs out: the placeholders take them in turn.
+        CopyBytes(text, chars, length);
+        const Data held = data;
+        for (int32_t k = 0; k < placeholders; ++k) text[places[k]] = held.At(k);
+      } else {
+        for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(chars[p]));
+      }
+      text[length] = '\0';
+      stream->cursor += taken;
+      stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+      return true;
+    }
+  }
+  // Usually the mask is buffered: it is taken where it lies.
+  int32_t length = 0;
+  if (const uint8_t *mask = BufferTakeText(stream, displayLength, &length)) {
+    for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(mask[p]));
+    text[length] = '\0';
+    return true;
+  }
+  StreamReader mask(stream);
+  int32_t p = 0;
   while (p < displayLength) {
     int16_t m = mask.GetByte();
     if (m < 0) return false;
     if (m == 0) break;
-    char c = static_cast<char>(m);
-    if (c == '0') {
-      c = runOut ? '\0' : data.At(d);
-      if (c == '\0') {
-        runOut = true;
-        c = ' ';
-      } else {
-        ++d;
-      }
-    }
-    text[p++] = c;
+    text[p++] = place(static_cast<char>(m));
   }
   text[p] = '\0';
   return true;
 }
 
-// The text of a formatted field in its style, handed to the host.
+// The text of a formatted field in its style.  false when a mask cannot
+// be read.
 template <typename Data>
-int16_t BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
-                       FilterData *filterData) {
+bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
+                    FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
+                    int32_t slot) {
   char *text = filterData->textArea;
-  InstanceBlock *block = BlockOf(filterData);
   switch (field.style) {
     case kStylePlain:
-      CallFieldValue(block, BuildPlain(field, data, text) ? text : nullptr);
-      return 0;
+      out->value = BuildPlain(field, data, text) ? text : nullptr;
+      return true;
     case kStyleDashes:
       BuildDashes(field, data, text);
       break;
@@ -249,43 +382,58 @@ int16_t BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Dat
       BuildBrackets(field, data, text);
       break;
     case kStyleMask:
-      if (!BuildMasked(stream, field, data, filterData, text)) return 1;
+      if (!BuildMasked(stream, field, data, filterData, text, masks, slot)) return false;
       break;
     default:
-      CallFieldValue(block, nullptr);
-      return 0;
+      out->value = nullptr;
+      return true;
   }
-  CallFieldValue(block, text);
-  return 0;
+  out->value = text;
+  return true;
 }
 }  // namespace
 
-int16_t DecodeText(int32_t first, const FieldDescriptor &field,
-                   FilterData *filterData) {
+void DecodeText(int32_t first, const FieldDescriptor &field,
+                FilterData *filterData, DecodedValue *out) {
   // The fetch vouched for the field's width bytes from `first`.  The text
   // runs from the first byte that is not a space to the last one, and ends
   // at a 0 byte or at the field's end.
   const uint8_t *bytes = filterData->windowBytes + first;
   int32_t width = field.width;
+  char *text = filterData->textArea;
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+  if (width >= kNarrowTextLimit && width <= kWideTextLimit &&
+      first + width + kChunk <= kWindowSize) {
+    int32_t start;
+    int32_t end;
+    TextBounds(bytes, width, &start, &end);
+    // Copied 16 bytes at a time: the window has them, and textArea has
+    // room for the bytes copied past the text, which its 0 byte ends.
+    for (int32_t i = start; i < end; i += kChunk)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(text + (i - start)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)));
+    text[end - start] = '\0';
+    out->value = text;
+    return;
+  }
+#endif
   int32_t start = LeadingSpaces(bytes, width);
   int32_t end = start + NonzeroRun(bytes + start, width - start);
   end = start + WithoutTrailingSpaces(bytes + start, end - start);
-  char *text = filterData->textArea;
-  std::memcpy(text, bytes + start, static_cast<std::size_t>(end - start));
+  CopyBytes(text, bytes + start, end - start);
   text[end - start] = '\0';
-  CallFieldValue(BlockOf(filterData), text);
-  return 0;
+  out->value = text;
 }
 
-int16_t DecodeFormattedText(BufferedStream *stream,
-                            const FieldDescriptor &field,
-                            FilterData *filterData) {
-  int16_t first = FetchFieldBytes(field, filterData);
-  if (first < 0) return -1;
+int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
+                            int32_t first, FilterData *filterData,
+                            DecodedValue *out, MaskLayouts *masks, int32_t slot) {
   FieldData data(filterData, first);
-  if (data.valid >= field.displayLength)
-    return BuildFormatted(stream, field, WholeFieldData(data), filterData);
-  return BuildFormatted(stream, field, data, filterData);
+  bool built =
+      data.valid >= field.displayLength
+          ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out, masks, slot)
+          : BuildFormatted(stream, field, data, filterData, out, masks, slot);
+  return built ? 0 : 1;
 }
 
 }  // namespace de4

@@ -89,6 +89,61 @@ inline int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
   return n;
 }
 
+// Takes a text straight from the buffer, exactly as BufferGetByte calls
+// that stop after `limit` bytes or at a 0 byte, which is taken too, would
+// take it: gives its first byte and writes its length (the 0 left out);
+// null, taking nothing, when the buffered bytes end first.
+inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
+                                     int32_t *length) {
+  int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
+  int32_t run = NonzeroRun(stream->cursor, limit < buffered ? limit : buffered);
+  int32_t taken;
+  if (run == limit) {
+    taken = run;
+  } else if (run < buffered) {
+    taken = run + 1;
+  } else {
+    return nullptr;
+  }
+  const uint8_t *bytes = stream->cursor;
+  stream->cursor += taken;
+  stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+  *length = run;
+  return bytes;
+}
+
+// Copies `count` bytes, reading and writing none outside the two ranges:
+// the short lengths of field texts without a call.
+inline void CopyBytes(void *target, const void *source, int32_t count) {
+  auto *t = static_cast<uint8_t *>(target);
+  const auto *s = static_cast<const uint8_t *>(source);
+  if (count >= 8 && count <= 16) {
+    // Two words that meet or overlap.
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + count - 8, 8);
+    std::memcpy(t, &head, 8);
+    std::memcpy(t + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, s, 4);
+    std::memcpy(&tail, s + count - 4, 4);
+    std::memcpy(t, &head, 4);
+    std::memcpy(t + count - 4, &tail, 4);
+  } else if (count > 0 && count < 4) {
+    uint8_t first = s[0];
+    uint8_t middle = s[count / 2];
+    uint8_t last = s[count - 1];
+    t[0] = first;
+    t[count / 2] = middle;
+    t[count - 1] = last;
+  } else if (count > 16) {
+    std::memcpy(t, s, static_cast<std::size_t>(count));
+  }
+}
+
 // Reads a stream byte by byte, exactly as BufferGetByte does, with the
 // cursor held in the reader: a text built byte by byte beside it then
 // does not force the stream's members back to memory at every byte.

@@ -587,3 +587,53 @@ TEST(RecordScan, ReadingPositionNearThe32BitLimitEndsTheReadSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read of many records remembers where the masks and the choice lists
+// lie; every record must still reach the host exactly as a read of that
+// record alone gives it, also where the definition file comes in short
+// reads and a mask or a list crosses the stream's buffer.
+TEST(RecordScan, LongReadGivesEveryRecordWhatAReadOfItAloneGives) {
+  for (uint32_t readLimit : {0u, 5u, 48u}) {
+    SCOPED_TRACE(Numbered("definition reads of at most ", readLimit));
+    Document doc;
+    uint8_t mask = doc.db.AddMask("(000) 0-00");
+    uint8_t list = doc.db.AddChoiceList({"one", "", "three", std::string(300, 'x'), "five"});
+    doc.db.Field({.name = "M", .kind = 2, .displayLength = 10, .width = 6,
+                  .subtype = mask, .style = 127})
+        .Field({.name = "C", .kind = 8, .displayLength = 8, .width = 1, .style = list})
+        .Field({.name = "T", .kind = 1, .displayLength = 4, .width = 4})
+        .Field({.name = "S", .kind = 8, .displayLength = 8, .width = 1, .style = list});
+    const char *data[] = {"123456", "12", "", "98765"};
+    constexpr int kRecords = 24;
+    for (int i = 0; i < kRecords; ++i)
+      doc.db.AddRecord(0, {Text(data[i % 4]), {static_cast<uint8_t>(i % 6)}, Text("t"),
+                           {static_cast<uint8_t>(5 - i % 6)}});
+    doc.db.AddRaw({0x1A});
+    doc.host.SetReadLimit("R.DBS", readLimit);
+    doc.Open();
+    doc.session->Section();
+    doc.recorder().Clear();
+    doc.recorder().onBreak = [](int32_t code, int32_t) { return code == DE4_BREAK_END ? 1 : 0; };
+    doc.session->Read();
+    std::vector<std::vector<FieldValue>> all = doc.recorder().records;
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kRecords));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      doc.recorder().Clear();
+      doc.session->ReadRecord(static_cast<int32_t>(i) * doc.db.RecordLength());
+      ASSERT_EQ(doc.recorder().records.size(), 1u);
+      for (std::size_t f = 0; f < all[i].size(); ++f)
+        EXPECT_EQ(all[i][f].ToString(), doc.recorder().records[0][f].ToString())
+            << "record " << i << ", field " << f;
+    }
+    // The mask and the lists were taken from memory, and the texts are the
+    // ones their layout gives.
+    EXPECT_EQ(all[4][0].ToString(), "'(123) 4-56'");
+    EXPECT_EQ(all[5][0].ToString(), "'(12 )  -  '");
+    EXPECT_EQ(all[4][1].ToString(), "'" + std::string(254, 'x') + "'");
+    EXPECT_EQ(all[3][3].ToString(), "''");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// What the record scan does with a field, told once from its descriptor:
+// the decoder of its kind and form, whether its bytes are fetched first,
+// and what a failed fetch means.
+#ifndef DE4_RECORDS_FIELD_STEPS_H
+#define DE4_RECORDS_FIELD_STEPS_H
+
+#include <cstdint>
+
+#include "filter/definition/field_descriptor.h"
+#include "filter/definition/field_definitions.h"
+#include "filter/records/value_decoders.h"
+
+namespace de4 {
+
+enum class FieldStep : uint8_t {
+  // Steps that fetch the field's bytes first.
+  kText,
+  kFormattedText,  // reads the definition file for a mask
+  kInteger1,
+  kInteger2,
+  kInteger4,
+  kStored4,  // the 4 bytes from the field's first on, as stored
+  kStored8,
+  kDate,
+  kTime,
+  kChoice,  // reads the definition file for its list
+  // Steps that fetch nothing.
+  kEmptyNumber,  // a number of a subtype that is no number form
+  kNoNumberForm,  // subtype 0 of a width that is no integer: abandons
+  kBadDateTime,  // a date or time whose displayLength is not 8: abandons
+  kNoValue,      // kinds that carry no decoded value
+};
+
+inline FieldStep StepOf(const FieldDescriptor &field) {
+  switch (field.kind) {
+    case kKindText: return FieldStep::kText;
+    case kKindFormattedText: return FieldStep::kFormattedText;
+    case kKindNumber:
+      switch (field.subtype) {
+        case 0:
+          switch (field.width) {
+            case 1: return FieldStep::kInteger1;
+            case 2: return FieldStep::kInteger2;
+            case 4: return FieldStep::kInteger4;
+            case 8: return FieldStep::kStored8;
+            default: return FieldStep::kNoNumberForm;
+          }
+        case 1:
+        case 2: return field.width == 8 ? FieldStep::kStored8 : FieldStep::kStored4;
+        default: return FieldStep::kEmptyNumber;
+      }
+    case kKindDate:
+      return field.displayLength == kDateTimeTextLength ? FieldStep::kDate
+                                                        : FieldStep::kBadDateTime;
+    case kKindTime:
+      return field.displayLength == kDateTimeTextLength ? FieldStep::kTime
+                                                        : FieldStep::kBadDateTime;
+    case kKindChoice: return FieldStep::kChoice;
+    default: return FieldStep::kNoValue;
+  }
+}
+
+inline bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber; }
+
+// Whether the step's decoder may read or move the definition file's stream.
+inline bool ReadsDefinition(FieldStep step) {
+  return step == FieldStep::kFormattedText || step == FieldStep::kChoice;
+}
+
+// The outcome of a step whose fetch failed: the record is abandoned, but
+// for stored bytes, which are then handed over as no value.
+inline int16_t FetchFailure(FieldStep step, DecodedValue *out) {
+  switch (step) {
+    case FieldStep::kStored4:
+    case FieldStep::kStored8:
+      out->value = nullptr;
+      return 0;
+    case FieldStep::kDate:
+    case FieldStep::kTime:
+    case FieldStep::kChoice: return 1;
+    default: return -1;
+  }
+}
+
+// Decodes the field whose bytes, for a step that fetches them, start at
+// window index `first`.  0 with the value in `out`, or nonzero to abandon
+// the record.
+// The memory of the fields' choice lists and masks, for the field of entry
+// `slot`; both null where the read keeps none.
+struct FieldMemory {
+  ChoiceLists *lists;
+  MaskLayouts *masks;
+};
+
+inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
+                          BufferedStream *stream, FilterData *data, DecodedValue *out,
+                          FieldMemory memory, int32_t slot) {
+  switch (step) {
+    case FieldStep::kText: DecodeText(first, field, data, out); return 0;
+    case FieldStep::kFormattedText:
+      return DecodeFormattedText(stream, field, first, data, out, memory.masks, slot);
+    case FieldStep::kInteger1: DecodeInteger(first, 1, data, out); return 0;
+    case FieldStep::kInteger2: DecodeInteger(first, 2, data, out); return 0;
+    case FieldStep::kInteger4: DecodeInteger(first, 4, data, out); return 0;
+    case FieldStep::kStored4: DecodeStoredBytes(first, 4, data, out); return 0;
+    case FieldStep::kStored8: DecodeStoredBytes(first, 8, data, out); return 0;
+    case FieldStep::kDate: DecodeDateTime(first, 0, data, out); return 0;
+    case FieldStep::kTime: DecodeDateTime(first, 1, data, out); return 0;
+    case FieldStep::kChoice:
+      return DecodeChoice(stream, field, first, data, out, memory.lists, slot);
+    case FieldStep::kEmptyNumber: DecodeEmptyNumber(out); return 0;
+    case FieldStep::kNoNumberForm: return 1;
+    case FieldStep::kBadDateTime: return 1;
+    case FieldStep::kNoValue: out->value = nullptr; return 0;
+  }
+  return 1;
+}
+
+}  // namespace de4
+
+#endif

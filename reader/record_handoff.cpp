@@ -205,9 +205,9 @@ class Exchange {
   bool done_ = false;           // guarded by mutex_
   std::optional<ReadOutcome> returned_;
   std::exception_ptr failure_;
-  // Read by the reading thread at every record: a cache line of its own.
+  // Read by the reading thread at every record: a cache line of its own
+  // (the last member, so the class's alignment pads the line after it).
   alignas(64) std::atomic<Stop> stop_{Stop::None};
-  char pad_[64 - sizeof(std::atomic<Stop>)] = {};
 };
 
 // The reading thread's sink and observer: packs what the read gives into

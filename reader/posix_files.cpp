@@ -16,32 +16,12 @@ namespace de4reader {
 
 namespace {
 
-class PosixFile : public FileSource {
+class PosixFile : public WindowedFile {
  public:
   PosixFile(int fd, PosixFiles &owner, std::string path, ReadAhead ahead)
-      : fd_(fd), owner_(owner), path_(std::move(path)), ahead_(std::move(ahead)) {}
+      : WindowedFile(std::move(ahead)), fd_(fd), owner_(owner), path_(std::move(path)) {}
   ~PosixFile() override { owner_.Keep(fd_, path_, std::move(ahead_)); }
-  PosixFile(const PosixFile &) = delete;
-  PosixFile &operator=(const PosixFile &) = delete;
 
-  // The position is kept here and every read says where it reads: a
-  // seek costs no system call, and a reused descriptor starts at 0.
-  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
-    const bool read = ahead_.Read(position_, static_cast<unsigned char *>(buffer), size, count,
-                                  [this](uint64_t at, unsigned char *out, std::size_t want,
-                                         std::size_t &got) { return ReadAt(at, out, want, got); });
-    position_ += count;
-    return read;
-  }
-  bool Seek(uint64_t offset) override {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-    position_ = offset;
-    return true;
-  }
-  bool Tell(uint64_t &position) override {
-    position = position_;
-    return true;
-  }
   int64_t Size() override {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return -1;
@@ -51,7 +31,8 @@ class PosixFile : public FileSource {
  private:
   // A regular file gives what it has in one read; keep going anyway, so a
   // short read never looks like the end of the file.
-  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
+              std::size_t &count) override {
     count = 0;
     while (count < size) {
       ssize_t n = ::pread(fd_, out + count, size - count, static_cast<off_t>(offset + count));
@@ -64,10 +45,8 @@ class PosixFile : public FileSource {
   }
 
   int fd_;
-  uint64_t position_ = 0;
   PosixFiles &owner_;
   std::string path_;
-  ReadAhead ahead_;
 };
 
 }  // namespace

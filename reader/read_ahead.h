@@ -16,7 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "host_files.h"
 
 namespace de4reader {
 
@@ -70,6 +73,48 @@ class ReadAhead {
 
   std::vector<unsigned char> bytes_;
   uint64_t start_ = 0;
+};
+
+// A real file read through a window: the position is kept here and every
+// read of the file says where it reads, so a seek costs no system call and
+// a reused descriptor or handle starts at 0.  The platform's file reads
+// the file itself (ReadAt) and tells its size, and hands `ahead_` back to
+// its provider when it is closed.
+class WindowedFile : public FileSource {
+ public:
+  WindowedFile(const WindowedFile &) = delete;
+  WindowedFile &operator=(const WindowedFile &) = delete;
+
+  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
+    const bool read = ahead_.Read(position_, static_cast<unsigned char *>(buffer), size, count,
+                                  [this](uint64_t at, unsigned char *out, std::size_t want,
+                                         std::size_t &got) { return ReadAt(at, out, want, got); });
+    position_ += count;
+    return read;
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    position_ = offset;
+    return true;
+  }
+  bool Tell(uint64_t &position) override {
+    position = position_;
+    return true;
+  }
+
+ protected:
+  explicit WindowedFile(ReadAhead ahead) : ahead_(std::move(ahead)) {}
+  ~WindowedFile() override = default;
+
+  // Up to `size` bytes of the file at `offset`, as ReadAhead::Read's
+  // `readAt` reads them.
+  virtual bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
+                      std::size_t &count) = 0;
+
+  ReadAhead ahead_;
+
+ private:
+  uint64_t position_ = 0;
 };
 
 }  // namespace de4reader

@@ -13,31 +13,14 @@ namespace de4reader {
 
 namespace {
 
-class WindowsFile : public FileSource {
+class WindowsFile : public WindowedFile {
  public:
   WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path,
               ReadAhead readAhead)
-      : handle_(handle), owner_(owner), path_(std::move(path)), ahead_(std::move(readAhead)) {}
+      : WindowedFile(std::move(readAhead)), handle_(handle), owner_(owner),
+        path_(std::move(path)) {}
   ~WindowsFile() override { owner_.Keep(handle_, path_, std::move(ahead_)); }
-  WindowsFile(const WindowsFile &) = delete;
-  WindowsFile &operator=(const WindowsFile &) = delete;
 
-  bool Read(void *buffer, std::size_t size, std::size_t &count) override {
-    const bool read = ahead_.Read(position_, static_cast<unsigned char *>(buffer), size, count,
-                                  [this](uint64_t at, unsigned char *out, std::size_t want,
-                                         std::size_t &got) { return ReadAt(at, out, want, got); });
-    position_ += count;
-    return read;
-  }
-  bool Seek(uint64_t offset) override {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-    position_ = offset;
-    return true;
-  }
-  bool Tell(uint64_t &position) override {
-    position = position_;
-    return true;
-  }
   int64_t Size() override {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) return -1;
@@ -45,9 +28,9 @@ class WindowsFile : public FileSource {
   }
 
  private:
-  // Every read says where it reads (an OVERLAPPED offset on a handle
-  // opened for synchronous reading), so a seek costs no system call.
-  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) {
+  // At an OVERLAPPED offset, on a handle opened for synchronous reading.
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
+              std::size_t &count) override {
     count = 0;
     while (count < size) {
       OVERLAPPED at{};
@@ -68,10 +51,8 @@ class WindowsFile : public FileSource {
   }
 
   HANDLE handle_;
-  uint64_t position_ = 0;
   WindowsFiles &owner_;
   std::string path_;
-  ReadAhead ahead_;
 };
 
 // The errno that answers a Windows error, for the host's account of what

@@ -266,16 +266,9 @@ constexpr int16_t kMaskSeenOnce = -2;
 void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts *masks,
                 MaskLayouts::Layout *layout) {
   layout->length = -1;
-  int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
-  int32_t run = NonzeroRun(stream->cursor, displayLength < buffered ? displayLength : buffered);
   int32_t taken;
-  if (run == displayLength) {
-    taken = run;
-  } else if (run < buffered) {
-    taken = run + 1;
-  } else {
-    return;
-  }
+  int32_t run = BufferedTextRun(stream, displayLength, &taken);
+  if (run < 0) return;
   if (2 * run > MaskLayouts::kPool - masks->used) return;
   uint8_t *chars = masks->pool + masks->used;
   uint8_t *places = chars + run;

@@ -89,22 +89,32 @@ inline int32_t NonzeroRun(const uint8_t *bytes, int32_t limit) {
   return n;
 }
 
-// Takes a text straight from the buffer, exactly as BufferGetByte calls
-// that stop after `limit` bytes or at a 0 byte, which is taken too, would
-// take it: gives its first byte and writes its length (the 0 left out);
-// null, taking nothing, when the buffered bytes end first.
-inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
-                                     int32_t *length) {
+// Measures the text at the stream's position as BufferGetByte calls that
+// stop after `limit` bytes or at a 0 byte, which is taken too, would take
+// it: its length (the 0 left out), with `taken` the bytes those calls
+// would take; -1 when the buffered bytes end first.  The stream does not
+// move.
+inline int32_t BufferedTextRun(const BufferedStream *stream, int32_t limit, int32_t *taken) {
   int32_t buffered = stream->remaining > 0 ? stream->remaining : 0;
   int32_t run = NonzeroRun(stream->cursor, limit < buffered ? limit : buffered);
-  int32_t taken;
   if (run == limit) {
-    taken = run;
+    *taken = run;
   } else if (run < buffered) {
-    taken = run + 1;
+    *taken = run + 1;
   } else {
-    return nullptr;
+    return -1;
   }
+  return run;
+}
+
+// Takes a text straight from the buffer, as BufferedTextRun measures it:
+// gives its first byte and writes its length; null, taking nothing, when
+// the buffered bytes end first.
+inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
+                                     int32_t *length) {
+  int32_t taken;
+  int32_t run = BufferedTextRun(stream, limit, &taken);
+  if (run < 0) return nullptr;
   const uint8_t *bytes = stream->cursor;
   stream->cursor += taken;
   stream->remaining = static_cast<int16_t>(stream->remaining - taken);

@@ -138,6 +138,11 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
   const PlainText plain = plain_;
   char *at = out_.Reserve(kValueRoom);
   char *limit = out_.Limit();
+  // A text that is not the missing value's, short and plain, written at
+  // `at`: its end, or null.
+  auto shortText = [&](std::string_view text) -> char * {
+    return !nullText || text != options_.nullText ? plain.WriteShortAt(text, at) : nullptr;
+  };
   const de4reader::ValueView *const begin = record.values.data();
   const de4reader::ValueView *const end = begin + record.values.size();
   for (const de4reader::ValueView *value = begin; value != end; ++value) {
@@ -149,8 +154,8 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
     *at = delimiter;
     at += value != begin;
     // Texts first: most values are.
-    if (value->kind == ValueKind::Text && (!nullText || value->text != options_.nullText)) {
-      if (char *written = plain.WriteShortAt(value->text, at)) {
+    if (value->kind == ValueKind::Text) {
+      if (char *written = shortText(value->text)) {
         at = written;
         continue;
       }
@@ -174,8 +179,8 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
         break;
       case ValueKind::Text:
       default:
-        if (value->kind != ValueKind::Text && (!nullText || value->text != options_.nullText)) {
-          if (char *written = plain.WriteShortAt(value->text, at)) {
+        if (value->kind != ValueKind::Text) {
+          if (char *written = shortText(value->text)) {
             at = written;
             break;
           }

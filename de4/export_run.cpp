@@ -51,7 +51,7 @@ void OutputDestination::RefuseToOverwrite(const std::string &input) const {
 
 void OutputDestination::Complete() {
   out_->Flush();
-  if (file_) file_->Commit();
+  Commit();
 }
 
 void OutputDestination::Prepare() {

@@ -176,16 +176,15 @@ struct DocumentReader::State {
     const std::size_t begin = textUsed;
     const std::size_t unconvertible = decoder.unconvertibleBytes();
     try {
+      char *end = nullptr;
       if (shortTexts) {
         Reserve(TextDecoder::kShortMixedRoom);
-        char *at = text.get() + textUsed;
-        if (char *end = decoder.WriteShortMixed(stored, at))
-          textUsed += static_cast<std::size_t>(end - at);
-        else
-          AppendText(std::string_view(stored, std::strlen(stored)));
-      } else {
-        AppendText(std::string_view(stored, std::strlen(stored)));
+        end = decoder.WriteShortMixed(stored, text.get() + textUsed);
       }
+      if (end != nullptr)
+        textUsed = static_cast<std::size_t>(end - text.get());
+      else
+        AppendText(std::string_view(stored, std::strlen(stored)));
       if (decoder.unconvertibleBytes() != unconvertible && firstUnconvertibleField.empty()) {
         firstUnconvertibleField = info.fields[i].name;
         firstUnconvertibleRecord = recordIndex;

@@ -52,7 +52,7 @@ struct DocumentReader::State {
   std::size_t textCapacity = 0;
   std::string converted;  // encodings that need iconv convert here first
   int32_t breakCode = 0;
-  int32_t breakValue = 0;
+  RecordRun *run = nullptr;  // while the filter reads record after record
   uint64_t recordIndex = 0;  // of the record in flight
   std::string firstUnconvertibleField;
   uint64_t firstUnconvertibleRecord = 0;
@@ -197,6 +197,8 @@ struct DocumentReader::State {
     return 0;
   }
 
+  static int32_t DeliverInLoop(RecordRun &run);
+
   [[gnu::noinline]] int32_t TooManyValues() {
     Fail("the filter sent more values in a record than it announced fields");
     return 0;
@@ -204,14 +206,14 @@ struct DocumentReader::State {
 
   // Output routines.  Nothing may be thrown through the filter: a failure
   // is kept and thrown once the filter has returned.
-  static int32_t DE4_CALL OnBreak(int32_t code, int32_t value, uint32_t w1,
-                                  uint32_t w2) {
+  static int32_t DE4_CALL OnBreak(int32_t code, int32_t, uint32_t w1, uint32_t w2) {
     State *s = From(w1, w2);
     s->breakCode = code;
-    s->breakValue = value;
+    if (code == DE4_BREAK_RECORD && s->run != nullptr) return DeliverInLoop(*s->run);
     if (code != DE4_BREAK_RECORD && code != DE4_BREAK_END)
       s->Fail("the filter sent break code " + std::to_string(code));
-    // The reader reads one record per call: stop any loop.
+    // The end of the data, or a record the filter cannot read: the read
+    // looks at what stopped it.
     return 1;
   }
 
@@ -459,15 +461,14 @@ DocumentReader::~DocumentReader() = default;
 
 const DocumentInfo &DocumentReader::info() const { return state_->info; }
 
-ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
-  State &s = *state_;
-  if (s.read) throw Error(Cause::Usage, "a document is read once per reader");
-  s.read = true;
-  ReadOutcome outcome;
-  outcome.dataFileSize = s.info.dataFileSize;
-  const std::size_t failedOpensBefore = s.host.FailedOpens();
-  sink.Begin(s.info);
-
+// What a read has learnt so far, and the handing on of each record that
+// the filter delivers: from the read's own loop or from within the filter's
+// break routine.
+struct DocumentReader::RecordRun {
+  State &s;
+  RecordSink &sink;
+  const ReadOptions &options;
+  ReadOutcome &outcome;
   // The record length is worked out from what the filter reports: after a
   // record that started where the read began (its status byte says it is
   // live, so nothing was skipped before it), the reading position has moved
@@ -477,21 +478,108 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   int64_t movedBeforeLength = 0;
   uint64_t recordsBeforeLength = 0;
   int64_t deleted = 0;
-  auto countDeleted = [&](int64_t from, int64_t to, bool delivered) {
+  int64_t position = 0;  // where the record in flight began
+  uint64_t sinceProgress = 0;
+
+  void CountDeleted(int64_t from, int64_t to, bool delivered) {
     if (length == 0) {
       movedBeforeLength += to - from;
       return;
     }
     deleted += (to - from) / length - (delivered ? 1 : 0);
-  };
-
-  int64_t position = 0;
-  {
-    PositionData start{};
-    s.vw.getData(&start, s.block);
-    position = start.recordOffset;
   }
-  uint64_t sinceProgress = 0;
+
+  // The filter's reading position now.
+  int64_t Reached() const {
+    PositionData now{};
+    s.vw.getData(&now, s.block);
+    return now.recordOffset;
+  }
+
+  // The position only grows, and a delivered record moves it: anything
+  // else would read the same records for ever.
+  void CheckMove(int64_t reached, bool delivered) const {
+    if (reached < position || (reached == position && delivered))
+      throw Error(Cause::Failure,
+                  s.info.path + ": the filter's reading position went from " +
+                      std::to_string(position) + " to " + std::to_string(reached),
+                  s.info.path);
+  }
+
+  void StartRecord() {
+    s.valueCount = 0;
+    s.textUsed = 0;
+    s.breakCode = 0;
+    s.recordIndex = outcome.recordsDelivered;
+  }
+
+  // Hands on the record that the filter delivered, which ends at `reached`.
+  // false when the read ends after it: a limit, or a sink that has had
+  // enough.
+  bool Deliver(int64_t reached) {
+    CheckMove(reached, true);
+    if (s.valueCount != s.views.size())
+      throw Error(Cause::Failure,
+                  s.info.path + ": the filter delivered a record of " +
+                      std::to_string(s.valueCount) + " values for " +
+                      std::to_string(s.views.size()) + " fields",
+                  s.info.path);
+    if (length == 0 && IsLiveStatus(s.ByteAt(position))) {
+      length = reached - position;
+      deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
+    } else if (length == 0) {
+      ++recordsBeforeLength;
+    }
+    CountDeleted(position, reached, true);
+    RecordView record;
+    record.values = s.views;
+    record.offset = length > 0 ? reached - length : position;
+    record.index = outcome.recordsDelivered;
+    ++outcome.recordsDelivered;
+    position = reached;
+    if (options.observer != nullptr && ++sinceProgress >= options.progressEvery) {
+      sinceProgress = 0;
+      options.observer->Progress(position, outcome.recordsDelivered);
+    }
+    // A sink that has had enough ends the read as a limit does.
+    if (!sink.Record(record)) {
+      outcome.cancelled = true;
+      return false;
+    }
+    return !options.limit || outcome.recordsDelivered < *options.limit;
+  }
+
+  // Routine 5 with break code 5 while VwStreamRead runs: the record is
+  // handed on from within the filter, which goes on with the next one
+  // while this returns 0.  Nothing may be thrown through the filter.
+  int32_t DeliverInLoop() {
+    if (s.failure || !s.protocolError.empty()) return 1;
+    try {
+      if (!Deliver(Reached())) return 1;
+    } catch (...) {
+      s.failure = std::current_exception();
+      return 1;
+    }
+    StartRecord();
+    return 0;
+  }
+};
+
+int32_t DocumentReader::State::DeliverInLoop(RecordRun &run) { return run.DeliverInLoop(); }
+
+ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
+  State &s = *state_;
+  if (s.read) throw Error(Cause::Usage, "a document is read once per reader");
+  s.read = true;
+  ReadOutcome outcome;
+  outcome.dataFileSize = s.info.dataFileSize;
+  const std::size_t failedOpensBefore = s.host.FailedOpens();
+  sink.Begin(s.info);
+
+  RecordRun run{s, sink, options, outcome};
+  PositionData filterAt{};
+  s.vw.getData(&filterAt, s.block);
+  run.position = filterAt.recordOffset;
   // The filter's calls back for files find this reader's host: set once
   // for the whole read, not per record.
   HostFiles::Scope scope(s.host);
@@ -500,61 +588,32 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       outcome.limitReached = true;
       break;
     }
-    s.valueCount = 0;
-    s.textUsed = 0;
-    s.breakCode = 0;
-    s.recordIndex = outcome.recordsDelivered;
-    s.vw.streamReadRecord(s.stream, static_cast<int32_t>(position), s.block);
-    s.ThrowIfFailed();
-    PositionData now{};
-    s.vw.getData(&now, s.block);
-    const int64_t reached = now.recordOffset;
-    // The position only grows, and a delivered record moves it: anything
-    // else would read the same records for ever.
-    if (reached < position || (reached == position && s.breakCode == DE4_BREAK_RECORD))
-      throw Error(Cause::Failure,
-                  s.info.path + ": the filter's reading position went from " +
-                      std::to_string(position) + " to " + std::to_string(reached),
-                  s.info.path);
-
-    if (s.breakCode == DE4_BREAK_RECORD) {
-      if (s.valueCount != s.views.size())
-        throw Error(Cause::Failure,
-                    s.info.path + ": the filter delivered a record of " +
-                        std::to_string(s.valueCount) + " values for " +
-                        std::to_string(s.views.size()) + " fields",
-                    s.info.path);
-      if (length == 0 && IsLiveStatus(s.ByteAt(position))) {
-        length = reached - position;
-        deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
-      } else if (length == 0) {
-        ++recordsBeforeLength;
-      }
-      countDeleted(position, reached, true);
-      RecordView record;
-      record.values = s.views;
-      record.offset = length > 0 ? reached - length : position;
-      record.index = outcome.recordsDelivered;
-      ++outcome.recordsDelivered;
-      position = reached;
-      if (options.observer != nullptr && ++sinceProgress >= options.progressEvery) {
-        sinceProgress = 0;
-        options.observer->Progress(position, outcome.recordsDelivered);
-      }
-      // A sink that has had enough ends the read as a limit does.
-      if (!sink.Record(record)) {
-        outcome.cancelled = true;
-        break;
-      }
-      continue;
+    // The filter reads record after record within one call, handing each
+    // on from its break routine, until the end of the data or a record it
+    // cannot read.  After a record passed over it is told where to go on.
+    if (filterAt.recordOffset != run.position) {
+      filterAt.recordOffset = static_cast<int32_t>(run.position);
+      s.vw.setData(&filterAt, s.block);
     }
+    run.StartRecord();
+    s.run = &run;
+    s.vw.streamRead(s.stream, s.block);
+    s.run = nullptr;
+    s.ThrowIfFailed();
+    if (outcome.cancelled) break;
+    if (s.breakCode == DE4_BREAK_RECORD) continue;  // the limit, seen above
+    s.vw.getData(&filterAt, s.block);
+    const int64_t reached = filterAt.recordOffset;
+    run.CheckMove(reached, false);
+    int64_t &position = run.position;
+    const int64_t length = run.length;
 
     // No record: the end of the data, or one that cannot be read.
     outcome.valuesOfAbandonedRecords += s.valueCount;
     const int64_t size = outcome.dataFileSize;
     const bool atFileEnd = size >= 0 && reached >= size;
     const int status = atFileEnd ? -1 : s.ByteAt(reached);
-    countDeleted(position, reached, false);
+    run.CountDeleted(position, reached, false);
     position = reached;
     if (atFileEnd) break;
     if (status < 0 && s.dataFile != nullptr && size >= 0) {
@@ -600,17 +659,18 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     const HostFiles::OpenRefusal &failed = s.host.LastFailedOpen();
     throw Error(Cause::Failure,
                 s.info.path + ": cannot open the data file " + failed.path + " at byte " +
-                    std::to_string(position) + ": " + failed.why,
+                    std::to_string(run.position) + ": " + failed.why,
                 failed.path, {}, failed.error);
   }
-  outcome.stoppedAt = position;
-  outcome.recordLength = length;
-  outcome.deletedRecords = length > 0 ? deleted : (position == 0 ? 0 : -1);
+  outcome.stoppedAt = run.position;
+  outcome.recordLength = run.length;
+  outcome.deletedRecords =
+      run.length > 0 ? run.deleted : (run.position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
   outcome.firstUnconvertibleField = s.firstUnconvertibleField;
   outcome.firstUnconvertibleRecord = s.firstUnconvertibleRecord;
   if (options.observer != nullptr)
-    options.observer->Progress(position, outcome.recordsDelivered);
+    options.observer->Progress(run.position, outcome.recordsDelivered);
   sink.End(outcome);
   return outcome;
 }

@@ -67,6 +67,7 @@ class DocumentReader {
 
  private:
   struct State;
+  struct RecordRun;
   std::unique_ptr<State> state_;
 };
 

@@ -309,6 +309,41 @@ TEST(Reader, ARecordWhoseTextsOutgrowTheBufferKeepsEveryText) {
               expected[r].substr(expected[r].find(':')));
 }
 
+// The filter reads record after record within one call; a limit stops it
+// at the record, and past an end marker the read goes on where it should.
+TEST(Reader, ALimitedReadGivesThePrefixOfTheWholeReadAlsoPastAnEndMarker) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  db.AddRecord(0, {Text("a"), Le16(1)})
+      .AddRecord(1, {Text("x"), Le16(0)})
+      .AddRecord(0, {Text("b"), Le16(2)})
+      .AddRecord(0x1A, {Text("m"), Le16(0)})
+      .AddRecord(0, {Text("c"), Le16(3)})
+      .AddRecord(3, {Text("y"), Le16(0)})
+      .AddRecord(0, {Text("d"), Le16(4)})
+      .AddRaw({0x1A});
+  const std::vector<std::string> all{"0: 'a' 1", "18: 'b' 2", "36: 'c' 3", "54: 'd' 4"};
+  MemoryDocument document(db);
+  TextDecoder decoder("cp437");
+  for (std::size_t limit = 0; limit <= all.size() + 1; ++limit) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    DocumentReader reader(LinkedFilter(), document.files(), "DOC.DBS", decoder);
+    Collect sink;
+    ReadOptions options{.skipDamaged = true};
+    if (limit <= all.size()) options.limit = limit;
+    ReadOutcome outcome = reader.Read(sink, options);
+    const std::size_t expected = std::min(limit, all.size());
+    EXPECT_EQ(sink.records, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(expected)));
+    EXPECT_EQ(outcome.limitReached, limit <= all.size());
+    EXPECT_EQ(outcome.endMarkersPassed, expected >= 3 || limit > all.size() ? 1u : 0u);
+    if (limit > all.size()) {
+      EXPECT_EQ(outcome.stoppedAt, 63);
+      EXPECT_EQ(outcome.deletedRecords, 2);
+    }
+  }
+}
+
 TEST(Reader, AFailingSinkEndsTheReadWithItsOwnException) {
   MemoryDocument document(NumberedDatabase(""));
   TextDecoder decoder("cp437");

@@ -45,7 +45,8 @@ std::string WithExtensionCase(const std::string &path, bool upper) {
 struct HostFiles::Entry {
   FileObject object;
   std::unique_ptr<FileSource> source;
-  std::string path;
+  std::string path;    // as asked for
+  std::string answer;  // the file that answered
 };
 
 std::string FileProvider::Sibling(const std::string &path,
@@ -67,8 +68,8 @@ HostFiles::Scope::Scope(HostFiles &host) : previous_(currentHost) {
 
 HostFiles::Scope::~Scope() { currentHost = previous_; }
 
-HostFile *HostFiles::Add(std::unique_ptr<FileSource> source,
-                         const std::string &path) {
+HostFile *HostFiles::Add(std::unique_ptr<FileSource> source, const std::string &path,
+                         const std::string &answer) {
   auto entry = std::make_unique<Entry>();
   HostFile &routines = entry->object.routines;
   routines.Close = &HostFiles::Close;
@@ -82,16 +83,19 @@ HostFile *HostFiles::Add(std::unique_ptr<FileSource> source,
   entry->object.source = source.get();
   entry->source = std::move(source);
   entry->path = path;
+  entry->answer = answer;
   HostFile *file = &routines;
   files_.push_back(std::move(entry));
   return file;
 }
 
-void HostFiles::Remove(HostFile *file) {
+void HostFiles::Remove(HostFile *file, bool keep) {
   auto it = std::find_if(files_.begin(), files_.end(), [&](const auto &entry) {
     return &entry->object.routines == file;
   });
-  if (it != files_.end()) files_.erase(it);
+  if (it == files_.end()) return;
+  if (keep) closed_ = std::move(*it);
+  files_.erase(it);
 }
 
 HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
@@ -104,10 +108,10 @@ HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
   int error = 0;
   std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
-  return Add(std::move(source), path);
+  return Add(std::move(source), path, path);
 }
 
-void HostFiles::CloseFile(HostFile *file) { Remove(file); }
+void HostFiles::CloseFile(HostFile *file) { Remove(file, false); }
 
 std::vector<std::string> HostFiles::TriedNames() const {
   std::vector<std::string> names;
@@ -157,7 +161,7 @@ void HostFiles::NoteAttempt(const std::string &path, const std::string &answer, 
 }
 
 int32_t DE4_CALL HostFiles::Close(HostFile *file) {
-  AsObject(file)->host->Remove(file);
+  AsObject(file)->host->Remove(file, true);
   return 0;
 }
 
@@ -209,6 +213,15 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
   } else {
     return 1;
   }
+  // The file the filter closed last, asked for by the same name, answers
+  // as it did: what a name answers never changes within a read.
+  if (host->closed_ && host->closed_->path == path && host->closed_->source->Seek(0)) {
+    std::unique_ptr<Entry> entry = std::move(host->closed_);
+    host->NoteAttempt(path, entry->answer, true, {}, 0);
+    *fileOut = &entry->object.routines;
+    host->files_.push_back(std::move(entry));
+    return 0;
+  }
   std::string answer = path;
   if (host->namedDataFile_) {
     answer = *host->namedDataFile_;
@@ -225,7 +238,7 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
   }
   host->NoteAttempt(path, answer, source != nullptr, why, error);
   if (source == nullptr) return 1;
-  *fileOut = host->Add(std::move(source), path);
+  *fileOut = host->Add(std::move(source), path, answer);
   return 0;
 }
 

@@ -113,8 +113,10 @@ class HostFiles {
   static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType,
                                const void *spec, int32_t mode);
 
-  HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path);
-  void Remove(HostFile *file);
+  HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path,
+                const std::string &answer);
+  // `keep`: the file stays open as closed_.
+  void Remove(HostFile *file, bool keep);
   Entry *Find(const HostFile *file) const;
   void NoteAttempt(const std::string &path, const std::string &answer, bool opened,
                    const std::string &why, int error);
@@ -132,6 +134,11 @@ class HostFiles {
 
   FileProvider &provider_;
   std::vector<std::unique_ptr<Entry>> files_;
+  // The filter opens its data file afresh for every 2048 bytes it reads
+  // and closes it again: the last file it closed stays open, with what its
+  // source read ahead (read_ahead.h), and answers the next open of the same
+  // name, so that reading on costs no open and mostly no system call.
+  std::unique_ptr<Entry> closed_;
   std::vector<OpenAttempt> attempts_;
   std::string lastOpened_;
   std::size_t failedOpens_ = 0;

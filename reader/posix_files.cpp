@@ -18,9 +18,8 @@ namespace {
 
 class PosixFile : public WindowedFile {
  public:
-  PosixFile(int fd, PosixFiles &owner, std::string path, ReadAhead ahead)
-      : WindowedFile(std::move(ahead)), fd_(fd), owner_(owner), path_(std::move(path)) {}
-  ~PosixFile() override { owner_.Keep(fd_, path_, std::move(ahead_)); }
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
 
   int64_t Size() override {
     struct stat info {};
@@ -45,22 +44,9 @@ class PosixFile : public WindowedFile {
   }
 
   int fd_;
-  PosixFiles &owner_;
-  std::string path_;
 };
 
 }  // namespace
-
-PosixFiles::~PosixFiles() {
-  if (keptFd_ >= 0) ::close(keptFd_);
-}
-
-void PosixFiles::Keep(int fd, const std::string &path, ReadAhead ahead) {
-  if (keptFd_ >= 0) ::close(keptFd_);
-  keptFd_ = fd;
-  keptPath_ = path;
-  kept_ = std::move(ahead);
-}
 
 int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   // Without O_NONBLOCK a named pipe with no writer would hold the open
@@ -98,15 +84,10 @@ int OpenRegularFile(const std::string &path, int &error, std::string &why) {
 
 std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::string &why,
                                              int &error) {
-  if (keptFd_ >= 0 && path == keptPath_) {
-    int fd = keptFd_;
-    keptFd_ = -1;
-    return std::make_unique<PosixFile>(fd, *this, path, std::move(kept_));
-  }
   error = 0;
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, *this, path, ReadAhead{});
+  return std::make_unique<PosixFile>(fd);
 }
 
 }  // namespace de4reader

@@ -1,8 +1,8 @@
 // A window of a file read ahead.  The filter reads its data file 2048
 // bytes at a time; a system call for each is most of what a read costs the
 // host, so a file's reads are served from 64 KiB read at once, kept with
-// the descriptor or handle that the provider keeps for the next open of the
-// same file.
+// the file that HostFiles keeps open for the filter's next open of the same
+// name.
 //
 // The window only ever holds bytes the file held when they were read: a
 // file that shrinks later is met where the window ends.  A window that
@@ -103,7 +103,7 @@ class WindowedFile : public FileSource {
   }
 
  protected:
-  explicit WindowedFile(ReadAhead ahead) : ahead_(std::move(ahead)) {}
+  WindowedFile() = default;
   ~WindowedFile() override = default;
 
   // Up to `size` bytes of the file at `offset`, as ReadAhead::Read's

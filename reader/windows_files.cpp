@@ -15,11 +15,8 @@ namespace {
 
 class WindowsFile : public WindowedFile {
  public:
-  WindowsFile(HANDLE handle, WindowsFiles &owner, std::string path,
-              ReadAhead readAhead)
-      : WindowedFile(std::move(readAhead)), handle_(handle), owner_(owner),
-        path_(std::move(path)) {}
-  ~WindowsFile() override { owner_.Keep(handle_, path_, std::move(ahead_)); }
+  explicit WindowsFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsFile() override { CloseHandle(handle_); }
 
   int64_t Size() override {
     LARGE_INTEGER size{};
@@ -51,8 +48,6 @@ class WindowsFile : public WindowedFile {
   }
 
   HANDLE handle_;
-  WindowsFiles &owner_;
-  std::string path_;
 };
 
 // The errno that answers a Windows error, for the host's account of what
@@ -103,28 +98,12 @@ HANDLE OpenRegularFile(const std::string &path, std::string &why, int &errorNumb
 
 }  // namespace
 
-WindowsFiles::~WindowsFiles() {
-  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
-}
-
-void WindowsFiles::Keep(void *handle, const std::string &path, ReadAhead readAhead) {
-  if (keptHandle_ != nullptr) CloseHandle(keptHandle_);
-  keptHandle_ = handle;
-  keptPath_ = path;
-  kept_ = std::move(readAhead);
-}
-
 std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why,
                                                int &error) {
-  if (keptHandle_ != nullptr && path == keptPath_) {
-    HANDLE handle = keptHandle_;
-    keptHandle_ = nullptr;
-    return std::make_unique<WindowsFile>(handle, *this, path, std::move(kept_));
-  }
   error = 0;
   HANDLE handle = OpenRegularFile(path, why, error);
   if (handle == nullptr) return nullptr;
-  return std::make_unique<WindowsFile>(handle, *this, path, ReadAhead{});
+  return std::make_unique<WindowsFile>(handle);
 }
 
 std::string WindowsFiles::Sibling(const std::string &path, const std::string &baseName) const {

@@ -197,8 +197,6 @@ struct DocumentReader::State {
     return 0;
   }
 
-  static int32_t DeliverInLoop(RecordRun &run);
-
   [[gnu::noinline]] int32_t TooManyValues() {
     Fail("the filter sent more values in a record than it announced fields");
     return 0;
@@ -206,16 +204,8 @@ struct DocumentReader::State {
 
   // Output routines.  Nothing may be thrown through the filter: a failure
   // is kept and thrown once the filter has returned.
-  static int32_t DE4_CALL OnBreak(int32_t code, int32_t, uint32_t w1, uint32_t w2) {
-    State *s = From(w1, w2);
-    s->breakCode = code;
-    if (code == DE4_BREAK_RECORD && s->run != nullptr) return DeliverInLoop(*s->run);
-    if (code != DE4_BREAK_RECORD && code != DE4_BREAK_END)
-      s->Fail("the filter sent break code " + std::to_string(code));
-    // The end of the data, or a record the filter cannot read: the read
-    // looks at what stopped it.
-    return 1;
-  }
+  // Defined with the read: a delivered record is handed on from here.
+  static int32_t DE4_CALL OnBreak(int32_t code, int32_t, uint32_t w1, uint32_t w2);
 
   // Per value: one look-up of the field's type and one store or copy.
   // Anything else is a call at the end, so that the common values need
@@ -486,7 +476,8 @@ struct DocumentReader::RecordRun {
       movedBeforeLength += to - from;
       return;
     }
-    deleted += (to - from) / length - (delivered ? 1 : 0);
+    const int64_t moved = to - from;
+    if (moved != (delivered ? length : 0)) deleted += moved / length - (delivered ? 1 : 0);
   }
 
   // The filter's reading position now.
@@ -565,7 +556,17 @@ struct DocumentReader::RecordRun {
   }
 };
 
-int32_t DocumentReader::State::DeliverInLoop(RecordRun &run) { return run.DeliverInLoop(); }
+int32_t DE4_CALL DocumentReader::State::OnBreak(int32_t code, int32_t, uint32_t w1,
+                                                uint32_t w2) {
+  State *s = From(w1, w2);
+  s->breakCode = code;
+  if (code == DE4_BREAK_RECORD && s->run != nullptr) return s->run->DeliverInLoop();
+  if (code != DE4_BREAK_RECORD && code != DE4_BREAK_END)
+    s->Fail("the filter sent break code " + std::to_string(code));
+  // The end of the data, or a record the filter cannot read: the read
+  // looks at what stopped it.
+  return 1;
+}
 
 ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   State &s = *state_;

@@ -1,5 +1,8 @@
 #include "reader/stored_value_hints.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "reader/typed_records.h"
 
 namespace de4reader {
@@ -13,17 +16,25 @@ void StoredValueHints::Begin(const DocumentInfo &info) {
     names_.push_back(field.name);
     if (i < settled_.size() && settled_[i]) continue;
     numbers_[i] = field.type == ValueType::Bytes4 || field.type == ValueType::Bytes8;
-    if (de4typed::MayHoldDates(field)) dateColumns_.push_back(i);
+    if (de4typed::MayHoldDates(field)) dateColumns_.push_back({i, de4typed::ColumnShape()});
   }
-  shapes_.assign(dateColumns_.size(), de4typed::ColumnShape());
+  open_ = dateColumns_.size();
   next_.Begin(info);
 }
 
 bool StoredValueHints::Record(const RecordView &record) {
-  for (std::size_t k = 0; k < dateColumns_.size(); ++k) {
-    const std::size_t i = dateColumns_[k];
-    if (i < record.values.size() && record.values[i].kind == ValueKind::Text)
-      shapes_[k].Observe(record.values[i].text);
+  const ValueView *values = record.values.data();
+  const std::size_t count = record.values.size();
+  for (std::size_t k = 0; k < open_;) {
+    DateColumn &column = dateColumns_[k];
+    if (column.field < count && values[column.field].kind == ValueKind::Text) {
+      column.shape.Observe(values[column.field].text);
+      if (column.shape.shape() == de4typed::Shape::Text) {
+        std::swap(column, dateColumns_[--open_]);
+        continue;
+      }
+    }
+    ++k;
   }
   return next_.Record(record);
 }
@@ -32,10 +43,13 @@ StoredValues StoredValueHints::found() const {
   StoredValues found;
   for (std::size_t i = 0; i < numbers_.size(); ++i)
     if (numbers_[i]) found.numbers.push_back(names_[i]);
-  for (std::size_t k = 0; k < dateColumns_.size(); ++k) {
-    const de4typed::Shape shape = shapes_[k].shape();
+  std::vector<DateColumn> columns = dateColumns_;
+  std::sort(columns.begin(), columns.end(),
+            [](const DateColumn &a, const DateColumn &b) { return a.field < b.field; });
+  for (const DateColumn &column : columns) {
+    const de4typed::Shape shape = column.shape.shape();
     if (shape == de4typed::Shape::Date || shape == de4typed::Shape::Time)
-      found.dates.push_back(names_[dateColumns_[k]]);
+      found.dates.push_back(names_[column.field]);
   }
   return found;
 }

@@ -35,8 +35,15 @@ class StoredValueHints : public RecordSink {
   std::vector<bool> settled_;
   std::vector<std::string> names_;
   std::vector<bool> numbers_;
-  std::vector<std::size_t> dateColumns_;
-  std::vector<de4typed::ColumnShape> shapes_;  // one per date column
+  // The columns that may hold dates, in field order; those of [0, open_)
+  // may still turn out dates or times, the others are plain texts already
+  // and are looked at no more.
+  struct DateColumn {
+    std::size_t field;
+    de4typed::ColumnShape shape;
+  };
+  std::vector<DateColumn> dateColumns_;
+  std::size_t open_ = 0;
 };
 
 }  // namespace de4reader

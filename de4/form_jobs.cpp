@@ -3,8 +3,12 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,34 +24,29 @@
 
 namespace de4cli {
 
-#ifndef _WIN32
 namespace {
 
-// The cores this process may run on (taskset, a container's share), as
-// nproc counts them.
+// The cores this process may run on (taskset, a container's share, the
+// process's affinity on Windows), as nproc counts them.
 unsigned Cores() {
-#ifdef __linux__
+#if defined(__linux__)
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0)
     return std::max(1u, static_cast<unsigned>(CPU_COUNT(&set)));
+#elif defined(_WIN32)
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<unsigned>(std::popcount(static_cast<uintptr_t>(process)));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
-#endif
 
 unsigned JobsFor(const Options &options, std::size_t forms) {
-#ifdef _WIN32
-  // One temporary output file at a time is all the console's Ctrl-C
-  // handler removes there.
-  (void)options;
-  (void)forms;
-  return 1;
-#else
   const unsigned wanted = std::min(options.jobs.value_or(Cores()), kMostJobs);
   return static_cast<unsigned>(std::clamp<std::size_t>(forms, 1, wanted));
-#endif
 }
 
 namespace {

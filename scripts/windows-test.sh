@@ -235,6 +235,32 @@ de4_exe_tests() {
     if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe's temporary file"; fi
     interrupted="temporary file removed"
   fi
+  # The same with four forms written at once: every temporary file goes.
+  mkdir -p "$work/bigs" "$work/bigs-out"
+  local form
+  for form in A B C D; do
+    cp "$work/BIG.DBS" "$work/bigs/$form.DBS"
+    cp "$work/BIG.dbm" "$work/bigs/$form.dbm"
+  done
+  (cd "$work" && exec wine "$exe" csv bigs --output-dir bigs-out -j 4 -q >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    [ "$(ls -A "$work/bigs-out" | grep -c '\.de4-')" -ge 2 ] && break
+    sleep 0.05
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  local interruptedJobs=0
+  wait "$pid" || interruptedJobs=$?
+  if [ "$(ls "$work/bigs-out" | grep -c '\.csv$')" = 4 ]; then
+    interrupted="$interrupted; -j 4 finished before Ctrl-C"
+  else
+    [ "$interruptedJobs" = 58 ] || fail "de4.exe -j 4 ended by Ctrl-C with exit $interruptedJobs"
+    if ls -A "$work/bigs-out" | grep -q '\.de4-'; then
+      fail "Ctrl-C left temporary files of de4.exe -j 4: $(ls -A "$work/bigs-out" | tr '\n' ' ')"
+    fi
+    interrupted="$interrupted; every temporary file of -j 4 removed"
+  fi
+  rm -rf "$work/bigs" "$work/bigs-out"
   rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv"
 
   # As if dropped onto it in Explorer: started in a console of its own

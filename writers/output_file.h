@@ -95,6 +95,9 @@ class OutputFile {
   bool committed_ = false;
   bool synced_ = false;
   std::size_t slot_ = 0;  // of the named temporary file
+#ifdef _WIN32
+  std::wstring temporaryWide_;  // temporary_, for the wide API
+#endif
 };
 
 // How many named temporary files may be written at once.

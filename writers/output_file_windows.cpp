@@ -18,11 +18,31 @@ namespace de4writers {
 
 namespace {
 
-// The temporary file being written, for the console's Ctrl-C handler,
-// which runs on a thread of its own: a fixed buffer, noted before the
-// flag is set.
-wchar_t pendingPath[32768];
-std::atomic<bool> pending{false};
+// The temporary files being written, for the console's Ctrl-C handler,
+// which runs on a thread of its own: a slot for each file written at once,
+// pointing at the name its OutputFile keeps.
+std::atomic<const wchar_t *> pendingPaths[kMostOutputsAtOnce];
+
+// How many threads are in a step that the handler must not cut (a name
+// noted or given up, a file put in place), and whether the handler has
+// begun to end the run: it waits for those steps to end, and no new one
+// begins.
+std::atomic<int> busySteps{0};
+std::atomic<bool> ending{false};
+
+class BusyStep {
+ public:
+  BusyStep() {
+    busySteps.fetch_add(1);
+    if (ending.load()) {
+      busySteps.fetch_sub(1);
+      for (;;) Sleep(INFINITE);  // the handler ends the process
+    }
+  }
+  ~BusyStep() { busySteps.fetch_sub(1); }
+  BusyStep(const BusyStep &) = delete;
+  BusyStep &operator=(const BusyStep &) = delete;
+};
 
 [[noreturn]] void Fail(const std::string &what, const std::string &path, DWORD error) {
   throw de4reader::Error(de4reader::Cause::Failure,
@@ -70,10 +90,13 @@ int DescriptorOf(HANDLE handle) {
 
 }  // namespace
 
-// The file is open with FILE_SHARE_DELETE, so that it can go while it is
-// written.
+// The files are open with FILE_SHARE_DELETE, so that they can go while
+// they are written.
 void RemovePendingOutput() {
-  if (pending.load()) DeleteFileW(pendingPath);
+  ending.store(true);
+  while (busySteps.load() > 0) Sleep(0);
+  for (std::atomic<const wchar_t *> &slot : pendingPaths)
+    if (const wchar_t *name = slot.load()) DeleteFileW(name);
 }
 
 OutputTarget ExamineOutput(const std::string &path) {
@@ -137,7 +160,14 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   }
 
   // A name no other run picks: the process, the time and a counter.
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
+  BusyStep busy;
+  std::size_t slot = 0;
+  for (const wchar_t *free = nullptr;
+       slot < kMostOutputsAtOnce && !pendingPaths[slot].compare_exchange_strong(free, L"");
+       free = nullptr)
+    ++slot;
+  if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
@@ -146,29 +176,29 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%06llx", tag & 0xFFFFFFull);
     temporary_ = directory + "." + base + ".de4-" + suffix;
-    const std::wstring wide = de4reader::WideFromUtf8(temporary_);
-    if (wide.size() >= sizeof pendingPath / sizeof pendingPath[0])
-      Fail("cannot create", path, ERROR_FILENAME_EXCED_RANGE);
-    handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    temporaryWide_ = de4reader::WideFromUtf8(temporary_);
+    handle = CreateFileW(temporaryWide_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();
-    if (handle != INVALID_HANDLE_VALUE) {
-      wide.copy(pendingPath, wide.size());
-      pendingPath[wide.size()] = L'\0';
-      pending.store(true);
-    } else if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+    if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
+        error != ERROR_ALREADY_EXISTS)
       break;
-    }
   }
-  if (handle == INVALID_HANDLE_VALUE) Fail("cannot create a file next to", path, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    pendingPaths[slot].store(nullptr);
+    Fail("cannot create a file next to", path, error);
+  }
+  pendingPaths[slot].store(temporaryWide_.c_str());
+  slot_ = slot;
   fd_ = DescriptorOf(handle);
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) _close(fd_);
   if (!committed_) {
-    DeleteFileW(de4reader::WideFromUtf8(temporary_).c_str());
-    pending.store(false);
+    BusyStep busy;
+    DeleteFileW(temporaryWide_.c_str());
+    pendingPaths[slot_].store(nullptr);
   }
 }
 
@@ -185,12 +215,13 @@ void OutputFile::Commit() {
   int closed = _close(fd_);
   fd_ = -1;
   if (closed != 0) Fail("cannot write", path_, GetLastError());
-  if (!MoveFileExW(de4reader::WideFromUtf8(temporary_).c_str(),
-                   de4reader::WideFromUtf8(path_).c_str(),
+  const std::wstring target = de4reader::WideFromUtf8(path_);
+  BusyStep busy;
+  if (!MoveFileExW(temporaryWide_.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     Fail("cannot replace", path_, GetLastError());
   committed_ = true;
-  pending.store(false);
+  pendingPaths[slot_].store(nullptr);
 }
 
 }  // namespace de4writers

@@ -35,18 +35,10 @@ if [ ! -x "$make_database" ]; then
     die "could not build make_database"
 fi
 
-cleanup=()
-trap 'for d in "${cleanup[@]}"; do rm -rf -- "$d"; done' EXIT
-if [ -n "${DE4_BENCH_DIR:-}" ]; then
-  data_dir="$DE4_BENCH_DIR/callgrind"
-  mkdir -p -- "$data_dir"
-else
-  data_dir="$(mktemp -d "${TMPDIR:-/tmp}/de4-callgrind.XXXXXX")"
-  cleanup+=("$data_dir")
-fi
-work="$(mktemp -d "$data_dir/work.XXXXXX")"
-cleanup+=("$work")
-db="$data_dir/t.DBS"
+. "$root/bench/bench_places.sh"
+bench_places de4-callgrind
+mkdir -p -- "$data_dir/callgrind"
+db="$data_dir/callgrind/t.DBS"
 [ -f "$db" ] || "$make_database" --data-bytes 10MiB "$db" >/dev/null || die "make_database failed"
 
 # The values: records delivered times fields, as the first build counts them.

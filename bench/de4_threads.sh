@@ -49,17 +49,8 @@ if [ ! -x "$make_database" ]; then
     die "could not build make_database"
 fi
 
-cleanup=()
-trap 'for d in "${cleanup[@]}"; do rm -rf -- "$d"; done' EXIT
-if [ -n "${DE4_BENCH_DIR:-}" ]; then
-  mkdir -p -- "$DE4_BENCH_DIR"
-  data_dir="$(cd -- "$DE4_BENCH_DIR" && pwd)"
-else
-  data_dir="$(mktemp -d "${TMPDIR:-/tmp}/de4-threads.XXXXXX")"
-  cleanup+=("$data_dir")
-fi
-work="$(mktemp -d "$data_dir/work.XXXXXX")"
-cleanup+=("$work")
+. "$root/bench/bench_places.sh"
+bench_places de4-threads
 
 for size in $sizes; do
   dir="$data_dir/$size"

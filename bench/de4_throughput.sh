@@ -75,21 +75,8 @@ make_database="$root/build/release/bench/make_database"
 [ -x "$make_database" ] || die "no make_database at $make_database"
 
 # --- places ----------------------------------------------------------------
-cleanup=()
-on_exit() {
-  local d
-  for d in "${cleanup[@]}"; do rm -rf -- "$d"; done
-}
-trap on_exit EXIT
-if [ -n "${DE4_BENCH_DIR:-}" ]; then
-  mkdir -p -- "$DE4_BENCH_DIR"
-  data_dir="$(cd -- "$DE4_BENCH_DIR" && pwd)"
-else
-  data_dir="$(mktemp -d "${TMPDIR:-/tmp}/de4-bench-data.XXXXXX")"
-  cleanup+=("$data_dir")
-fi
-work="$(mktemp -d "$data_dir/work.XXXXXX")"
-cleanup+=("$work")
+. "$root/bench/bench_places.sh"
+bench_places de4-bench-data
 
 # Address-space limit for the measured commands, in KiB for ulimit -v.
 available_mib=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)

@@ -28,14 +28,8 @@ for tool in valgrind callgrind_annotate awk cmp; do
 done
 for de4 in "${builds[@]}"; do [ -x "$de4" ] || die "no de4 at $de4"; done
 
-make_database="$root/build/release/bench/make_database"
-if [ ! -x "$make_database" ]; then
-  (cd "$root" && cmake --preset release >/dev/null &&
-    cmake --build --preset release -j4 --target make_database >/dev/null) ||
-    die "could not build make_database"
-fi
-
-. "$root/bench/bench_places.sh"
+. "$root/bench/bench_setup.sh"
+bench_make_database
 bench_places de4-callgrind
 mkdir -p -- "$data_dir/callgrind"
 db="$data_dir/callgrind/t.DBS"

@@ -42,14 +42,8 @@ for tool in sqlite3 /usr/bin/time awk; do
 done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-make_database="$root/build/release/bench/make_database"
-if [ ! -x "$make_database" ]; then
-  (cd "$root" && cmake --preset release >/dev/null &&
-    cmake --build --preset release -j4 --target make_database >/dev/null) ||
-    die "could not build make_database"
-fi
-
-. "$root/bench/bench_places.sh"
+. "$root/bench/bench_setup.sh"
+bench_make_database
 bench_places de4-threads
 
 for size in $sizes; do

@@ -75,7 +75,7 @@ make_database="$root/build/release/bench/make_database"
 [ -x "$make_database" ] || die "no make_database at $make_database"
 
 # --- places ----------------------------------------------------------------
-. "$root/bench/bench_places.sh"
+. "$root/bench/bench_setup.sh"
 bench_places de4-bench-data
 
 # Address-space limit for the measured commands, in KiB for ulimit -v.

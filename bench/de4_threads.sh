@@ -98,8 +98,11 @@ for size in $sizes; do
   dir="$data_dir/$size"
   for ((run = 1; run <= runs; run++)); do
     echo "== $size: run $run of $runs" >&2
-    # Each run goes through the four in another order.
-    if [ $((run % 2)) = 1 ]; then order=(before after peer); else order=(peer after before); fi
+    # The three take turns at each place, so that none always follows the
+    # same one (a database just written and removed costs the next run's
+    # syncs more than no database).
+    sides=(before after peer)
+    order=("${sides[@]:run % 3}" "${sides[@]:0:run % 3}")
     for side in "${order[@]}"; do
       case "$side" in
         before) measure "$size.csv.before" "$dir" "$before" csv t.DBS ;;

@@ -86,7 +86,9 @@ void SqliteDatabase::StartWriteback() {
 }
 
 void SqliteDatabase::SizeCache(bool onlyNewPages) {
-  Execute(onlyNewPages ? "PRAGMA cache_size = -256" : "PRAGMA cache_size = -4096");
+  // 1 MiB: with 256 KiB the pages above the leaves were written and read
+  // again more often, and 100 MiB of rows took some percent longer.
+  Execute(onlyNewPages ? "PRAGMA cache_size = -1024" : "PRAGMA cache_size = -4096");
 }
 
 int64_t SqliteDatabase::FreePages() {

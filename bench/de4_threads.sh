@@ -58,14 +58,18 @@ for size in $sizes; do
 done
 
 # measure NAME DIR COMMAND...: appends "wall cpu rss_kib status" to NAME's runs.
+# The wall time is the shell's clock around the run, to the microsecond
+# (time's own is to the hundredth of a second: too coarse at 10 MiB).
 measure() {
   local name="$1" dir="$2"
   shift 2
-  local status=0
-  ( cd -- "$dir" && exec /usr/bin/time -f '%e %U %S %M' -o "$work/time" -- "$@" \
+  local status=0 start end
+  start=$EPOCHREALTIME
+  ( cd -- "$dir" && exec /usr/bin/time -f '%U %S %M' -o "$work/time" -- "$@" \
       >/dev/null 2>"$work/$name.err" ) || status=$?
-  awk -v s="$status" '{ printf "%s %.2f %s %d\n", $1, $2 + $3, $4, s }' "$work/time" \
-    >>"$work/$name.runs"
+  end=$EPOCHREALTIME
+  awk -v s="$status" -v a="$start" -v b="$end" \
+    '{ printf "%.4f %.2f %s %d\n", b - a, $1 + $2, $3, s }' "$work/time" >>"$work/$name.runs"
 }
 
 median() {  # FILE COLUMN
@@ -79,8 +83,11 @@ for size in $sizes; do
   dir="$data_dir/$size"
   for ((run = 1; run <= runs; run++)); do
     echo "== $size: run $run of $runs" >&2
-    # Each run goes through the four in another order.
-    if [ $((run % 2)) = 1 ]; then order=(before after peer); else order=(peer after before); fi
+    # The three take turns at each place, so that none always follows the
+    # same one (a database just written and removed costs the next run's
+    # syncs more than no database).
+    sides=(before after peer)
+    order=("${sides[@]:run % 3}" "${sides[@]:0:run % 3}")
     for side in "${order[@]}"; do
       case "$side" in
         before) measure "$size.csv.before" "$dir" "$before" csv t.DBS ;;
@@ -131,7 +138,7 @@ for size in $sizes; do
         change="$(awk -v a="$wall" -v b="$before_wall" 'BEGIN { if (b > 0) printf "%.2fx", a / b }')"
       fi
       [ "$failed" = 0 ] || label="$label (failed $failed times: $(tail -n 1 "$work/$size.$cmd.$side.err"))"
-      printf '| %s | %s | %.2f s | %.2f s | %.1f MiB | %s | %s |\n' "$size" "$label" "$wall" "$cpu" \
+      printf '| %s | %s | %.3f s | %.2f s | %.1f MiB | %s | %s |\n' "$size" "$label" "$wall" "$cpu" \
         "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ratio" "$change"
     done
   done

@@ -55,7 +55,7 @@ SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     // A bounded page cache keeps memory flat; the journal and full syncs
     // stay, so that a killed run leaves the database whole.
-    Execute("PRAGMA cache_size = -4096");
+    SizeCache(false);
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -83,6 +83,23 @@ void SqliteDatabase::StartWriteback() {
   // makes the table durable, as before.
   if (writebackFd_ >= 0) ::sync_file_range(writebackFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
+}
+
+void SqliteDatabase::SizeCache(bool onlyNewPages) {
+  // 1 MiB: with 256 KiB the pages above the leaves were written and read
+  // again more often, and 100 MiB of rows took some percent longer.
+  Execute(onlyNewPages ? "PRAGMA cache_size = -1024" : "PRAGMA cache_size = -4096");
+}
+
+int64_t SqliteDatabase::FreePages() {
+  sqlite3_stmt *statement = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA freelist_count", -1, &statement, nullptr) != SQLITE_OK)
+    Fail("cannot read");
+  const int rc = sqlite3_step(statement);
+  const int64_t pages = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW) Fail("cannot read");
+  return pages;
 }
 
 void SqliteDatabase::Fail(const std::string &what) {
@@ -164,6 +181,7 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
     db_.Execute("DROP TABLE " + QuotedIdentifier(table_));
   }
   db_.Execute(create);
+  db_.SizeCache(db_.FreePages() == 0);
   if (sqlite3_prepare_v2(db_.get(), insertOne.c_str(), -1, &insertOne_, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_.get(), insertBatch.c_str(), -1, &insertBatch_, nullptr) !=
           SQLITE_OK)

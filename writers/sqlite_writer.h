@@ -36,6 +36,16 @@ class SqliteDatabase {
   // wait for (Linux; nothing elsewhere, or for a database in memory).
   void StartWriteback();
   void Execute(const std::string &sql);
+  // Pages free inside the file, which a new table takes before new ones.
+  int64_t FreePages();
+  // Sizes SQLite's page cache for a transaction that takes `onlyNewPages`
+  // (none from inside the file) or not.  New pages have no journal entry,
+  // so SQLite writes them out as soon as the cache is full, without another
+  // sync of the journal: a small cache leaves the commit little to write and
+  // wait for.  Pages taken from inside the file are journalled first, and
+  // each cache full of them costs a sync before it may be written: for those
+  // a larger cache.
+  void SizeCache(bool onlyNewPages);
   sqlite3 *get() { return db_; }
   const std::string &path() const { return path_; }
   [[noreturn]] void Fail(const std::string &what);

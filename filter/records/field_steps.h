@@ -15,7 +15,11 @@ namespace de4 {
 enum class FieldStep : uint8_t {
   // Steps that fetch the field's bytes first.
   kText,
-  kFormattedText,  // reads the definition file for a mask
+  kFormattedPlain,  // formatted texts by style
+  kDashes,
+  kBrackets,
+  kMasked,           // reads the definition file for its mask
+  kFormattedOther,   // a style of no layout: no value
   kInteger1,
   kInteger2,
   kInteger4,
@@ -34,7 +38,14 @@ enum class FieldStep : uint8_t {
 inline FieldStep StepOf(const FieldDescriptor &field) {
   switch (field.kind) {
     case kKindText: return FieldStep::kText;
-    case kKindFormattedText: return FieldStep::kFormattedText;
+    case kKindFormattedText:
+      switch (field.style) {
+        case kStylePlain: return FieldStep::kFormattedPlain;
+        case kStyleDashes: return FieldStep::kDashes;
+        case kStyleBrackets: return FieldStep::kBrackets;
+        case kStyleMask: return FieldStep::kMasked;
+        default: return FieldStep::kFormattedOther;
+      }
     case kKindNumber:
       switch (field.subtype) {
         case 0:
@@ -64,7 +75,7 @@ inline bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber
 
 // Whether the step's decoder may read or move the definition file's stream.
 inline bool ReadsDefinition(FieldStep step) {
-  return step == FieldStep::kFormattedText || step == FieldStep::kChoice;
+  return step == FieldStep::kMasked || step == FieldStep::kChoice;
 }
 
 // The outcome of a step whose fetch failed: the record is abandoned, but
@@ -97,8 +108,12 @@ inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t 
                           FieldMemory memory, int32_t slot) {
   switch (step) {
     case FieldStep::kText: DecodeText(first, field, data, out); return 0;
-    case FieldStep::kFormattedText:
-      return DecodeFormattedText(stream, field, first, data, out, memory.masks, slot);
+    case FieldStep::kFormattedPlain: DecodeFormattedPlain(first, field, data, out); return 0;
+    case FieldStep::kDashes: DecodeDashes(first, field, data, out); return 0;
+    case FieldStep::kBrackets: DecodeBrackets(first, field, data, out); return 0;
+    case FieldStep::kMasked:
+      return DecodeMasked(stream, field, first, data, out, memory.masks, slot);
+    case FieldStep::kFormattedOther: out->value = nullptr; return 0;
     case FieldStep::kInteger1: DecodeInteger(first, 1, data, out); return 0;
     case FieldStep::kInteger2: DecodeInteger(first, 2, data, out); return 0;
     case FieldStep::kInteger4: DecodeInteger(first, 4, data, out); return 0;

@@ -12,13 +12,6 @@
 namespace de4 {
 
 namespace {
-enum : uint8_t {
-  kStylePlain = 0,
-  kStyleDashes = 3,
-  kStyleBrackets = 4,
-  kStyleMask = 127,
-};
-
 // Every style's text stays below 258 characters, well inside textArea.
 
 constexpr uint64_t kSpaces = 0x2020202020202020u;
@@ -61,7 +54,7 @@ int32_t WithoutTrailingSpaces(const uint8_t *bytes, int32_t length) {
 #define DE4_WIDE_TEXT_BOUNDS 1
 // A text field of up to this many bytes is looked at 16 bytes at a time,
 // where the window holds 16 bytes to spare past it.
-constexpr int32_t kWideTextLimit = 64;
+constexpr int32_t kWideTextLimit = 128;
 // Narrower fields are quicker byte by byte.
 constexpr int32_t kNarrowTextLimit = 8;
 constexpr int32_t kChunk = 16;
@@ -357,33 +350,6 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
   return true;
 }
 
-// The text of a formatted field in its style.  false when a mask cannot
-// be read.
-template <typename Data>
-bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
-                    FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
-                    int32_t slot) {
-  char *text = filterData->textArea;
-  switch (field.style) {
-    case kStylePlain:
-      out->value = BuildPlain(field, data, text) ? text : nullptr;
-      return true;
-    case kStyleDashes:
-      BuildDashes(field, data, text);
-      break;
-    case kStyleBrackets:
-      BuildBrackets(field, data, text);
-      break;
-    case kStyleMask:
-      if (!BuildMasked(stream, field, data, filterData, text, masks, slot)) return false;
-      break;
-    default:
-      out->value = nullptr;
-      return true;
-  }
-  out->value = text;
-  return true;
-}
 }  // namespace
 
 void DecodeText(int32_t first, const FieldDescriptor &field,
@@ -394,6 +360,14 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   const uint8_t *bytes = filterData->windowBytes + first;
   int32_t width = field.width;
   char *text = filterData->textArea;
+  if (width == 1) {
+    // A space or a 0 byte leaves the text empty.
+    uint8_t c = bytes[0];
+    text[0] = static_cast<char>(c);
+    text[c != ' ' && c != 0 ? 1 : 0] = '\0';
+    out->value = text;
+    return;
+  }
 #if defined(DE4_WIDE_TEXT_BOUNDS)
   if (width >= kNarrowTextLimit && width <= kWideTextLimit &&
       first + width + kChunk <= kWindowSize) {
@@ -418,15 +392,50 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   out->value = text;
 }
 
-int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
-                            int32_t first, FilterData *filterData,
-                            DecodedValue *out, MaskLayouts *masks, int32_t slot) {
+void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
+                          FilterData *filterData, DecodedValue *out) {
   FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  bool built = data.valid >= field.displayLength
+                   ? BuildPlain(field, WholeFieldData(data), text)
+                   : BuildPlain(field, data, text);
+  out->value = built ? text : nullptr;
+}
+
+void DecodeDashes(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                  DecodedValue *out) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  if (data.valid >= field.displayLength)
+    BuildDashes(field, WholeFieldData(data), text);
+  else
+    BuildDashes(field, data, text);
+  out->value = text;
+}
+
+void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                    DecodedValue *out) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  if (data.valid >= field.displayLength)
+    BuildBrackets(field, WholeFieldData(data), text);
+  else
+    BuildBrackets(field, data, text);
+  out->value = text;
+}
+
+int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
+                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
+                     int32_t slot) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
   bool built =
       data.valid >= field.displayLength
-          ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out, masks, slot)
-          : BuildFormatted(stream, field, data, filterData, out, masks, slot);
-  return built ? 0 : 1;
+          ? BuildMasked(stream, field, WholeFieldData(data), filterData, text, masks, slot)
+          : BuildMasked(stream, field, data, filterData, text, masks, slot);
+  if (!built) return 1;
+  out->value = text;
+  return 0;
 }
 
 }  // namespace de4

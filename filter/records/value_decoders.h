@@ -112,10 +112,13 @@ struct ChoiceLists {
     int64_t position;  // of its count byte; -1 while not looked at
     int64_t entryPosition;  // of the directory entry that led to it
     int16_t count;     // its entries; negative while not indexed
-    int16_t firstEnd;  // its first entry's place in `ends`
+    int16_t firstEnd;  // its place in `ends`
+    uint16_t listOffset;  // as its directory entry stores it
   };
   List lists[kLists];
-  // For each entry, the offset of its 0 byte from its list's start.
+  // For each list, 0 (its count byte), then for each entry the offset of
+  // its 0 byte from the list's start: entry k runs from ends[k - 1] + 1 to
+  // ends[k].
   uint16_t ends[kEnds];
   int32_t used;
   // Forgets the lists of the first `slots` entries.

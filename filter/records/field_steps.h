@@ -18,8 +18,7 @@ enum class FieldStep : uint8_t {
   kFormattedPlain,  // formatted texts by style
   kDashes,
   kBrackets,
-  kMasked,           // reads the definition file for its mask
-  kFormattedOther,   // a style of no layout: no value
+  kFormattedOther,  // a style of no layout: no value
   kInteger1,
   kInteger2,
   kInteger4,
@@ -27,7 +26,9 @@ enum class FieldStep : uint8_t {
   kStored8,
   kDate,
   kTime,
-  kChoice,  // reads the definition file for its list
+  // The two that read the definition file, side by side.
+  kMasked,  // for its mask
+  kChoice,  // for its list
   // Steps that fetch nothing.
   kEmptyNumber,  // a number of a subtype that is no number form
   kNoNumberForm,  // subtype 0 of a width that is no integer: abandons
@@ -75,7 +76,8 @@ inline bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber
 
 // Whether the step's decoder may read or move the definition file's stream.
 inline bool ReadsDefinition(FieldStep step) {
-  return step == FieldStep::kMasked || step == FieldStep::kChoice;
+  return static_cast<uint8_t>(static_cast<uint8_t>(step) -
+                              static_cast<uint8_t>(FieldStep::kMasked)) < 2;
 }
 
 // The outcome of a step whose fetch failed: the record is abandoned, but

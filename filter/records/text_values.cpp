@@ -113,8 +113,11 @@ void TextBounds(const uint8_t *bytes, int32_t width, int32_t *start, int32_t *en
 struct FieldData {
   const uint8_t *bytes;
   int32_t valid;
+  int32_t room;  // the bytes of windowBytes from the field's first on
   FieldData(const FilterData *filterData, int32_t first)
-      : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
+      : bytes(filterData->windowBytes + first),
+        valid(WindowBytesFrom(filterData, first)),
+        room(kWindowSize - first) {}
   char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
   bool Holds(int32_t count) const { return count <= valid; }
 };
@@ -124,7 +127,8 @@ struct FieldData {
 // the display length, so none of them needs the test.
 struct WholeFieldData {
   const uint8_t *bytes;
-  explicit WholeFieldData(FieldData data) : bytes(data.bytes) {}
+  int32_t room;
+  explicit WholeFieldData(FieldData data) : bytes(data.bytes), room(data.room) {}
   char At(int32_t d) const { return static_cast<char>(bytes[d]); }
   static bool Holds(int32_t) { return true; }
 };
@@ -132,8 +136,17 @@ struct WholeFieldData {
 // Whether the first `count` data characters are all there, none of them
 // 0: a layout then takes them all and needs no filling.
 template <typename Data>
-bool AllPresent(const Data &data, int32_t count) {
-  return data.Holds(count) && NonzeroRun(data.bytes, count) == count;
+[[gnu::always_inline]] inline bool AllPresent(const Data &data, int32_t count) {
+  if (!data.Holds(count)) return false;
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+  // Up to 16 at once, where windowBytes has the 16 bytes.
+  if (count <= kChunk && data.room >= kChunk) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data.bytes));
+    auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+    return (zeros & ((uint32_t{1} << count) - 1)) == 0;
+  }
+#endif
+  return NonzeroRun(data.bytes, count) == count;
 }
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them

@@ -334,7 +334,15 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
         // No data character runs out: the placeholders take them in turn.
         CopyBytes(text, chars, length);
         const Data held = data;
-        for (int32_t k = 0; k < placeholders; ++k) text[places[k]] = held.At(k);
+        int32_t k = 0;
+        // Four at a time: the loop's own steps cost as much as a store.
+        for (; k + 4 <= placeholders; k += 4) {
+          text[places[k]] = held.At(k);
+          text[places[k + 1]] = held.At(k + 1);
+          text[places[k + 2]] = held.At(k + 2);
+          text[places[k + 3]] = held.At(k + 3);
+        }
+        for (; k < placeholders; ++k) text[places[k]] = held.At(k);
       } else {
         for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(chars[p]));
       }

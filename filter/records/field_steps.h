@@ -105,7 +105,7 @@ struct FieldMemory {
   MaskLayouts *masks;
 };
 
-inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
+[[gnu::always_inline]] inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
                           BufferedStream *stream, FilterData *data, DecodedValue *out,
                           FieldMemory memory, int32_t slot) {
   switch (step) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "filter/records/data_window.h"
@@ -266,6 +267,36 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
 
 constexpr int16_t kMaskSeenOnce = -2;
 
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+// A mask of up to 16 characters is also laid out as a byte shuffle where
+// the processor has one: its characters with 0 at the placeholders, then
+// for each place the index of the data character it takes, or 0x80 for
+// none.
+constexpr int32_t kShuffleSize = 2 * kChunk;
+
+bool HasByteShuffle() { return __builtin_cpu_supports("ssse3"); }
+
+void LayOutShuffle(const uint8_t *chars, int32_t length, uint8_t *shuffle) {
+  int32_t k = 0;
+  for (int32_t p = 0; p < kChunk; ++p) {
+    bool placeholder = p < length && chars[p] == '0';
+    shuffle[p] = p < length && !placeholder ? chars[p] : 0;
+    shuffle[kChunk + p] = placeholder ? static_cast<uint8_t>(k++) : 0x80;
+  }
+}
+
+// The mask's 16 places from the 16 bytes at `data`, of which it takes
+// only as many as it has placeholders.
+[[gnu::target("ssse3")]] void ShuffleIntoMask(const uint8_t *shuffle, const uint8_t *data,
+                                              char *text) {
+  __m128i taken = _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(data)),
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffle + kChunk)));
+  __m128i fixed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffle));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(text), _mm_or_si128(taken, fixed));
+}
+#endif
+
 // Lays out the mask at the stream's position, walked for `displayLength`
 // characters, when the buffer holds all of it and the pool has room; the
 // stream does not move.
@@ -288,6 +319,15 @@ void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts
   layout->taken = static_cast<int16_t>(taken);
   layout->placeholders = static_cast<int16_t>(placeholders);
   masks->used += run + placeholders;
+  layout->shuffleAt = -1;
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+  if (run <= kChunk && kShuffleSize <= MaskLayouts::kPool - masks->used &&
+      HasByteShuffle()) {
+    LayOutShuffle(chars, run, masks->pool + masks->used);
+    layout->shuffleAt = static_cast<int16_t>(masks->used);
+    masks->used += kShuffleSize;
+  }
+#endif
 }
 
 // Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
@@ -332,6 +372,15 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
       const uint8_t *places = chars + length;
       if (AllPresent(data, placeholders)) {
         // No data character runs out: the placeholders take them in turn.
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+        if (layout.shuffleAt >= 0 && data.room >= kChunk) {
+          ShuffleIntoMask(masks->pool + layout.shuffleAt, data.bytes, text);
+          text[length] = '\0';
+          stream->cursor += taken;
+          stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+          return true;
+        }
+#endif
         CopyBytes(text, chars, length);
         const Data held = data;
         int32_t k = 0;

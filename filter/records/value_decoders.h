@@ -44,6 +44,7 @@ struct MaskLayouts {
     int16_t taken;          // bytes the walk reads: the 0 byte too when it ends first
     int16_t placeholders;
     int16_t at;  // its characters' place in `pool`, their placeholders' places after them
+    int16_t shuffleAt;  // its byte shuffle's place in `pool`, or -1 for none
   };
   Layout layouts[kLayouts];
   uint8_t pool[kPool];

@@ -15,23 +15,40 @@ constexpr int16_t kListSeenOnce = -2;
 
 // Notes where the entries of the list at the stream's position end, when
 // the buffer holds all of it; the stream does not move.
-void IndexList(const BufferedStream *stream, ChoiceLists *lists, ChoiceLists::List *list) {
+void IndexList(const BufferedStream *stream, uint16_t listOffset, ChoiceLists *lists,
+               ChoiceLists::List *list) {
   list->count = -1;
   int32_t buffered = stream->remaining;
   if (buffered <= 0) return;
   const uint8_t *bytes = stream->cursor;
   int32_t count = bytes[0];
-  if (count > ChoiceLists::kEnds - lists->used) return;
+  if (count + 1 > ChoiceLists::kEnds - lists->used) return;
+  uint16_t *ends = lists->ends + lists->used;
+  ends[0] = 0;
   int32_t at = 1;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 1; i <= count; ++i) {
     int32_t end = at + NonzeroRun(bytes + at, buffered - at);
     if (end >= buffered) return;
-    lists->ends[lists->used + i] = static_cast<uint16_t>(end);
+    ends[i] = static_cast<uint16_t>(end);
     at = end + 1;
   }
   list->count = static_cast<int16_t>(count);
   list->firstEnd = static_cast<int16_t>(lists->used);
-  lists->used += count;
+  list->listOffset = listOffset;
+  lists->used += count + 1;
+}
+
+// Copies the selected entry, found in the list at `bytes`, and gives the
+// offset of its 0 byte from the list's start.
+int32_t CopyEntry(const ChoiceLists &lists, const ChoiceLists::List &list,
+                  const uint8_t *bytes, uint8_t selector, char *text) {
+  const uint16_t *ends = lists.ends + list.firstEnd;
+  int32_t start = ends[selector - 1] + 1;
+  int32_t end = ends[selector];
+  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
+  CopyBytes(text, bytes + start, length);
+  text[length] = '\0';
+  return end;
 }
 
 // The selected entry of an indexed list, taken where it lies when the
@@ -41,17 +58,13 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
                       const ChoiceLists::List &list, uint8_t selector, char *text) {
   if (list.count < selector || stream->remaining <= 0 || stream->cursor[0] != list.count)
     return false;
-  const uint16_t *ends = lists.ends + list.firstEnd;
-  int32_t end = ends[selector - 1];
-  if (end >= stream->remaining) return false;
-  int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
-  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
-  CopyBytes(text, stream->cursor + start, length);
-  text[length] = '\0';
+  if (lists.ends[list.firstEnd + selector] >= stream->remaining) return false;
+  int32_t end = CopyEntry(lists, list, stream->cursor, selector, text);
   stream->cursor += end + 1;
   stream->remaining = static_cast<int16_t>(stream->remaining - end - 1);
   return true;
 }
+
 // The selected entry of an indexed list straight from the buffer, when it
 // holds the field's directory entry, which still leads to the list, and the
 // walk of the list up to the entry's 0 byte: the stream is left where
@@ -59,27 +72,24 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
 // untouched, otherwise.
 bool TakeRememberedEntry(BufferedStream *stream, const ChoiceLists &lists,
                          const ChoiceLists::List &list, int64_t entryPosition,
-                         int32_t textPoolOffset, uint8_t selector, char *text) {
+                         uint8_t selector, char *text) {
   if (list.count < selector || list.entryPosition != entryPosition) return false;
-  const int64_t held = stream->bufferLength;
-  const int64_t intoEntry = entryPosition - stream->bufferStart;
-  const int64_t intoList = list.position - stream->bufferStart;
-  const uint16_t *ends = lists.ends + list.firstEnd;
-  const int32_t end = ends[selector - 1];
-  if (intoEntry < 0 || intoEntry + kChoiceEntrySize > held || intoList < 0 ||
-      intoList + end + 1 > held)
+  const uint64_t held = stream->bufferLength;
+  // Both differences are below 0, and so beyond `held` as unsigned, when
+  // the entry or the list starts before the buffer.
+  const uint64_t intoEntry = static_cast<uint64_t>(entryPosition - stream->bufferStart);
+  const uint64_t intoList = static_cast<uint64_t>(list.position - stream->bufferStart);
+  if (intoEntry >= held || intoList >= held || intoEntry + kChoiceEntrySize > held ||
+      intoList + lists.ends[list.firstEnd + selector] + 1 > held)
     return false;
   const uint8_t *entry = stream->buffer + intoEntry;
-  auto listOffset = static_cast<int16_t>(static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
   const uint8_t *bytes = stream->buffer + intoList;
-  if (int64_t{textPoolOffset} + listOffset != list.position || bytes[0] != list.count)
+  if (static_cast<uint16_t>(entry[4] | (entry[5] << 8)) != list.listOffset ||
+      bytes[0] != list.count)
     return false;
-  int32_t start = selector == 1 ? 1 : ends[selector - 2] + 1;
-  int32_t length = end - start < kMaxChoiceText ? end - start : kMaxChoiceText;
-  CopyBytes(text, bytes + start, length);
-  text[length] = '\0';
+  int32_t end = CopyEntry(lists, list, bytes, selector, text);
   stream->cursor = stream->buffer + intoList + end + 1;
-  stream->remaining = static_cast<int16_t>(held - intoList - end - 1);
+  stream->remaining = static_cast<int16_t>(held - intoList - static_cast<uint64_t>(end) - 1);
   return true;
 }
 }  // namespace
@@ -99,8 +109,8 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
       int64_t{filterData->choiceDirectoryOffset} + kChoiceEntrySize * int64_t{field.style};
   char *text = filterData->textArea;
   if (lists != nullptr && slot < ChoiceLists::kLists &&
-      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition,
-                          filterData->textPoolOffset, selector, text)) {
+      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition, selector,
+                          text)) {
     out->value = text;
     return 0;
   }
@@ -115,9 +125,9 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
       byte = static_cast<uint8_t>(value);
     }
   }
-  auto listOffset = static_cast<int16_t>(
-      static_cast<uint16_t>(entry[4] | (entry[5] << 8)));
-  int64_t listPosition = int64_t{filterData->textPoolOffset} + listOffset;
+  auto storedOffset = static_cast<uint16_t>(entry[4] | (entry[5] << 8));
+  int64_t listPosition =
+      int64_t{filterData->textPoolOffset} + static_cast<int16_t>(storedOffset);
   if (BufferSeekTo(stream, listPosition) != 0) return 1;
   if (lists != nullptr && slot < ChoiceLists::kLists) {
     ChoiceLists::List &list = lists->lists[slot];
@@ -128,7 +138,7 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
       list.entryPosition = entryPosition;
       list.count = kListSeenOnce;
     } else if (list.count == kListSeenOnce) {
-      IndexList(stream, lists, &list);
+      IndexList(stream, storedOffset, lists, &list);
     }
     if (TakeIndexedEntry(stream, *lists, list, selector, text)) {
       out->value = text;

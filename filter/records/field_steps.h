@@ -15,7 +15,10 @@ namespace de4 {
 enum class FieldStep : uint8_t {
   // Steps that fetch the field's bytes first.
   kText,
-  kFormattedText,  // reads the definition file for a mask
+  kFormattedPlain,  // formatted texts by style
+  kDashes,
+  kBrackets,
+  kFormattedOther,  // a style of no layout: no value
   kInteger1,
   kInteger2,
   kInteger4,
@@ -23,7 +26,9 @@ enum class FieldStep : uint8_t {
   kStored8,
   kDate,
   kTime,
-  kChoice,  // reads the definition file for its list
+  // The two that read the definition file, side by side.
+  kMasked,  // for its mask
+  kChoice,  // for its list
   // Steps that fetch nothing.
   kEmptyNumber,  // a number of a subtype that is no number form
   kNoNumberForm,  // subtype 0 of a width that is no integer: abandons
@@ -34,7 +39,14 @@ enum class FieldStep : uint8_t {
 inline FieldStep StepOf(const FieldDescriptor &field) {
   switch (field.kind) {
     case kKindText: return FieldStep::kText;
-    case kKindFormattedText: return FieldStep::kFormattedText;
+    case kKindFormattedText:
+      switch (field.style) {
+        case kStylePlain: return FieldStep::kFormattedPlain;
+        case kStyleDashes: return FieldStep::kDashes;
+        case kStyleBrackets: return FieldStep::kBrackets;
+        case kStyleMask: return FieldStep::kMasked;
+        default: return FieldStep::kFormattedOther;
+      }
     case kKindNumber:
       switch (field.subtype) {
         case 0:
@@ -64,7 +76,8 @@ inline bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber
 
 // Whether the step's decoder may read or move the definition file's stream.
 inline bool ReadsDefinition(FieldStep step) {
-  return step == FieldStep::kFormattedText || step == FieldStep::kChoice;
+  return static_cast<uint8_t>(static_cast<uint8_t>(step) -
+                              static_cast<uint8_t>(FieldStep::kMasked)) < 2;
 }
 
 // The outcome of a step whose fetch failed: the record is abandoned, but
@@ -92,13 +105,17 @@ struct FieldMemory {
   MaskLayouts *masks;
 };
 
-inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
+[[gnu::always_inline]] inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
                           BufferedStream *stream, FilterData *data, DecodedValue *out,
                           FieldMemory memory, int32_t slot) {
   switch (step) {
     case FieldStep::kText: DecodeText(first, field, data, out); return 0;
-    case FieldStep::kFormattedText:
-      return DecodeFormattedText(stream, field, first, data, out, memory.masks, slot);
+    case FieldStep::kFormattedPlain: DecodeFormattedPlain(first, field, data, out); return 0;
+    case FieldStep::kDashes: DecodeDashes(first, field, data, out); return 0;
+    case FieldStep::kBrackets: DecodeBrackets(first, field, data, out); return 0;
+    case FieldStep::kMasked:
+      return DecodeMasked(stream, field, first, data, out, memory.masks, slot);
+    case FieldStep::kFormattedOther: out->value = nullptr; return 0;
     case FieldStep::kInteger1: DecodeInteger(first, 1, data, out); return 0;
     case FieldStep::kInteger2: DecodeInteger(first, 2, data, out); return 0;
     case FieldStep::kInteger4: DecodeInteger(first, 4, data, out); return 0;

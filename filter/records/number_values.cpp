@@ -27,15 +27,12 @@ void DecodeInteger(int32_t first, int width, const FilterData *filterData,
       marker = INT32_MIN;
       break;
   }
-  // The most negative value of each width is its no-value marker.
-  if (widened == marker) {
-    out->value = nullptr;
-    return;
-  }
   // The area is cleared around the integer, as for every number.
   std::memset(out->numberArea, 0, sizeof out->numberArea);
   std::memcpy(out->numberArea, &widened, sizeof widened);
-  out->value = out->numberArea;
+  // The most negative value of each width is its no-value marker.  Chosen
+  // without a branch: the marker turns up at random among the values.
+  out->value = widened == marker ? nullptr : out->numberArea;
 }
 
 void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData,

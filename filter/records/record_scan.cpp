@@ -94,16 +94,15 @@ template <bool kInRecord>
   // The window index of the field's first byte, for a step that fetches
   // its bytes.
   int32_t first = 0;
-  if (FetchesBytes(step)) {
-    if constexpr (kInRecord) {
-      first = r.recordIndex + field.fieldOffset;
-    } else {
-      first = FetchFieldBytes(field, r.data);
-      if (first < 0) {
-        int16_t outcome = FetchFailure(step, &value);
-        if (outcome == 0) r.callFieldValue(value.value);
-        return outcome;
-      }
+  if constexpr (kInRecord) {
+    // Taken for every step: the ones that fetch nothing look at no byte.
+    first = r.recordIndex + field.fieldOffset;
+  } else if (FetchesBytes(step)) {
+    first = FetchFieldBytes(field, r.data);
+    if (first < 0) {
+      int16_t outcome = FetchFailure(step, &value);
+      if (outcome == 0) r.callFieldValue(value.value);
+      return outcome;
     }
   }
   int16_t outcome =

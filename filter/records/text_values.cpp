@@ -3,6 +3,7 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "filter/records/data_window.h"
@@ -12,13 +13,6 @@
 namespace de4 {
 
 namespace {
-enum : uint8_t {
-  kStylePlain = 0,
-  kStyleDashes = 3,
-  kStyleBrackets = 4,
-  kStyleMask = 127,
-};
-
 // Every style's text stays below 258 characters, well inside textArea.
 
 constexpr uint64_t kSpaces = 0x2020202020202020u;
@@ -61,7 +55,7 @@ int32_t WithoutTrailingSpaces(const uint8_t *bytes, int32_t length) {
 #define DE4_WIDE_TEXT_BOUNDS 1
 // A text field of up to this many bytes is looked at 16 bytes at a time,
 // where the window holds 16 bytes to spare past it.
-constexpr int32_t kWideTextLimit = 64;
+constexpr int32_t kWideTextLimit = 128;
 // Narrower fields are quicker byte by byte.
 constexpr int32_t kNarrowTextLimit = 8;
 constexpr int32_t kChunk = 16;
@@ -120,8 +114,11 @@ void TextBounds(const uint8_t *bytes, int32_t width, int32_t *start, int32_t *en
 struct FieldData {
   const uint8_t *bytes;
   int32_t valid;
+  int32_t room;  // the bytes of windowBytes from the field's first on
   FieldData(const FilterData *filterData, int32_t first)
-      : bytes(filterData->windowBytes + first), valid(WindowBytesFrom(filterData, first)) {}
+      : bytes(filterData->windowBytes + first),
+        valid(WindowBytesFrom(filterData, first)),
+        room(kWindowSize - first) {}
   char At(int32_t d) const { return d < valid ? static_cast<char>(bytes[d]) : '\0'; }
   bool Holds(int32_t count) const { return count <= valid; }
 };
@@ -131,7 +128,8 @@ struct FieldData {
 // the display length, so none of them needs the test.
 struct WholeFieldData {
   const uint8_t *bytes;
-  explicit WholeFieldData(FieldData data) : bytes(data.bytes) {}
+  int32_t room;
+  explicit WholeFieldData(FieldData data) : bytes(data.bytes), room(data.room) {}
   char At(int32_t d) const { return static_cast<char>(bytes[d]); }
   static bool Holds(int32_t) { return true; }
 };
@@ -139,8 +137,17 @@ struct WholeFieldData {
 // Whether the first `count` data characters are all there, none of them
 // 0: a layout then takes them all and needs no filling.
 template <typename Data>
-bool AllPresent(const Data &data, int32_t count) {
-  return data.Holds(count) && NonzeroRun(data.bytes, count) == count;
+[[gnu::always_inline]] inline bool AllPresent(const Data &data, int32_t count) {
+  if (!data.Holds(count)) return false;
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+  // Up to 16 at once, where windowBytes has the 16 bytes.
+  if (count <= kChunk && data.room >= kChunk) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data.bytes));
+    auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+    return (zeros & ((uint32_t{1} << count) - 1)) == 0;
+  }
+#endif
+  return NonzeroRun(data.bytes, count) == count;
 }
 
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
@@ -260,6 +267,36 @@ void BuildBrackets(const FieldDescriptor &field, Data data,
 
 constexpr int16_t kMaskSeenOnce = -2;
 
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+// A mask of up to 16 characters is also laid out as a byte shuffle where
+// the processor has one: its characters with 0 at the placeholders, then
+// for each place the index of the data character it takes, or 0x80 for
+// none.
+constexpr int32_t kShuffleSize = 2 * kChunk;
+
+bool HasByteShuffle() { return __builtin_cpu_supports("ssse3"); }
+
+void LayOutShuffle(const uint8_t *chars, int32_t length, uint8_t *shuffle) {
+  int32_t k = 0;
+  for (int32_t p = 0; p < kChunk; ++p) {
+    bool placeholder = p < length && chars[p] == '0';
+    shuffle[p] = p < length && !placeholder ? chars[p] : 0;
+    shuffle[kChunk + p] = placeholder ? static_cast<uint8_t>(k++) : 0x80;
+  }
+}
+
+// The mask's 16 places from the 16 bytes at `data`, of which it takes
+// only as many as it has placeholders.
+[[gnu::target("ssse3")]] void ShuffleIntoMask(const uint8_t *shuffle, const uint8_t *data,
+                                              char *text) {
+  __m128i taken = _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(data)),
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffle + kChunk)));
+  __m128i fixed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffle));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(text), _mm_or_si128(taken, fixed));
+}
+#endif
+
 // Lays out the mask at the stream's position, walked for `displayLength`
 // characters, when the buffer holds all of it and the pool has room; the
 // stream does not move.
@@ -282,6 +319,15 @@ void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts
   layout->taken = static_cast<int16_t>(taken);
   layout->placeholders = static_cast<int16_t>(placeholders);
   masks->used += run + placeholders;
+  layout->shuffleAt = -1;
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+  if (run <= kChunk && kShuffleSize <= MaskLayouts::kPool - masks->used &&
+      HasByteShuffle()) {
+    LayOutShuffle(chars, run, masks->pool + masks->used);
+    layout->shuffleAt = static_cast<int16_t>(masks->used);
+    masks->used += kShuffleSize;
+  }
+#endif
 }
 
 // Style 127: the mask at textPoolOffset + subtype, where "0" takes the next
@@ -326,9 +372,26 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
       const uint8_t *places = chars + length;
       if (AllPresent(data, placeholders)) {
         // No data character runs out: the placeholders take them in turn.
+#if defined(DE4_WIDE_TEXT_BOUNDS)
+        if (layout.shuffleAt >= 0 && data.room >= kChunk) {
+          ShuffleIntoMask(masks->pool + layout.shuffleAt, data.bytes, text);
+          text[length] = '\0';
+          stream->cursor += taken;
+          stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+          return true;
+        }
+#endif
         CopyBytes(text, chars, length);
         const Data held = data;
-        for (int32_t k = 0; k < placeholders; ++k) text[places[k]] = held.At(k);
+        int32_t k = 0;
+        // Four at a time: the loop's own steps cost as much as a store.
+        for (; k + 4 <= placeholders; k += 4) {
+          text[places[k]] = held.At(k);
+          text[places[k + 1]] = held.At(k + 1);
+          text[places[k + 2]] = held.At(k + 2);
+          text[places[k + 3]] = held.At(k + 3);
+        }
+        for (; k < placeholders; ++k) text[places[k]] = held.At(k);
       } else {
         for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(chars[p]));
       }
@@ -357,33 +420,6 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
   return true;
 }
 
-// The text of a formatted field in its style.  false when a mask cannot
-// be read.
-template <typename Data>
-bool BuildFormatted(BufferedStream *stream, const FieldDescriptor &field, Data data,
-                    FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
-                    int32_t slot) {
-  char *text = filterData->textArea;
-  switch (field.style) {
-    case kStylePlain:
-      out->value = BuildPlain(field, data, text) ? text : nullptr;
-      return true;
-    case kStyleDashes:
-      BuildDashes(field, data, text);
-      break;
-    case kStyleBrackets:
-      BuildBrackets(field, data, text);
-      break;
-    case kStyleMask:
-      if (!BuildMasked(stream, field, data, filterData, text, masks, slot)) return false;
-      break;
-    default:
-      out->value = nullptr;
-      return true;
-  }
-  out->value = text;
-  return true;
-}
 }  // namespace
 
 void DecodeText(int32_t first, const FieldDescriptor &field,
@@ -394,6 +430,14 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   const uint8_t *bytes = filterData->windowBytes + first;
   int32_t width = field.width;
   char *text = filterData->textArea;
+  if (width == 1) {
+    // A space or a 0 byte leaves the text empty.
+    uint8_t c = bytes[0];
+    text[0] = static_cast<char>(c);
+    text[c != ' ' && c != 0 ? 1 : 0] = '\0';
+    out->value = text;
+    return;
+  }
 #if defined(DE4_WIDE_TEXT_BOUNDS)
   if (width >= kNarrowTextLimit && width <= kWideTextLimit &&
       first + width + kChunk <= kWindowSize) {
@@ -418,15 +462,50 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   out->value = text;
 }
 
-int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
-                            int32_t first, FilterData *filterData,
-                            DecodedValue *out, MaskLayouts *masks, int32_t slot) {
+void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
+                          FilterData *filterData, DecodedValue *out) {
   FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  bool built = data.valid >= field.displayLength
+                   ? BuildPlain(field, WholeFieldData(data), text)
+                   : BuildPlain(field, data, text);
+  out->value = built ? text : nullptr;
+}
+
+void DecodeDashes(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                  DecodedValue *out) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  if (data.valid >= field.displayLength)
+    BuildDashes(field, WholeFieldData(data), text);
+  else
+    BuildDashes(field, data, text);
+  out->value = text;
+}
+
+void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                    DecodedValue *out) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
+  if (data.valid >= field.displayLength)
+    BuildBrackets(field, WholeFieldData(data), text);
+  else
+    BuildBrackets(field, data, text);
+  out->value = text;
+}
+
+int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
+                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
+                     int32_t slot) {
+  FieldData data(filterData, first);
+  char *text = filterData->textArea;
   bool built =
       data.valid >= field.displayLength
-          ? BuildFormatted(stream, field, WholeFieldData(data), filterData, out, masks, slot)
-          : BuildFormatted(stream, field, data, filterData, out, masks, slot);
-  return built ? 0 : 1;
+          ? BuildMasked(stream, field, WholeFieldData(data), filterData, text, masks, slot)
+          : BuildMasked(stream, field, data, filterData, text, masks, slot);
+  if (!built) return 1;
+  out->value = text;
+  return 0;
 }
 
 }  // namespace de4

@@ -44,6 +44,7 @@ struct MaskLayouts {
     int16_t taken;          // bytes the walk reads: the 0 byte too when it ends first
     int16_t placeholders;
     int16_t at;  // its characters' place in `pool`, their placeholders' places after them
+    int16_t shuffleAt;  // its byte shuffle's place in `pool`, or -1 for none
   };
   Layout layouts[kLayouts];
   uint8_t pool[kPool];
@@ -55,11 +56,27 @@ struct MaskLayouts {
   }
 };
 
-// Kind 2.  1 when a style 127 mask cannot be read.  `masks` (or null)
-// remembers the field's mask in its entry `slot`.
-int16_t DecodeFormattedText(BufferedStream *stream, const FieldDescriptor &field,
-                            int32_t first, FilterData *filterData,
-                            DecodedValue *out, MaskLayouts *masks, int32_t slot);
+// Kind 2, by its style: the layouts of styles 0 (plain), 3 (dashes), 4
+// (brackets) and 127 (a mask); a field of any other style has no value.
+enum : uint8_t {
+  kStylePlain = 0,
+  kStyleDashes = 3,
+  kStyleBrackets = 4,
+  kStyleMask = 127,
+};
+
+// Style 0: null when a 0 byte falls among its characters.
+void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
+                          FilterData *filterData, DecodedValue *out);
+void DecodeDashes(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                  DecodedValue *out);
+void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                    DecodedValue *out);
+// Style 127: 1 when the mask cannot be read.  `masks` (or null) remembers
+// the field's mask in its entry `slot`.
+int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
+                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
+                     int32_t slot);
 
 // Kind 3, subtype 0, width 1, 2 or 4: the integer widened with its sign,
 // or null for the no-value marker of its width.
@@ -96,10 +113,13 @@ struct ChoiceLists {
     int64_t position;  // of its count byte; -1 while not looked at
     int64_t entryPosition;  // of the directory entry that led to it
     int16_t count;     // its entries; negative while not indexed
-    int16_t firstEnd;  // its first entry's place in `ends`
+    int16_t firstEnd;  // its place in `ends`
+    uint16_t listOffset;  // as its directory entry stores it
   };
   List lists[kLists];
-  // For each entry, the offset of its 0 byte from its list's start.
+  // For each list, 0 (its count byte), then for each entry the offset of
+  // its 0 byte from the list's start: entry k runs from ends[k - 1] + 1 to
+  // ends[k].
   uint16_t ends[kEnds];
   int32_t used;
   // Forgets the lists of the first `slots` entries.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reader/read_ahead.h"
 #include "reader/unique_names.h"
 
 namespace de4reader {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "host_files.h"
-#include "read_ahead.h"
 
 namespace de4reader {
 

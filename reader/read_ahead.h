@@ -37,14 +37,9 @@ class ReadAhead {
     while (count < size) {
       const uint64_t at = offset + count;
       if (at < start_ || at - start_ >= bytes_.size()) {
-        // A read as large as the window goes straight to the caller.
-        if (size - count >= kBytes) {
-          std::size_t got = 0;
-          if (!readAt(at, out + count, size - count, got)) return false;
-          count += got;
-          return true;
-        }
-        if (!Fill(at, readAt)) {
+        // A read as large as the window, or one where the window cannot be
+        // filled, goes straight to the caller.
+        if (size - count >= kBytes || !Fill(at, readAt)) {
           std::size_t got = 0;
           if (!readAt(at, out + count, size - count, got)) return false;
           count += got;
@@ -76,10 +71,8 @@ class ReadAhead {
 };
 
 // A real file read through a window: the position is kept here and every
-// read of the file says where it reads, so a seek costs no system call and
-// a reused descriptor or handle starts at 0.  The platform's file reads
-// the file itself (ReadAt) and tells its size, and hands `ahead_` back to
-// its provider when it is closed.
+// read of the file says where it reads, so a seek costs no system call.
+// The platform's file reads the file itself (ReadAt) and tells its size.
 class WindowedFile : public FileSource {
  public:
   WindowedFile(const WindowedFile &) = delete;
@@ -111,9 +104,8 @@ class WindowedFile : public FileSource {
   virtual bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
                       std::size_t &count) = 0;
 
-  ReadAhead ahead_;
-
  private:
+  ReadAhead ahead_;
   uint64_t position_ = 0;
 };
 

@@ -337,7 +337,6 @@ class Packer : public RecordSink, public ReadObserver {
   const HandOffOptions options_;  // a copy: read at every record
   const bool observed_;
   Block *block_;
-
 };
 
 void RunReader(const HandedRead &read, Exchange &exchange, const HandOffOptions &options,
@@ -473,24 +472,6 @@ class Replay {
   uint64_t markersPassed_ = 0;
 };
 
-// Tells `observer`, when there is one: the read without a thread.
-class Forward : public ReadObserver {
- public:
-  explicit Forward(ReadObserver *observer) : observer_(observer) {}
-  void Skipped(int64_t offset, int64_t length) override {
-    if (observer_ != nullptr) observer_->Skipped(offset, length);
-  }
-  void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override {
-    if (observer_ != nullptr) observer_->PassedEndMarker(offset, bytesAfter, length);
-  }
-  void Progress(int64_t offset, uint64_t records) override {
-    if (observer_ != nullptr) observer_->Progress(offset, records);
-  }
-
- private:
-  ReadObserver *observer_;
-};
-
 // The reading thread, stopped and joined however the calling side leaves.
 class ReaderThread {
  public:
@@ -520,8 +501,10 @@ ReadOutcome ReadHandingOver(const HandedRead &read, RecordSink &downstream,
     started = std::thread(RunReader, std::cref(read), std::ref(exchange), std::cref(options),
                           observer != nullptr);
   } catch (const std::system_error &) {
-    Forward forward(observer);
-    return read(downstream, forward);
+    // The read without a thread; an observer that hears nothing when
+    // there is none.
+    ReadObserver none;
+    return read(downstream, observer != nullptr ? *observer : none);
   }
   ReaderThread reader(exchange, std::move(started));
   Replay replay(downstream, observer);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "read_ahead.h"
 #include "windows_text.h"
 
 namespace de4reader {

@@ -2,12 +2,10 @@
 #ifndef DE4_READER_WINDOWS_FILES_H
 #define DE4_READER_WINDOWS_FILES_H
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "host_files.h"
-#include "read_ahead.h"
 
 namespace de4reader {
 
@@ -15,7 +13,6 @@ namespace de4reader {
 // system call per block of the filter's is what costs most under wine.
 class WindowsFiles : public FileProvider {
  public:
-
   // Only a regular file: a folder, a device or a pipe is refused.
   std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
                                    int &error) override;

@@ -60,8 +60,7 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
     return false;
   if (lists.ends[list.firstEnd + selector] >= stream->remaining) return false;
   int32_t end = CopyEntry(lists, list, stream->cursor, selector, text);
-  stream->cursor += end + 1;
-  stream->remaining = static_cast<int16_t>(stream->remaining - end - 1);
+  BufferSkip(stream, end + 1);
   return true;
 }
 

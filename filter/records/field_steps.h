@@ -95,9 +95,6 @@ inline int16_t FetchFailure(FieldStep step, DecodedValue *out) {
   }
 }
 
-// Decodes the field whose bytes, for a step that fetches them, start at
-// window index `first`.  0 with the value in `out`, or nonzero to abandon
-// the record.
 // The memory of the fields' choice lists and masks, for the field of entry
 // `slot`; both null where the read keeps none.
 struct FieldMemory {
@@ -105,9 +102,13 @@ struct FieldMemory {
   MaskLayouts *masks;
 };
 
-[[gnu::always_inline]] inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field, int32_t first,
-                          BufferedStream *stream, FilterData *data, DecodedValue *out,
-                          FieldMemory memory, int32_t slot) {
+// Decodes the field whose bytes, for a step that fetches them, start at
+// window index `first`.  0 with the value in `out`, or nonzero to abandon
+// the record.  Always expanded where it is called: the record loop.
+[[gnu::always_inline]] inline int16_t DecodeStep(FieldStep step, const FieldDescriptor &field,
+                                                 int32_t first, BufferedStream *stream,
+                                                 FilterData *data, DecodedValue *out,
+                                                 FieldMemory memory, int32_t slot) {
   switch (step) {
     case FieldStep::kText: DecodeText(first, field, data, out); return 0;
     case FieldStep::kFormattedPlain: DecodeFormattedPlain(first, field, data, out); return 0;

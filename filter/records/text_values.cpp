@@ -274,7 +274,12 @@ constexpr int16_t kMaskSeenOnce = -2;
 // none.
 constexpr int32_t kShuffleSize = 2 * kChunk;
 
-bool HasByteShuffle() { return __builtin_cpu_supports("ssse3"); }
+// Asked of the processor itself: the module's start-up code may not have
+// run the C library's own look.
+bool HasByteShuffle() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
 
 void LayOutShuffle(const uint8_t *chars, int32_t length, uint8_t *shuffle) {
   int32_t k = 0;
@@ -372,32 +377,31 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
       const uint8_t *places = chars + length;
       if (AllPresent(data, placeholders)) {
         // No data character runs out: the placeholders take them in turn.
+        bool shuffled = false;
 #if defined(DE4_WIDE_TEXT_BOUNDS)
         if (layout.shuffleAt >= 0 && data.room >= kChunk) {
           ShuffleIntoMask(masks->pool + layout.shuffleAt, data.bytes, text);
-          text[length] = '\0';
-          stream->cursor += taken;
-          stream->remaining = static_cast<int16_t>(stream->remaining - taken);
-          return true;
+          shuffled = true;
         }
 #endif
-        CopyBytes(text, chars, length);
-        const Data held = data;
-        int32_t k = 0;
-        // Four at a time: the loop's own steps cost as much as a store.
-        for (; k + 4 <= placeholders; k += 4) {
-          text[places[k]] = held.At(k);
-          text[places[k + 1]] = held.At(k + 1);
-          text[places[k + 2]] = held.At(k + 2);
-          text[places[k + 3]] = held.At(k + 3);
+        if (!shuffled) {
+          CopyBytes(text, chars, length);
+          const Data held = data;
+          int32_t k = 0;
+          // Four at a time: the loop's own steps cost as much as a store.
+          for (; k + 4 <= placeholders; k += 4) {
+            text[places[k]] = held.At(k);
+            text[places[k + 1]] = held.At(k + 1);
+            text[places[k + 2]] = held.At(k + 2);
+            text[places[k + 3]] = held.At(k + 3);
+          }
+          for (; k < placeholders; ++k) text[places[k]] = held.At(k);
         }
-        for (; k < placeholders; ++k) text[places[k]] = held.At(k);
       } else {
         for (int32_t p = 0; p < length; ++p) text[p] = place(static_cast<char>(chars[p]));
       }
       text[length] = '\0';
-      stream->cursor += taken;
-      stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+      BufferSkip(stream, taken);
       return true;
     }
   }

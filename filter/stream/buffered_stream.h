@@ -55,14 +55,20 @@ inline int16_t BufferGetByte(BufferedStream *stream) {
   return BufferRefill(stream);
 }
 
+// Moves the stream on past `count` bytes that the buffer holds from its
+// position on, exactly as `count` calls of BufferGetByte would.
+inline void BufferSkip(BufferedStream *stream, int32_t count) {
+  stream->remaining = static_cast<int16_t>(stream->remaining - count);
+  stream->cursor += count;
+}
+
 // Takes `count` bytes straight from the buffer when that many are
 // buffered from the stream's position on, exactly as `count` calls of
 // BufferGetByte would; null when they are not all there.
 inline const uint8_t *BufferTake(BufferedStream *stream, int16_t count) {
   if (stream->remaining < count) return nullptr;
   const uint8_t *bytes = stream->cursor;
-  stream->remaining = static_cast<int16_t>(stream->remaining - count);
-  stream->cursor += count;
+  BufferSkip(stream, count);
   return bytes;
 }
 
@@ -116,8 +122,7 @@ inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
   int32_t run = BufferedTextRun(stream, limit, &taken);
   if (run < 0) return nullptr;
   const uint8_t *bytes = stream->cursor;
-  stream->cursor += taken;
-  stream->remaining = static_cast<int16_t>(stream->remaining - taken);
+  BufferSkip(stream, taken);
   *length = run;
   return bytes;
 }

@@ -6,29 +6,20 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <random>
 
+#include "pending_outputs.h"
 #include "reader/reader_error.h"
 
 namespace de4writers {
 
 namespace {
 
-// The named temporary files being written, for a signal handler: a slot
-// for each file written at once, pointing at the name its OutputFile
-// keeps, since a handler may not allocate.
-std::atomic<const char *> pendingNames[kMostOutputsAtOnce];
-
-// How many threads are in a step that a signal must not cut (a name noted,
-// a file put in place), and whether a handler has begun to end the run:
-// it waits for those steps to end, and no new one begins.
-std::atomic<int> busySteps{0};
-std::atomic<bool> ending{false};
+PendingOutputs<char> pending;
 
 // How many links a path may pass through before it counts as a loop, as
 // the kernel counts them.
@@ -74,14 +65,11 @@ class HeldSignals {
     sigaddset(&held, SIGTERM);
     sigaddset(&held, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    busySteps.fetch_add(1);
-    if (ending.load()) {
-      busySteps.fetch_sub(1);
+    if (!pending.Enter())
       for (;;) ::pause();
-    }
   }
   ~HeldSignals() {
-    busySteps.fetch_sub(1);
+    pending.Leave();
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   HeldSignals(const HeldSignals &) = delete;
@@ -105,11 +93,7 @@ std::string RandomName(const std::string &pattern) {
 }  // namespace
 
 void RemovePendingOutput() {
-  ending.store(true);
-  while (busySteps.load() > 0) {
-  }
-  for (std::atomic<const char *> &slot : pendingNames)
-    if (const char *name = slot.load()) ::unlink(name);
+  pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
 }
 
 OutputTarget ExamineOutput(const std::string &path) {
@@ -235,25 +219,21 @@ void OutputFile::OpenTemporary(const std::string &directory) {
   // Signals wait while the name is noted, so that the handler never sees
   // half of it.
   HeldSignals held;
-  std::size_t slot = 0;
-  for (const char *free = nullptr;
-       slot < kMostOutputsAtOnce && !pendingNames[slot].compare_exchange_strong(free, "");
-       free = nullptr)
-    ++slot;
+  const std::size_t slot = pending.Claim();
   if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path_, EMFILE);
   temporary_ = temporaryTemplate_;
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
-    pendingNames[slot].store(nullptr);
+    pending.Free(slot);
     Fail("cannot create a file next to", path_, error);
   }
-  pendingNames[slot].store(temporary_.c_str());
+  pending.Name(slot, temporary_.c_str());
   slot_ = slot;
 }
 
 void OutputFile::Unnote() {
-  pendingNames[slot_].store(nullptr);
+  pending.Free(slot_);
   temporary_.clear();
 }
 

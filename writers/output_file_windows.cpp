@@ -11,6 +11,7 @@
 #include <cwctype>
 
 #include "output_file.h"
+#include "pending_outputs.h"
 #include "reader/reader_error.h"
 #include "reader/windows_text.h"
 
@@ -18,28 +19,16 @@ namespace de4writers {
 
 namespace {
 
-// The temporary files being written, for the console's Ctrl-C handler,
-// which runs on a thread of its own: a slot for each file written at once,
-// pointing at the name its OutputFile keeps.
-std::atomic<const wchar_t *> pendingPaths[kMostOutputsAtOnce];
-
-// How many threads are in a step that the handler must not cut (a name
-// noted or given up, a file put in place), and whether the handler has
-// begun to end the run: it waits for those steps to end, and no new one
-// begins.
-std::atomic<int> busySteps{0};
-std::atomic<bool> ending{false};
+// The console's Ctrl-C handler runs on a thread of its own.
+PendingOutputs<wchar_t> pending;
 
 class BusyStep {
  public:
   BusyStep() {
-    busySteps.fetch_add(1);
-    if (ending.load()) {
-      busySteps.fetch_sub(1);
+    if (!pending.Enter())
       for (;;) Sleep(INFINITE);  // the handler ends the process
-    }
   }
-  ~BusyStep() { busySteps.fetch_sub(1); }
+  ~BusyStep() { pending.Leave(); }
   BusyStep(const BusyStep &) = delete;
   BusyStep &operator=(const BusyStep &) = delete;
 };
@@ -93,10 +82,7 @@ int DescriptorOf(HANDLE handle) {
 // The files are open with FILE_SHARE_DELETE, so that they can go while
 // they are written.
 void RemovePendingOutput() {
-  ending.store(true);
-  while (busySteps.load() > 0) Sleep(0);
-  for (std::atomic<const wchar_t *> &slot : pendingPaths)
-    if (const wchar_t *name = slot.load()) DeleteFileW(name);
+  pending.RemoveAll([] { Sleep(0); }, [](const wchar_t *name) { DeleteFileW(name); });
 }
 
 OutputTarget ExamineOutput(const std::string &path) {
@@ -162,11 +148,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   // A name no other run picks: the process, the time and a counter.
   static std::atomic<unsigned> counter{0};
   BusyStep busy;
-  std::size_t slot = 0;
-  for (const wchar_t *free = nullptr;
-       slot < kMostOutputsAtOnce && !pendingPaths[slot].compare_exchange_strong(free, L"");
-       free = nullptr)
-    ++slot;
+  const std::size_t slot = pending.Claim();
   if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
@@ -185,10 +167,10 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
       break;
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    pendingPaths[slot].store(nullptr);
+    pending.Free(slot);
     Fail("cannot create a file next to", path, error);
   }
-  pendingPaths[slot].store(temporaryWide_.c_str());
+  pending.Name(slot, temporaryWide_.c_str());
   slot_ = slot;
   fd_ = DescriptorOf(handle);
 }
@@ -198,7 +180,7 @@ OutputFile::~OutputFile() {
   if (!committed_) {
     BusyStep busy;
     DeleteFileW(temporaryWide_.c_str());
-    pendingPaths[slot_].store(nullptr);
+    pending.Free(slot_);
   }
 }
 
@@ -221,7 +203,7 @@ void OutputFile::Commit() {
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     Fail("cannot replace", path_, GetLastError());
   committed_ = true;
-  pendingPaths[slot_].store(nullptr);
+  pending.Free(slot_);
 }
 
 }  // namespace de4writers

@@ -57,7 +57,7 @@ std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool q
   for (const de4reader::EncodingCandidate *c : ranking.Close())
     close += (close.empty() ? "" : ", ") + Scored(*c);
   if (!close.empty()) line += "; close: " + close;
-  SayFormatted("%s\n", line.c_str());
+  Say(line + "\n");
   return best.encoding;
 }
 

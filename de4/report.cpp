@@ -243,7 +243,7 @@ void ReportStoredValues(const de4reader::DocumentInfo &info,
   if (!stored.dates.empty())
     line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
             " (--dates iso gives dates and times)";
-  SayFormatted("%s\n", line.c_str());
+  Say(line + "\n");
 }
 
 }  // namespace de4cli

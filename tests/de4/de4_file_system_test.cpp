@@ -395,6 +395,17 @@ TEST_F(De4FileSystem, SignalsStopFormsWrittenAtOnceAndLeaveEachFileAsItWasOrWhol
   }
 }
 
+// A pseudo-terminal: de4 gets `side` as its stderr, and what it shows
+// there is read from `terminal`.
+void OpenTerminal(int *terminal, int *side) {
+  *terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(*terminal, 0);
+  ASSERT_EQ(grantpt(*terminal), 0);
+  ASSERT_EQ(unlockpt(*terminal), 0);
+  *side = open(ptsname(*terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(*side, 0);
+}
+
 // On a terminal, forms at once show how many of them are done, not the
 // progress of each read, and clear that line before each form's messages.
 TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
@@ -402,12 +413,9 @@ TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
   fs::create_directory(forms);
   const DatabaseBuilder big = BigDatabase();
   for (const char *name : {"A", "B", "C"}) InstallDatabase(forms, big, name);
-  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(side, 0);
+  int terminal = -1;
+  int side = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTerminal(&terminal, &side));
   const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = SpawnChild(
@@ -448,12 +456,9 @@ TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
 // the shell's prompt starts on a line of its own.
 TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {
   const std::string dbs = Install(BigDatabase(), "BIG");
-  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(side, 0);
+  int terminal = -1;
+  int side = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenTerminal(&terminal, &side));
   // de4 writes into a FIFO that is read slowly, so that the run lasts
   // until it is interrupted, whatever the machine's speed.
   const fs::path fifo = out_ / "slow";

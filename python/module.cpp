@@ -16,16 +16,27 @@
 
 #include "cell_values.h"
 #include "database.h"
+#include "interpreter_lock.h"
 #include "pandas_frame.h"
 #include "python_errors.h"
 #include "record_iterator.h"
 
 namespace py = pybind11;
 
+namespace {
+
+// Every call from Python into the module runs as a ModuleCall.
+constexpr py::call_guard<de4py::ModuleCall> kCall{};
+
+}  // namespace
+
 PYBIND11_MODULE(_de4filter, module) {
   using namespace de4py;
   ImportDateTime();
   module.attr("__version__") = DE4_VERSION;
+  // Before the interpreter's teardown, no thread may be left in the
+  // module's frames (python/interpreter_lock.h).
+  py::module_::import("atexit").attr("register")(py::cpp_function(&StopModuleCallsForExit));
 
   module.doc() =
       "Read DataEase 4.x databases: the field list, then the records as tuples or dicts,\n"
@@ -53,8 +64,8 @@ PYBIND11_MODULE(_de4filter, module) {
 
   py::class_<RecordIterator, std::unique_ptr<RecordIterator>>(module, "RecordIterator",
                              "Iterator over the records of a Database.")
-      .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", &RecordIterator::Next);
+      .def("__iter__", [](py::object self) { return self; }, kCall)
+      .def("__next__", &RecordIterator::Next, kCall);
 
   py::class_<ReadInfo>(module, "ReadInfo",
                        "What db.info tells of the database's latest read (a snapshot).")
@@ -69,7 +80,9 @@ PYBIND11_MODULE(_de4filter, module) {
       .def_readonly("data_path", &ReadInfo::dataPath, "The data file's path (str).")
       .def_readonly("encoding", &ReadInfo::encoding,
                     "The code page the texts are read in (str), or 'raw'.")
-      .def("__repr__", [](const ReadInfo &self) {
+      .def(
+          "__repr__",
+          [](const ReadInfo &self) {
         auto optional = [](const auto &value) {
           return value ? py::repr(py::cast(*value)).template cast<std::string>()
                        : std::string("None");
@@ -78,12 +91,13 @@ PYBIND11_MODULE(_de4filter, module) {
                ", deleted=" + optional(self.deleted) + ", ended=" + optional(self.ended) +
                ", data_path=" + py::repr(py::str(self.dataPath)).cast<std::string>() +
                ", encoding=" + py::repr(py::str(self.encoding)).cast<std::string>() + ")";
-      });
+          },
+          kCall);
 
   py::class_<FrameIterator, std::unique_ptr<FrameIterator>>(
       module, "FrameIterator", "Iterator over a Database's records in DataFrames.")
-      .def("__iter__", [](py::object self) { return self; })
-      .def("__next__", &FrameIterator::Next);
+      .def("__iter__", [](py::object self) { return self; }, kCall)
+      .def("__next__", &FrameIterator::Next, kCall);
 
   py::class_<Database> database(module, "Database",
                                 "An open DataEase 4.x database; made by de4filter.open().");
@@ -97,44 +111,48 @@ PYBIND11_MODULE(_de4filter, module) {
       .def_property_readonly("info", &Database::info,
                              "What the latest read delivered and how it ended: a ReadInfo.\n"
                              "Before any read, records is 0.")
-      .def("__iter__", &Database::Iterate,
+      .def("__iter__", &Database::Iterate, kCall,
            "Each record as a tuple, in field order; every iteration reads from the start.")
-      .def("dicts", &Database::Dicts,
+      .def("dicts", &Database::Dicts, kCall,
            "Each record as a dict keyed by field name (an empty name becomes fieldN,\n"
            "a repeated one NAME_2, as in de4's JSON).")
-      .def("to_pandas", &Database::ToPandas,
+      .def("to_pandas", &Database::ToPandas, kCall,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
            "numbers='ieee' as Float64, dates='iso' as datetime64[ns] (dates outside\n"
            "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
            "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
            "stops early, the ReadStopped error carries what was read as `frame`.")
-      .def("close", &Database::Close, "Closes the database; reading it afterwards is an error.")
-      .def("__enter__", [](py::object self) { return self; })
-      .def("__exit__", [](Database &self, py::args) { self.Close(); })
-      .def("__repr__", [](const Database &self) {
-        return "<de4filter.Database " + py::repr(py::str(self.path())).cast<std::string>() +
-               (self.closed() ? " closed>" : ">");
-      });
+      .def("close", &Database::Close, kCall,
+           "Closes the database; reading it afterwards is an error.")
+      .def("__enter__", [](py::object self) { return self; }, kCall)
+      .def("__exit__", [](Database &self, py::args) { self.Close(); }, kCall)
+      .def(
+          "__repr__",
+          [](const Database &self) {
+            return "<de4filter.Database " + py::repr(py::str(self.path())).cast<std::string>() +
+                   (self.closed() ? " closed>" : ">");
+          },
+          kCall);
 
   // The signatures of what takes arguments, with the types they take (the
   // stubs give the same), rather than the `object` of each.
   py::options options;
   options.disable_function_signatures();
   database
-      .def("to_sqlite", &Database::ToSqlite, py::arg("path"), py::arg("table") = py::none(),
+      .def("to_sqlite", &Database::ToSqlite, kCall, py::arg("path"), py::arg("table") = py::none(),
            py::arg("replace") = false,
            "to_sqlite(self, path: str | os.PathLike, table: str | None = None,\n"
            "          replace: bool = False) -> None\n\n"
            "Writes every record into a table of the SQLite database at `path`\n"
            "(created when missing).  The table is named after the file unless `table`\n"
            "is given; an existing table is refused unless replace=True.")
-      .def("iter_pandas", &Database::IterPandas, py::arg("chunksize"),
+      .def("iter_pandas", &Database::IterPandas, kCall, py::arg("chunksize"),
            "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
            "The records in DataFrames of `chunksize` records each (the last one may\n"
            "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
            "memory: only one frame's records are held at a time.");
 
-  module.def("open", &Open, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
+  module.def("open", &Open, kCall, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
              py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
              py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
              py::arg("skip_damaged") = false, py::arg("data") = py::none(),

@@ -79,10 +79,16 @@ def test_ctrl_c_ends_the_survey_of_dates_and_the_read(large, read):
 # part way through the taking of its lock; the exit itself stays clean.
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
 
+# The exit comes once every thread has read the database through at
+# least once, so that it finds them inside the module's calls (pandas
+# imported before, not by the first read).
 EXIT_WHILE_READING = """
 import sys, threading, time
 import de4filter
 path, how = sys.argv[1], sys.argv[2]
+if how == "to_pandas":
+    import pandas
+have_read = threading.Semaphore(0)
 def read(n):
     while True:
         db = de4filter.open(path)
@@ -92,17 +98,23 @@ def read(n):
             db.to_pandas()
         else:
             db.to_sqlite(sys.argv[3] + f"/{n}.db", replace=True)
+        have_read.release()
 for n in range(4):
     threading.Thread(target=read, args=(n,), daemon=True).start()
-time.sleep(0.2)
+for n in range(4):
+    have_read.acquire()
+time.sleep(0.05)
 """
 
 
 @pytest.mark.parametrize("how", ["iterate", "to_pandas", "to_sqlite"])
 def test_the_interpreter_exits_cleanly_while_daemon_threads_read(databases, tmp_path, how):
+    # A thread ended by the exit while inside the module, with Python
+    # objects on its stack, crashed about one exit in three: ten exits
+    # find it nearly always.
     if how == "to_pandas":
         pytest.importorskip("pandas")
-    for _ in range(5):
+    for _ in range(10):
         run = subprocess.run([sys.executable, "-c", EXIT_WHILE_READING,
                               str(databases / "MANY.DBS"), how, str(tmp_path)],
                              capture_output=True, timeout=60)

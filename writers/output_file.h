@@ -100,9 +100,6 @@ class OutputFile {
 #endif
 };
 
-// How many named temporary files may be written at once.
-inline constexpr std::size_t kMostOutputsAtOnce = 1024;
-
 // Removes the named temporary files being written, if any, once the
 // threads that are putting one in place have done so; from then on none
 // is.  For a signal handler that ends the program, and safe in one (on

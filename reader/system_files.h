@@ -2,14 +2,14 @@
 // defined twice, once in reader/*_posix.cpp and once in
 // reader/*_windows.cpp, and the build takes one set (reader/CMakeLists.txt);
 // what both would write alike lives in the common files beside them.
-// Beyond these, a POSIX build converts the encodings that no table of
-// code_pages.h holds with iconv (text_decoder.cpp, built with
-// DE4_WITH_ICONV); Windows has the tables alone.
 #ifndef DE4_READER_SYSTEM_FILES_H
 #define DE4_READER_SYSTEM_FILES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_files.h"
@@ -41,6 +41,25 @@ void CloseLibrary(void *library);
 
 // The directory of the running program (empty when it cannot be told).
 std::string ExecutableDirectory(const char *argv0);
+
+// Conversions to UTF-8 by the system, for TextDecoder (text_decoder.cpp),
+// of the encodings that no table of code_pages.h holds: iconv on POSIX
+// systems; Windows has none, and there the tables are all there is.
+//
+// A few encodings this platform converts, for a message that suggests some.
+extern const char *const kSuggestedEncodings;
+// A conversion from `encoding`, or null when the system has none.
+void *OpenConversion(const std::string &encoding);
+void CloseConversion(void *conversion);
+// `byte` converted alone: its UTF-8 in `out` and `length`, refused outright,
+// or no character of its own (the encoding is no single-byte one).
+enum class ByteConversion { kCharacter, kRefused, kNotSingleByte };
+ByteConversion ConvertByte(void *conversion, unsigned char byte, char (&out)[4],
+                           uint8_t &length);
+// Appends `stored` converted to `out`; a byte that cannot be gets U+FFFD,
+// counted in `unconvertible`.
+void AppendConverted(void *conversion, std::string_view stored, std::string &out,
+                     std::size_t &unconvertible);
 
 }  // namespace de4reader
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform.h"
-#include "reader/windows_text.h"
+#include "reader/wide_text_windows.h"
 
 namespace de4cli {
 

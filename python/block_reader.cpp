@@ -15,7 +15,7 @@
 #include "reader/encoding_ranking.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
-#include "reader/posix_files.h"
+#include "reader/system_files_posix.h"
 #include "reader/read_end.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"

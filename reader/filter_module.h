@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter_entries.h"
+#include "system_files.h"  // ExecutableDirectory, where hosts look first
 
 namespace de4reader {
 
@@ -30,7 +31,7 @@ class FilterModule {
       const std::vector<std::string> &candidates);
 
  private:
-  void *handle_ = nullptr;
+  void *handle_ = nullptr;  // OpenLibrary's
   std::string path_;
   FilterEntries entries_;
 };
@@ -40,9 +41,6 @@ class FilterModule {
 // holds; the unversioned link belongs to the development files; on Windows
 // de4filter.dll.
 inline constexpr const char *kModuleFileName = DE4_MODULE_FILE_NAME;
-
-// The directory of the running program (empty when it cannot be told).
-std::string ExecutableDirectory(const char *argv0);
 
 }  // namespace de4reader
 

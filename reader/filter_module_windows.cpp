@@ -1,47 +1,33 @@
-// The filter module on Windows: de4filter.dll, loaded with LoadLibraryW as
-// any host loads it.
+// The module's library and the program's directory on Windows:
+// de4filter.dll, loaded with LoadLibraryW as any host loads it.
 #include <windows.h>
 
 #include <cstring>
 
-#include "filter_module.h"
-#include "reader_error.h"
-#include "windows_text.h"
+#include "system_files.h"
+#include "wide_text_windows.h"
 
 namespace de4reader {
 
-FilterModule::FilterModule(const std::string &path) : path_(path) {
+void *OpenLibrary(const std::string &path, std::string &why) {
   // Only the folders of the program and of the system are searched for
   // what the module needs; a bare name is the file in the current folder.
   std::wstring wide = WideFromUtf8(path);
   if (path.find_first_of("/\\:") == std::string::npos) wide = L".\\" + wide;
   HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (module == nullptr) {
-    throw Error(Cause::Failure,
-                "cannot load the filter " + path + ": " + WindowsErrorText(GetLastError()), path);
-  }
-  handle_ = module;
-  FARPROC symbol = GetProcAddress(module, "VwGetRtns");
-  if (symbol == nullptr) {
-    FreeLibrary(module);
-    handle_ = nullptr;
-    throw Error(Cause::Failure, "the filter " + path + " has no VwGetRtns", path);
-  }
-  decltype(&VwGetRtns) getRtns = nullptr;
-  static_assert(sizeof getRtns == sizeof symbol);
-  std::memcpy(&getRtns, &symbol, sizeof getRtns);
-  try {
-    entries_ = FilterEntries::FromGetRtns(getRtns, "the filter " + path);
-  } catch (...) {
-    FreeLibrary(module);
-    handle_ = nullptr;
-    throw;
-  }
+  if (module == nullptr) why = WindowsErrorText(GetLastError());
+  return module;
 }
 
-FilterModule::~FilterModule() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+void *LibraryRoutine(void *library, const char *name) {
+  FARPROC routine = GetProcAddress(static_cast<HMODULE>(library), name);
+  void *address = nullptr;
+  static_assert(sizeof address == sizeof routine);
+  std::memcpy(&address, &routine, sizeof address);
+  return address;
 }
+
+void CloseLibrary(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 std::string ExecutableDirectory(const char *) {
   std::wstring path(MAX_PATH, L'\0');

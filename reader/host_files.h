@@ -1,6 +1,6 @@
 // The host's file objects.  The filter sees each one as its HostFile; what
 // lies behind it comes from a FileProvider: real files by default
-// (PosixFiles), or anything else a front end serves (MemoryFiles).
+// (SystemFiles), or anything else a front end serves (MemoryFiles).
 //
 // The filter opens its data file through the definition file's Open
 // routine, which gets no file to tell the host apart.  HostFiles makes

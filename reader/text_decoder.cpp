@@ -1,25 +1,17 @@
 #include "text_decoder.h"
 
-#ifdef DE4_WITH_ICONV
-#include <iconv.h>
-#endif
-
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "code_pages.h"
 #include "reader_error.h"
+#include "system_files.h"
 
 namespace de4reader {
 
 namespace {
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
-#ifdef DE4_WITH_ICONV
-iconv_t AsIconv(void *handle) { return static_cast<iconv_t>(handle); }
-const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-#endif
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is
 // none: no overlong form, no surrogate, nothing past U+10FFFF.
@@ -92,18 +84,11 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
     byTable_ = true;
     return;
   }
-#ifdef DE4_WITH_ICONV
-  iconv_t handle = iconv_open("UTF-8", encoding.c_str());
-  if (handle == kNoIconv)
-    throw Error(Cause::Usage, "unknown encoding '" + encoding +
-                                  "' (try cp437, cp850, latin1, auto or raw)");
-  handle_ = handle;
+  handle_ = OpenConversion(encoding);
+  if (handle_ == nullptr)
+    throw Error(Cause::Usage, "unknown encoding '" + encoding + "' (try " +
+                                  kSuggestedEncodings + ", auto or raw)");
   byTable_ = BuildTable();
-#else
-  // Without iconv (Windows) the code pages of the tables are all there is.
-  throw Error(Cause::Usage, "unknown encoding '" + encoding +
-                                "' (try cp437, cp850, cp1252, auto or raw)");
-#endif
 }
 
 TextDecoder::TextDecoder(const TextDecoder &other)
@@ -112,20 +97,15 @@ TextDecoder::TextDecoder(const TextDecoder &other)
       byTable_(other.byTable_),
       asciiAsIs_(other.asciiAsIs_),
       table_(other.table_) {
-#ifdef DE4_WITH_ICONV
   if (other.handle_ == nullptr) return;
-  iconv_t handle = iconv_open("UTF-8", encoding_.c_str());
-  // It opened once, so it opens again unless iconv runs out of memory.
-  if (handle == kNoIconv)
+  handle_ = OpenConversion(encoding_);
+  // It opened once, so it opens again unless the system runs out of memory.
+  if (handle_ == nullptr)
     throw Error(Cause::Failure, "cannot convert from " + encoding_ + " once more");
-  handle_ = handle;
-#endif
 }
 
 TextDecoder::~TextDecoder() {
-#ifdef DE4_WITH_ICONV
-  if (handle_ != nullptr) iconv_close(AsIconv(handle_));
-#endif
+  if (handle_ != nullptr) CloseConversion(handle_);
 }
 
 void TextDecoder::FillTable(const CodePage &page) {
@@ -152,46 +132,24 @@ void TextDecoder::MarkAsciiAsIs() {
   }
 }
 
-#ifdef DE4_WITH_ICONV
 // The encoding is single-byte when every byte, converted alone, gives one
-// character at once or is refused outright.  A byte that iconv keeps
-// waiting for more (a lead byte, a shift, a base letter that may combine)
-// means texts must go through iconv whole.
+// character at once or is refused outright.
 bool TextDecoder::BuildTable() {
-  iconv_t cd = AsIconv(handle_);
-  for (int b = 0; b < 256; ++b) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in = static_cast<char>(b);
-    char *from = &in;
-    std::size_t fromLeft = 1;
-    char out[16];
-    char *to = out;
-    std::size_t toLeft = sizeof out;
-    std::size_t result = iconv(cd, &from, &fromLeft, &to, &toLeft);
-    Character &c = table_[static_cast<std::size_t>(b)];
-    if (result == static_cast<std::size_t>(-1)) {
-      if (errno != EILSEQ) return false;
-      std::memcpy(c.bytes, kReplacement, 3);
-      c.length = 3;
-      c.unconvertible = 1;
-      continue;
+  for (std::size_t b = 0; b < 256; ++b) {
+    Character &c = table_[b];
+    switch (ConvertByte(handle_, static_cast<unsigned char>(b), c.bytes, c.length)) {
+      case ByteConversion::kCharacter: c.unconvertible = 0; break;
+      case ByteConversion::kRefused:
+        std::memcpy(c.bytes, kReplacement, 3);
+        c.length = 3;
+        c.unconvertible = 1;
+        break;
+      case ByteConversion::kNotSingleByte: return false;
     }
-    std::size_t length = static_cast<std::size_t>(to - out);
-    // Nothing flushed afterwards: the character was complete.
-    std::size_t flushed = iconv(cd, nullptr, nullptr, &to, &toLeft);
-    if (flushed == static_cast<std::size_t>(-1) ||
-        static_cast<std::size_t>(to - out) != length || length == 0 ||
-        length > sizeof c.bytes)
-      return false;
-    for (std::size_t i = 0; i < length; ++i) c.bytes[i] = out[i];
-    c.length = static_cast<uint8_t>(length);
-    c.unconvertible = 0;
   }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   MarkAsciiAsIs();
   return true;
 }
-#endif
 
 void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
   if (!byTable_ && !raw_) {
@@ -204,40 +162,10 @@ void TextDecoder::AppendUtf8(std::string_view stored, std::string &out) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-#ifdef DE4_WITH_ICONV
 void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
   const std::size_t start = out.size();
-  iconv_t cd = AsIconv(handle_);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
-  // Converted a chunk at a time: E2BIG only means the chunk is full.
-  char chunk[1024];
-  char *in = const_cast<char *>(stored.data());
-  std::size_t inLeft = stored.size();
-  while (inLeft > 0) {
-    char *to = chunk;
-    std::size_t toLeft = sizeof chunk;
-    std::size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
-    out.append(chunk, static_cast<std::size_t>(to - chunk));
-    if (result != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL (a sequence cut off at the end): give the byte a
-    // stand-in and go on after it.
-    out.append(kReplacement, 3);
-    ++unconvertible_;
-    ++in;
-    --inLeft;
-  }
-  char *to = chunk;
-  std::size_t toLeft = sizeof chunk;
-  iconv(cd, nullptr, nullptr, &to, &toLeft);
-  out.append(chunk, static_cast<std::size_t>(to - chunk));
+  AppendConverted(handle_, stored, out, unconvertible_);
   ReplaceIllFormed(out, start, unconvertible_);
 }
-#else
-// Never called: without iconv every decoder is by table or raw.
-void TextDecoder::AppendByIconv(std::string_view stored, std::string &out) {
-  out.append(stored);
-}
-#endif
 
 }  // namespace de4reader

@@ -191,7 +191,7 @@ class TextDecoder {
   bool raw_ = false;
   bool byTable_ = false;
   bool asciiAsIs_ = false;  // the table maps bytes 1 to 127 to themselves
-  void *handle_ = nullptr;  // iconv_t
+  void *handle_ = nullptr;  // OpenConversion's (system_files.h)
   std::array<Character, 256> table_{};
   std::size_t unconvertible_ = 0;
 };

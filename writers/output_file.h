@@ -12,13 +12,16 @@
 // signals held.  Elsewhere it is a named file, removed on SIGINT, SIGTERM
 // and SIGHUP (RemovePendingOutput) and by the destructor.
 //
-// On Windows (output_file_windows.cpp) the temporary file is always named,
-// and moved over the name with MoveFileExW at the end; a device name (NUL,
-// CON, \\.\...) is written to directly.  Links are not followed there.
+// On Windows the temporary file is always named, and moved over the name
+// with MoveFileExW at the end; a device name (NUL, CON, \\.\...) is
+// written to directly.  Links are not followed there.
+//
+// This is what each platform gives the writers: output_file_posix.cpp and
+// output_file_windows.cpp each define what is declared here but for
+// RefuseUnwritable and RefuseToOverwrite, which output_file.cpp holds for
+// both.
 #ifndef DE4_WRITERS_OUTPUT_FILE_H
 #define DE4_WRITERS_OUTPUT_FILE_H
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,16 +34,15 @@ struct OutputTarget {
   enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory };
   std::string path;  // the file written: the path, its last links followed
   Kind kind = Kind::Missing;
-#ifdef _WIN32
-  std::uint64_t device = 0;  // of an existing file: its volume's serial number
-  std::uint64_t inode = 0;   // and its file index
-#else
-  dev_t device = 0;  // of an existing file
-  ino_t inode = 0;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-#endif
+  // Of an existing file: its device and inode (on Windows its volume's
+  // serial number and its file index).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  // Of an existing file on POSIX systems, to be kept by the one that
+  // replaces it.
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 // Throws de4reader::Error (Failure) when the path cannot be looked at (a
@@ -55,6 +57,8 @@ void RefuseUnwritable(const OutputTarget &target, const std::string &given);
 // would write over (the same device and inode).
 void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
                        const std::string &input);
+// Whether `input` is the existing file `target` would write over.
+bool IsTargetFile(const OutputTarget &target, const std::string &input);
 
 class OutputFile {
  public:
@@ -95,13 +99,8 @@ class OutputFile {
   bool committed_ = false;
   bool synced_ = false;
   std::size_t slot_ = 0;  // of the named temporary file
-#ifdef _WIN32
-  std::wstring temporaryWide_;  // temporary_, for the wide API
-#endif
+  std::wstring temporaryWide_;  // temporary_, for the wide API of Windows
 };
-
-// How many named temporary files may be written at once.
-inline constexpr std::size_t kMostOutputsAtOnce = 1024;
 
 // Removes the named temporary files being written, if any, once the
 // threads that are putting one in place have done so; from then on none

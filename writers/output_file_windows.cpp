@@ -13,7 +13,7 @@
 #include "output_file.h"
 #include "pending_outputs.h"
 #include "reader/reader_error.h"
-#include "reader/windows_text.h"
+#include "reader/wide_text_windows.h"
 
 namespace de4writers {
 
@@ -36,10 +36,6 @@ class BusyStep {
 [[noreturn]] void Fail(const std::string &what, const std::string &path, DWORD error) {
   throw de4reader::Error(de4reader::Cause::Failure,
                          what + " " + path + ": " + de4reader::WindowsErrorText(error), path);
-}
-
-[[noreturn]] void FailSaying(const std::string &message, const std::string &path) {
-  throw de4reader::Error(de4reader::Cause::Failure, message, path);
 }
 
 // The volume and file index of an existing file, which name it whatever
@@ -111,21 +107,12 @@ OutputTarget ExamineOutput(const std::string &path) {
   return target;
 }
 
-void RefuseUnwritable(const OutputTarget &target, const std::string &given) {
-  if (target.kind == OutputTarget::Kind::Directory)
-    FailSaying("cannot write to " + given + ": it is a directory", given);
-}
-
-void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
-                       const std::string &input) {
-  if (target.kind != OutputTarget::Kind::Regular) return;
+bool IsTargetFile(const OutputTarget &target, const std::string &input) {
+  if (target.kind != OutputTarget::Kind::Regular) return false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  if (!IdentityOf(input, volume, index)) return;
-  if (volume == target.device && index == target.inode)
-    FailSaying("cannot write to " + given + ": it is " + input +
-                   ", which de4 reads (write the output elsewhere)",
-               given);
+  if (!IdentityOf(input, volume, index)) return false;
+  return volume == target.device && index == target.inode;
 }
 
 OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {

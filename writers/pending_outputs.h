@@ -10,9 +10,10 @@
 #include <atomic>
 #include <cstddef>
 
-#include "output_file.h"
-
 namespace de4writers {
+
+// How many named temporary files may be written at once.
+inline constexpr std::size_t kMostOutputsAtOnce = 1024;
 
 template <typename Char>
 class PendingOutputs {

@@ -7,7 +7,7 @@
 #include "de4/export_run.h"
 #include "de4/form_run.h"
 #include "reader/document_reader.h"
-#include "reader/posix_files.h"
+#include "reader/system_files_posix.h"
 #include "writers/output_file.h"
 #include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"

@@ -19,20 +19,21 @@ uint32_t DecimalPlaces(const FieldDescriptor &d) {
 void DescribeNumber(const FieldDescriptor &d, FieldDefinition *def) {
   def->numberClass = 8;
   def->category = 2;
-  switch (d.subtype) {
-    case 0:
-      def->valueType = d.width == 8 ? DE4_VALUE_BYTES8 : DE4_VALUE_INT32;
-      break;
-    case 1:
-    case 2:
-      def->valueType = d.width == 8 ? DE4_VALUE_BYTES8 : DE4_VALUE_BYTES4;
-      def->numberStyle = 4;
-      def->precision = DecimalPlaces(d);
-      if (d.subtype == 2) def->category = 1;
-      break;
-    default:
-      def->valueType = DE4_VALUE_INT32;
-      break;
+  def->valueType = NumberFormOf(d,
+                                NumberForms<uint32_t>{
+                                    .integer1 = DE4_VALUE_INT32,
+                                    .integer2 = DE4_VALUE_INT32,
+                                    .integer4 = DE4_VALUE_INT32,
+                                    .stored4 = DE4_VALUE_BYTES4,
+                                    .stored8 = DE4_VALUE_BYTES8,
+                                    .noForm = DE4_VALUE_INT32,
+                                    .noNumber = DE4_VALUE_INT32,
+                                });
+  // Subtypes 1 and 2 have decimal places, also when stored in 8 bytes.
+  if (d.subtype == 1 || d.subtype == 2) {
+    def->numberStyle = 4;
+    def->precision = DecimalPlaces(d);
+    if (d.subtype == 2) def->category = 1;
   }
 }
 
@@ -43,9 +44,9 @@ int16_t PositioningFailed(FilterData *filterData) {
 
 uint32_t FormattedTextLength(const FieldDescriptor &d) {
   switch (d.style) {
-    case 3: return d.displayLength + 2u;
-    case 4: return d.displayLength + 4u;
-    case 127: return d.width;
+    case kStyleDashes: return d.displayLength + 2u;
+    case kStyleBrackets: return d.displayLength + 4u;
+    case kStyleMask: return d.width;
     default: return d.displayLength;
   }
 }

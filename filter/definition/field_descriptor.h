@@ -24,6 +24,52 @@ enum FieldKind : uint8_t {
   kKindChoice = 8,
 };
 
+// The styles of kind 2 that have a layout: plain, dashes, brackets and a
+// mask; a field of any other style has no value.
+enum FieldStyle : uint8_t {
+  kStylePlain = 0,
+  kStyleDashes = 3,
+  kStyleBrackets = 4,
+  kStyleMask = 127,
+};
+
+// What each stored form of a number (kind 3) stands for to one of the
+// rule's two users: the value type its definition announces
+// (field_definitions.cpp) and the step that decodes its values
+// (field_steps.h).
+template <typename T>
+struct NumberForms {
+  T integer1;  // subtype 0 of width 1, 2 or 4: an integer
+  T integer2;
+  T integer4;
+  T stored4;   // subtypes 1 and 2 of any width but 8: 4 bytes as stored
+  T stored8;   // subtypes 0 to 2 of width 8: 8 bytes as stored
+  T noForm;    // subtype 0 of another width
+  T noNumber;  // a subtype that is no number form
+};
+
+// The one rule of a number's form by its subtype and width: the member of
+// `forms` that stands for it.  Always expanded where it is called, and the
+// width read only where it matters: given constants, it compiles as the
+// caller's own switch would, the record scan's StepOf included.
+template <typename T>
+[[gnu::always_inline]] constexpr T NumberFormOf(const FieldDescriptor &field,
+                                               const NumberForms<T> &forms) {
+  switch (field.subtype) {
+    case 0:
+      switch (field.width) {
+        case 1: return forms.integer1;
+        case 2: return forms.integer2;
+        case 4: return forms.integer4;
+        case 8: return forms.stored8;
+        default: return forms.noForm;
+      }
+    case 1:
+    case 2: return field.width == 8 ? forms.stored8 : forms.stored4;
+    default: return forms.noNumber;
+  }
+}
+
 // The six one-byte members lie in memory in the order of stored bytes 2 to 7.
 static_assert(offsetof(FieldDescriptor, kind) == 2 &&
               offsetof(FieldDescriptor, displayLength) == 3 &&

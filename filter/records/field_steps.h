@@ -48,19 +48,16 @@ inline FieldStep StepOf(const FieldDescriptor &field) {
         default: return FieldStep::kFormattedOther;
       }
     case kKindNumber:
-      switch (field.subtype) {
-        case 0:
-          switch (field.width) {
-            case 1: return FieldStep::kInteger1;
-            case 2: return FieldStep::kInteger2;
-            case 4: return FieldStep::kInteger4;
-            case 8: return FieldStep::kStored8;
-            default: return FieldStep::kNoNumberForm;
-          }
-        case 1:
-        case 2: return field.width == 8 ? FieldStep::kStored8 : FieldStep::kStored4;
-        default: return FieldStep::kEmptyNumber;
-      }
+      return NumberFormOf(field,
+                          NumberForms<FieldStep>{
+                              .integer1 = FieldStep::kInteger1,
+                              .integer2 = FieldStep::kInteger2,
+                              .integer4 = FieldStep::kInteger4,
+                              .stored4 = FieldStep::kStored4,
+                              .stored8 = FieldStep::kStored8,
+                              .noForm = FieldStep::kNoNumberForm,
+                              .noNumber = FieldStep::kEmptyNumber,
+                          });
     case kKindDate:
       return field.displayLength == kDateTimeTextLength ? FieldStep::kDate
                                                         : FieldStep::kBadDateTime;
@@ -72,13 +69,29 @@ inline FieldStep StepOf(const FieldDescriptor &field) {
   }
 }
 
-inline bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber; }
+constexpr bool FetchesBytes(FieldStep step) { return step < FieldStep::kEmptyNumber; }
 
 // Whether the step's decoder may read or move the definition file's stream.
-inline bool ReadsDefinition(FieldStep step) {
+constexpr bool ReadsDefinition(FieldStep step) {
   return static_cast<uint8_t>(static_cast<uint8_t>(step) -
                               static_cast<uint8_t>(FieldStep::kMasked)) < 2;
 }
+
+// The two tests above are one comparison each only through the order of
+// FieldStep: held here against the steps named one by one.
+constexpr bool StepOrderHolds() {
+  for (uint8_t s = 0; s <= static_cast<uint8_t>(FieldStep::kNoValue); ++s) {
+    const FieldStep step = static_cast<FieldStep>(s);
+    const bool fetchesNothing = step == FieldStep::kEmptyNumber ||
+                                step == FieldStep::kNoNumberForm ||
+                                step == FieldStep::kBadDateTime || step == FieldStep::kNoValue;
+    const bool readsDefinition = step == FieldStep::kMasked || step == FieldStep::kChoice;
+    if (FetchesBytes(step) == fetchesNothing || ReadsDefinition(step) != readsDefinition)
+      return false;
+  }
+  return true;
+}
+static_assert(StepOrderHolds());
 
 // The outcome of a step whose fetch failed: the record is abandoned, but
 // for stored bytes, which are then handed over as no value.

@@ -56,23 +56,15 @@ struct MaskLayouts {
   }
 };
 
-// Kind 2, by its style: the layouts of styles 0 (plain), 3 (dashes), 4
-// (brackets) and 127 (a mask); a field of any other style has no value.
-enum : uint8_t {
-  kStylePlain = 0,
-  kStyleDashes = 3,
-  kStyleBrackets = 4,
-  kStyleMask = 127,
-};
-
-// Style 0: null when a 0 byte falls among its characters.
+// Kind 2, by its style (FieldStyle, field_descriptor.h).
+// kStylePlain: null when a 0 byte falls among its characters.
 void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
                           FilterData *filterData, DecodedValue *out);
 void DecodeDashes(int32_t first, const FieldDescriptor &field, FilterData *filterData,
                   DecodedValue *out);
 void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *filterData,
                     DecodedValue *out);
-// Style 127: 1 when the mask cannot be read.  `masks` (or null) remembers
+// kStyleMask: 1 when the mask cannot be read.  `masks` (or null) remembers
 // the field's mask in its entry `slot`.
 int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
                      FilterData *filterData, DecodedValue *out, MaskLayouts *masks,

@@ -1,7 +1,7 @@
 // UTF-8 and the UTF-16 of the Windows wide API, both ways, and the text of
 // a Windows error code.
-#ifndef DE4_READER_WINDOWS_TEXT_H
-#define DE4_READER_WINDOWS_TEXT_H
+#ifndef DE4_READER_WIDE_TEXT_WINDOWS_H
+#define DE4_READER_WIDE_TEXT_WINDOWS_H
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "windows_text.h"
+#include "wide_text_windows.h"
 
 #include <windows.h>
 

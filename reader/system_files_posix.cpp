@@ -1,4 +1,5 @@
-#include "posix_files.h"
+// The system's files on POSIX systems: read through descriptors.
+#include "system_files_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -83,19 +84,19 @@ int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   return fd;
 }
 
-std::unique_ptr<FileSource> PosixFiles::Open(const std::string &path, std::string &why,
-                                             int &error) {
+std::unique_ptr<FileSource> SystemFiles::Open(const std::string &path, std::string &why,
+                                              int &error) {
   error = 0;
   int fd = OpenRegularFile(path, error, why);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd);
 }
 
-}  // namespace de4reader
+std::string SystemFiles::Sibling(const std::string &path, const std::string &baseName) const {
+  return FileProvider::Sibling(path, baseName);
+}
 
-namespace de4reader {
-
-std::vector<std::string> PosixFiles::NamesLike(const std::string &path) const {
+std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));

@@ -1,4 +1,5 @@
-#include "windows_files.h"
+// The system's files on Windows, opened with the wide API from UTF-8 names.
+#include "system_files.h"
 
 #include <windows.h>
 
@@ -8,7 +9,7 @@
 #include <cstring>
 
 #include "read_ahead.h"
-#include "windows_text.h"
+#include "wide_text_windows.h"
 
 namespace de4reader {
 
@@ -99,17 +100,21 @@ HANDLE OpenRegularFile(const std::string &path, std::string &why, int &errorNumb
 
 }  // namespace
 
-std::unique_ptr<FileSource> WindowsFiles::Open(const std::string &path, std::string &why,
-                                               int &error) {
+std::unique_ptr<FileSource> SystemFiles::Open(const std::string &path, std::string &why,
+                                              int &error) {
   error = 0;
   HANDLE handle = OpenRegularFile(path, why, error);
   if (handle == nullptr) return nullptr;
   return std::make_unique<WindowsFile>(handle);
 }
 
-std::string WindowsFiles::Sibling(const std::string &path, const std::string &baseName) const {
+std::string SystemFiles::Sibling(const std::string &path, const std::string &baseName) const {
   std::size_t slash = path.find_last_of("/\\:");
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
+}
+
+std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
+  return FileProvider::NamesLike(path);
 }
 
 }  // namespace de4reader

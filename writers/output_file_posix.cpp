@@ -1,0 +1,288 @@
+// OutputFile and what it stands on, on POSIX systems.
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include "pending_outputs.h"
+#include "reader/reader_error.h"
+
+namespace de4writers {
+
+namespace {
+
+PendingOutputs<char> pending;
+
+// How many links a path may pass through before it counts as a loop, as
+// the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+[[noreturn]] void Fail(const std::string &what, const std::string &path, int error) {
+  throw de4reader::Error(de4reader::Cause::Failure,
+                         what + " " + path + ": " + std::strerror(error), path);
+}
+
+std::string DirectoryOf(const std::string &path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string &path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The directory part with its slash ("" for a bare name), to put a
+// sibling's name after.
+std::string PrefixOf(const std::string &path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// SIGINT, SIGTERM and SIGHUP held while the block runs, so that a handler
+// never sees a half-made state: on this thread they wait, and a handler on
+// another thread waits for the block to end.  Once a handler has begun,
+// the block never runs: the run is ending.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    if (!pending.Enter())
+      for (;;) ::pause();
+  }
+  ~HeldSignals() {
+    pending.Leave();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  HeldSignals(const HeldSignals &) = delete;
+  HeldSignals &operator=(const HeldSignals &) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// `pattern` with its trailing XXXXXX made random.
+std::string RandomName(const std::string &pattern) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::string name = pattern;
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+    name[i] = kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+}  // namespace
+
+void RemovePendingOutput() {
+  pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
+}
+
+OutputTarget ExamineOutput(const std::string &path) {
+  OutputTarget target;
+  target.path = path;
+  if (BaseOf(path).empty()) Fail("cannot write to", path, EISDIR);
+  struct stat info {};
+  for (int links = 0;; ++links) {
+    if (::lstat(target.path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return target;  // written as a new file
+      Fail("cannot write to", path, errno);
+    }
+    if (!S_ISLNK(info.st_mode)) break;
+    if (links == kMaxLinks) Fail("cannot write to", path, ELOOP);
+    std::string pointed(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX),
+                        '\0');
+    ssize_t n = ::readlink(target.path.c_str(), pointed.data(), pointed.size());
+    if (n < 0) Fail("cannot follow the link", path, errno);
+    pointed.resize(static_cast<std::size_t>(n));
+    target.path = !pointed.empty() && pointed[0] == '/' ? pointed : PrefixOf(target.path) + pointed;
+    if (BaseOf(target.path).empty()) Fail("cannot write to", path, EISDIR);
+  }
+  target.device = info.st_dev;
+  target.inode = info.st_ino;
+  target.mode = info.st_mode & 07777;
+  target.owner = info.st_uid;
+  target.group = info.st_gid;
+  if (S_ISREG(info.st_mode))
+    target.kind = OutputTarget::Kind::Regular;
+  else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+    target.kind = OutputTarget::Kind::Device;
+  else if (S_ISFIFO(info.st_mode))
+    target.kind = OutputTarget::Kind::Fifo;
+  else if (S_ISSOCK(info.st_mode))
+    target.kind = OutputTarget::Kind::Socket;
+  else
+    target.kind = OutputTarget::Kind::Directory;
+  return target;
+}
+
+bool IsTargetFile(const OutputTarget &target, const std::string &input) {
+  if (target.kind == OutputTarget::Kind::Missing) return false;
+  struct stat info {};
+  if (::stat(input.c_str(), &info) != 0) return false;
+  return info.st_dev == target.device && info.st_ino == target.inode;
+}
+
+OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {
+  RefuseUnwritable(target_, path);
+  if (target_.kind == OutputTarget::Kind::Device || target_.kind == OutputTarget::Kind::Fifo) {
+    // Never replaced: a device stays the device, and a FIFO's reader gets
+    // the bytes as they come.
+    direct_ = true;
+    do {
+      fd_ = ::open(target_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) Fail("cannot write to", path, errno);
+    return;
+  }
+  const std::string directory = DirectoryOf(target_.path);
+  // A hidden name beside the target; where that name would be too long for
+  // the file system, a shorter one.
+  const std::string base = BaseOf(target_.path);
+  long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  std::string name = "." + base + ".de4-XXXXXX";
+  if (name.size() > static_cast<std::size_t>(nameMax)) name = ".de4-XXXXXX";
+  temporaryTemplate_ = PrefixOf(target_.path) + name;
+  if (temporaryTemplate_.size() > PATH_MAX) Fail("cannot create", path, ENAMETOOLONG);
+  OpenTemporary(directory);
+
+  // The mode a new file would get, or the one the file already has; as
+  // root, also its owner and group (before the mode, as a change of owner
+  // clears the set-user-ID bit).
+  mode_t mode;
+  int error = 0;
+  if (target_.kind == OutputTarget::Kind::Regular) {
+    mode = target_.mode;
+    if (::geteuid() == 0 && ::fchown(fd_, target_.owner, target_.group) != 0) error = errno;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (error == 0 && ::fchmod(fd_, mode) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    Fail("cannot write", path, error);
+  }
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!committed_ && !temporary_.empty()) {
+    HeldSignals held;
+    ::unlink(temporary_.c_str());
+    Unnote();
+  }
+}
+
+void OutputFile::OpenTemporary(const std::string &directory) {
+#ifdef O_TMPFILE
+  do {
+    fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return;
+  }
+#endif
+  // Signals wait while the name is noted, so that the handler never sees
+  // half of it.
+  HeldSignals held;
+  const std::size_t slot = pending.Claim();
+  if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path_, EMFILE);
+  temporary_ = temporaryTemplate_;
+  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    const int error = errno;
+    pending.Free(slot);
+    Fail("cannot create a file next to", path_, error);
+  }
+  pending.Name(slot, temporary_.c_str());
+  slot_ = slot;
+}
+
+void OutputFile::Unnote() {
+  pending.Free(slot_);
+  temporary_.clear();
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::LinkAndRename() {
+  // linkat cannot replace a name, so the file gets a free temporary name
+  // first and is renamed over the target at once; signals wait, so only a
+  // SIGKILL between the two calls leaves the temporary name.
+  HeldSignals held;
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = RandomName(temporaryTemplate_);
+    int linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself
+      linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno == EEXIST) continue;
+    if (linked != 0) Fail("cannot replace", path_, errno);
+    if (::rename(name.c_str(), target_.path.c_str()) != 0) {
+      int error = errno;
+      ::unlink(name.c_str());
+      Fail("cannot replace", path_, error);
+    }
+    return;
+  }
+  Fail("cannot replace", path_, EEXIST);
+}
+
+void OutputFile::Sync() {
+  if (direct_ || synced_) return;
+  if (::fsync(fd_) != 0) Fail("cannot write", path_, errno);
+  synced_ = true;
+}
+
+void OutputFile::Commit() {
+  if (direct_) {
+    // A device may not sync (EINVAL); what it was given is all it gets.
+    int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) Fail("cannot write to", path_, errno);
+    committed_ = true;
+    return;
+  }
+  Sync();
+  if (unnamed_) {
+    LinkAndRename();
+    committed_ = true;
+  }
+  int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) Fail("cannot write", path_, errno);
+  if (!unnamed_) {
+    HeldSignals held;
+    if (::rename(temporary_.c_str(), target_.path.c_str()) != 0)
+      Fail("cannot replace", path_, errno);
+    committed_ = true;
+    Unnote();
+  }
+  int directory = ::open(DirectoryOf(target_.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
+  }
+}
+
+}  // namespace de4writers

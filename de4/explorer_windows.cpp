@@ -86,7 +86,7 @@ fs::path NewFolderBeside(const fs::path &first) {
 
 int ExportAsCsv(const std::string &input, const std::string &output, RunContext &context) {
   Options options;
-  options.command = Command::Csv;
+  options.command = FindCommand("csv");
   options.inputs = {input};
   options.output = output;
   de4reader::SystemFiles files;
@@ -155,7 +155,7 @@ std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments,
   }
   int exitCode = kExitUsage;
   if (paths.empty()) {
-    std::fputs(HelpText(Command::None).c_str(), stdout);
+    std::fputs(HelpText(nullptr).c_str(), stdout);
   } else {
     try {
       exitCode = ExportDropped(paths, argv0);

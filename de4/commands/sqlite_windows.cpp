@@ -27,16 +27,24 @@ int RunSqlite(const Options &options, RunContext &) {
 
 }  // namespace
 
-const CommandSpec kSqliteCommand = {
-    .command = Command::Sqlite,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kSqliteCommand = {
     .name = "sqlite",
     .synopsis = "sqlite PATH... -o OUT.db",
     .summary = "not in this build: de4 sql --dialect sqlite PATH... | sqlite3 OUT.db",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table",
+                "--replace", "--busy-timeout"},
     .oneOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
     // Not required here, so that the command says what to do instead.
     .needsOutput = false,
     .outputName = "OUT.db",
     .utf8Output = [](const Options &) -> const char * { return "SQLite"; },
+    .handOff = true,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunSqlite,
 };
 

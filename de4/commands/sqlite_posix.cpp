@@ -112,15 +112,23 @@ int RunSqlite(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kSqliteCommand = {
-    .command = Command::Sqlite,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kSqliteCommand = {
     .name = "sqlite",
     .synopsis = "sqlite PATH... -o OUT.db",
     .summary = "one table per file, named after it, each in its own transaction",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table",
+                "--replace", "--busy-timeout"},
     .oneOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
     .needsOutput = true,
     .outputName = "OUT.db",
     .utf8Output = [](const Options &) -> const char * { return "SQLite"; },
+    .handOff = true,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunSqlite,
 };
 

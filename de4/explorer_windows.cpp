@@ -17,7 +17,6 @@
 #include "platform.h"
 #include "reader/system_files.h"
 #include "reader/utf8_paths.h"
-#include "signals.h"
 #include "writers/csv_writer.h"
 
 namespace de4cli {

@@ -27,15 +27,10 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(path);
   };
-  // Beside de4 (the build tree), then the library directory of the install
-  // that de4 sits in, wherever it was moved, then the one it was built for.
-  // On Windows the module goes beside de4.exe only.
+  // Beside de4 (the build tree), then where the platform installs it.
   std::string here = de4reader::ExecutableDirectory(argv0);
   if (!here.empty()) add(here);
-#ifndef _WIN32
-  if (!here.empty()) add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
-  add(DE4_INSTALL_LIBDIR);
-#endif
+  for (const std::string &directory : InstallLibraryDirectories(here)) add(directory);
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 

@@ -18,7 +18,6 @@
 #include "platform.h"
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
-#include "signals.h"
 #include "writers/output_file.h"
 
 using namespace de4cli;

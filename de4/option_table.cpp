@@ -4,6 +4,7 @@
 
 #include "cli_error.h"
 #include "form_jobs.h"
+#include "platform.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
@@ -126,30 +127,13 @@ std::vector<OptionSpec> MakeTable() {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
-      {"--encoding", "NAME", de4reader::kDefaultEncoding,
-#ifdef _WIN32
-       // Without iconv: the code pages of the tables only.
-       "code page of the stored texts (default {default}): a DOS or\nWindows code page that "
-       "de4 encodings ranks (cp850,\ncp866, cp1252, ...), auto for the one it ranks first,\nor "
-       "raw to pass the bytes through (not for json, sqlite,\nsql)",
-#else
-       "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
-       "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
-       "sqlite,\nsql)",
-#endif
+      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp,
        TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
        }},
-      {"--filter", "PATH", "",
-#ifdef _WIN32
-       "the filter module (default: de4filter.dll next to de4.exe)",
-#else
-       "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
-       "directory)",
-#endif
-       TakenBy::EveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
+      {"--filter", "PATH", "", kFilterHelp, TakenBy::EveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", TakenBy::EveryCommand,
        false, [](V, Options &o) { o.quiet = true; }},
       {"-h,--help", nullptr, "", "this text", TakenBy::EveryCommand, false,

@@ -1,11 +1,12 @@
-// de4 sqlite: one table per document in an SQLite database, each in its
-// own transaction; with --keep-going a form that cannot be read is passed
-// over and the other tables are written.
+// de4 sqlite on POSIX systems (platform.h): one table per document in an
+// SQLite database, each in its own transaction; with --keep-going a form
+// that cannot be read is passed over and the other tables are written.
 #include <filesystem>
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
+#include "de4/platform.h"
 #include "reader/document_reader.h"
 #include "reader/posix_files.h"
 #include "writers/output_file.h"
@@ -112,23 +113,10 @@ int RunSqlite(const Options &options, RunContext &context) {
 
 }  // namespace
 
-// Registered in de4/commands.cpp.
-extern const CommandSpec kSqliteCommand = {
-    .name = "sqlite",
-    .synopsis = "sqlite PATH... -o OUT.db",
+// Constant: the record (sqlite.cpp), made at start-up, reads it.
+constinit const SqliteBuild kSqliteBuild = {
     .summary = "one table per file, named after it, each in its own transaction",
-    .writesValues = true,
-    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table",
-                "--replace", "--busy-timeout"},
-    .oneOutput = true,
-    .blockPerForm = false,
-    .extension = nullptr,
     .needsOutput = true,
-    .outputName = "OUT.db",
-    .utf8Output = [](const Options &) -> const char * { return "SQLite"; },
-    .handOff = true,
-    .reportsColumnNames = false,
-    .outputTellsReading = false,
     .run = RunSqlite,
 };
 

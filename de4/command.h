@@ -1,8 +1,8 @@
 // de4's commands.  Each is a record in a file of its own (de4/commands/
 // NAME.cpp) that tells everything the command is: its name and usage, the
 // options it takes, how it runs over several forms, the file it writes per
-// form, and its run function.  commands.cpp registers them; nothing else
-// names a command.
+// form, what its export tells, and its run function.  commands.cpp
+// registers them; nothing else lists commands or asks which one runs.
 #ifndef DE4_CLI_COMMAND_H
 #define DE4_CLI_COMMAND_H
 

@@ -82,6 +82,7 @@ extern const CommandSpec kEncodingsCommand = {
     .synopsis = "encodings PATH... [--json]",
     .summary = "the code pages that could have written the texts of the forms, best "
                "first, with scores and samples",
+    // Its ranking passes damaged records over itself: no --skip-damaged.
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--json"},
     .oneOutput = true,

@@ -39,6 +39,7 @@ extern const CommandSpec kFieldsCommand = {
     .name = "fields",
     .synopsis = "fields PATH... [--json]",
     .summary = "name, display width, value type and precision of each field",
+    // It reads the definition, no records: no --limit.
     .writesValues = false,
     .options = {"--keep-going", "--json"},
     .oneOutput = false,

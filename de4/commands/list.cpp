@@ -171,6 +171,7 @@ extern const CommandSpec kListCommand = {
     .synopsis = "list PATH... [--json]",
     .summary = "one line per form: data file, fields, records, deleted records passed "
                "over, how reading ended",
+    // Every form is listed, also one that cannot be read: no --keep-going.
     .writesValues = false,
     .options = {"--limit", "--skip-damaged", "--json", "--jobs"},
     .oneOutput = true,

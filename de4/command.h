@@ -1,12 +1,15 @@
-// de4's commands.  Each lives in a file of its own (de4/commands/NAME.cpp)
-// with its usage and its run function; commands.cpp lists them.
+// de4's commands.  Each is a record in a file of its own (de4/commands/
+// NAME.cpp) that tells everything the command is: its name and usage, the
+// options it takes, how it runs over several forms, the file it writes per
+// form, what its export tells, and its run function.  commands.cpp
+// registers them; nothing else lists commands or asks which one runs.
 #ifndef DE4_CLI_COMMAND_H
 #define DE4_CLI_COMMAND_H
 
 #include <atomic>
-#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "options.h"
 #include "reader/filter_entries.h"
@@ -16,6 +19,7 @@ namespace de4cli {
 
 struct SharedOutput;  // export_run.h
 struct HeldOutput;    // export_run.h
+struct OptionSpec;    // option_table.h
 
 // What every command runs with: the filter and the decoder of the texts
 // (each form reads with a copy of its own), and the output that several
@@ -30,43 +34,58 @@ struct RunContext {
   const std::atomic<bool> *cancel = nullptr;
 };
 
+// Every member is given: a new command says each of these.
 struct CommandSpec {
-  Command command;
   const char *name;
   const char *synopsis;  // "csv PATH... [-o OUT]"
   const char *summary;   // one line of the help, without the full stop
-  // Reads every form into its one output itself (sqlite, sql, list); the
-  // others run once per form.
+
+  // The options it takes besides those of every command (option_table.h):
+  // the options of typed values when it writes values, and those its
+  // record names, by their long names, in any order (the help lists them in
+  // the table's).
+  bool writesValues;
+  std::vector<std::string_view> options;
+
+  // How it runs over several forms.  Reads every form into its one output
+  // itself (sqlite, sql, list, encodings); else it runs once per form, and
+  // several forms need --output-dir unless `blockPerForm`: each form's
+  // output a block of one output (info, fields).
   bool oneOutput;
-  bool needsOutput;      // -o is required
+  bool blockPerForm;
+  // The ending of each form's file with --output-dir ("NAME.csv"); null
+  // when the command takes no --output-dir.
+  const char *(*extension)(const Options &options);
+
+  bool needsOutput;        // -o is required
   const char *outputName;  // what -o names, for the messages ("OUT.db")
   // The name of an output whose texts must be UTF-8 ("JSON"), which
   // --encoding raw cannot give; null when raw bytes are fine.
   const char *(*utf8Output)(const Options &options);
+
+  // Reads on one thread and writes on another: worth it for a writer whose
+  // share of the work is large; one that writes little per record loses
+  // more to handing the records over than it gains.
+  bool handOff;
+  // What the export of a document (export_run.h) tells on stderr besides:
+  // each field whose column is not its own name (the JSON keys); none of
+  // the closing lines that -q leaves out, since the output itself tells
+  // how reading went.
+  bool reportsColumnNames;
+  bool outputTellsReading;
+
   // Runs the command; returns the exit code, throws CliError or
   // de4reader::Error.
   int (*run)(const Options &options, RunContext &context);
 };
 
-// One in each file of de4/commands.
-extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand,
-    kTsvCommand, kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
-
 // Every command, in the order the help lists them.
 std::span<const CommandSpec *const> Commands();
 // Null when `name` is no command.
 const CommandSpec *FindCommand(std::string_view name);
-const CommandSpec &SpecOf(Command command);
 
-// A set of commands: the ones an option serves.
-using CommandSet = uint32_t;
-constexpr CommandSet SetOf(Command command) { return 1u << static_cast<unsigned>(command); }
-constexpr CommandSet SetOf(std::initializer_list<Command> commands) {
-  CommandSet set = 0;
-  for (Command c : commands) set |= SetOf(c);
-  return set;
-}
-constexpr bool Serves(CommandSet set, Command command) { return (set & SetOf(command)) != 0; }
+// Whether `command` takes `option`.
+bool Takes(const CommandSpec &command, const OptionSpec &option);
 
 }  // namespace de4cli
 

@@ -99,9 +99,9 @@ void CheckTogether(const Options &options, const CommandSpec &command,
 
 }  // namespace
 
-std::string HelpText(Command command) {
+std::string HelpText(const CommandSpec *command) {
   std::string text;
-  if (command == Command::None) {
+  if (command == nullptr) {
     text =
         "usage: de4 [options] COMMAND PATH... [options]\n"
         "       de4 --version\n"
@@ -124,10 +124,10 @@ std::string HelpText(Command command) {
     text += kExitCodes;
     return text;
   }
-  const CommandSpec &c = SpecOf(command);
-  text = "usage: de4 " + std::string(c.synopsis) + " [options]\n\n" + c.summary + ".\n\noptions:\n";
+  text = "usage: de4 " + std::string(command->synopsis) + " [options]\n\n" + command->summary +
+         ".\n\noptions:\n";
   for (const OptionSpec &option : OptionTable())
-    if (Serves(option.commands, command)) text += HelpLines(option);
+    if (Takes(*command, option)) text += HelpLines(option);
   text += "\n";
   text += kExitCodes;
   return text;
@@ -149,13 +149,13 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
     else
       app.add_flag(table[i].names, given[i].flag);
   }
-  std::vector<std::pair<Command, CLI::App *>> commands;
+  std::vector<std::pair<const CommandSpec *, CLI::App *>> commands;
   for (const CommandSpec *c : Commands()) {
     CLI::App *sub = app.add_subcommand(c->name, c->summary);
     sub->set_help_flag();
     sub->fallthrough();
     sub->add_option("files", options.inputs);
-    commands.emplace_back(c->command, sub);
+    commands.emplace_back(c, sub);
   }
   app.require_subcommand(0, 1);
 
@@ -180,17 +180,17 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
     if (given[i].any() && (name == "--version" || name == "--help")) table[i].apply("", options);
   }
   if (options.version || options.help) return options;
-  if (options.command == Command::None) {
+  if (options.command == nullptr) {
     if (!app.remaining().empty()) Usage("unknown command '" + app.remaining().front() + "'");
     Usage("no command given");
   }
-  const CommandSpec &command = SpecOf(options.command);
+  const CommandSpec &command = *options.command;
   const std::string name = command.name;
   if (options.inputs.empty()) Usage(name + " needs a FILE.DBS or a directory of them");
   if (command.needsOutput && !WasGiven(given, "--output"))
     Usage(name + " needs -o " + command.outputName);
   for (std::size_t i = 0; i < table.size(); ++i)
-    if (given[i].any() && !Serves(table[i].commands, options.command))
+    if (given[i].any() && !Takes(command, table[i]))
       Usage(LongName(table[i]) + " is not an option of " + name);
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!given[i].values.empty()) {

@@ -13,8 +13,8 @@ namespace de4cli {
 // Throws CliError (usage) for a command line de4 cannot follow.
 Options ParseCommandLine(const std::vector<std::string> &arguments);
 
-// The help text of `command` (Command::None: de4 as a whole).
-std::string HelpText(Command command);
+// The help text of `command` (null: de4 as a whole).
+std::string HelpText(const CommandSpec *command);
 
 }  // namespace de4cli
 

@@ -1,12 +1,28 @@
+#include <algorithm>
+
 #include "command.h"
+#include "option_table.h"
 
 namespace de4cli {
+
+// The registration table: every command, in the order the help lists
+// them.  Each record is defined in its own file, de4/commands/NAME.cpp.
+extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand,
+    kTsvCommand, kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
 
 namespace {
 
 constexpr const CommandSpec *kCommands[] = {
-    &kListCommand, &kInfoCommand,  &kFieldsCommand, &kShowCommand,   &kCsvCommand,
-    &kTsvCommand,  &kJsonCommand,  &kSqliteCommand, &kSqlCommand,    &kEncodingsCommand,
+    &kListCommand,
+    &kInfoCommand,
+    &kFieldsCommand,
+    &kShowCommand,
+    &kCsvCommand,
+    &kTsvCommand,
+    &kJsonCommand,
+    &kSqliteCommand,
+    &kSqlCommand,
+    &kEncodingsCommand,
 };
 
 }  // namespace
@@ -19,10 +35,15 @@ const CommandSpec *FindCommand(std::string_view name) {
   return nullptr;
 }
 
-const CommandSpec &SpecOf(Command command) {
-  for (const CommandSpec *c : kCommands)
-    if (c->command == command) return *c;
-  return *kCommands[0];
+bool Takes(const CommandSpec &command, const OptionSpec &option) {
+  switch (option.takenBy) {
+    case TakenBy::Program: return false;
+    case TakenBy::EveryCommand: return true;
+    case TakenBy::ValueWriters: return command.writesValues;
+    case TakenBy::ItsCommands: break;
+  }
+  return std::find(command.options.begin(), command.options.end(), LongName(option)) !=
+         command.options.end();
 }
 
 }  // namespace de4cli

@@ -17,7 +17,6 @@
 #include "platform.h"
 #include "reader/system_files.h"
 #include "reader/utf8_paths.h"
-#include "signals.h"
 #include "writers/csv_writer.h"
 
 namespace de4cli {
@@ -86,7 +85,7 @@ fs::path NewFolderBeside(const fs::path &first) {
 
 int ExportAsCsv(const std::string &input, const std::string &output, RunContext &context) {
   Options options;
-  options.command = Command::Csv;
+  options.command = FindCommand("csv");
   options.inputs = {input};
   options.output = output;
   de4reader::SystemFiles files;
@@ -155,7 +154,7 @@ std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments,
   }
   int exitCode = kExitUsage;
   if (paths.empty()) {
-    std::fputs(HelpText(Command::None).c_str(), stdout);
+    std::fputs(HelpText(nullptr).c_str(), stdout);
   } else {
     try {
       exitCode = ExportDropped(paths, argv0);

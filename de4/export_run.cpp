@@ -27,15 +27,10 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(path);
   };
-  // Beside de4 (the build tree), then the library directory of the install
-  // that de4 sits in, wherever it was moved, then the one it was built for.
-  // On Windows the module goes beside de4.exe only.
+  // Beside de4 (the build tree), then where the platform installs it.
   std::string here = de4reader::ExecutableDirectory(argv0);
   if (!here.empty()) add(here);
-#ifndef _WIN32
-  if (!here.empty()) add(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
-  add(DE4_INSTALL_LIBDIR);
-#endif
+  for (const std::string &directory : InstallLibraryDirectories(here)) add(directory);
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 
@@ -90,13 +85,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   exportOptions.cancel = cancel;
-  // json, sql and sqlite read on one thread and write on another: their
-  // writers' share of the work is large enough to gain from it.  csv and
-  // tsv write so little per record that handing the records over costs
-  // their read more than it takes off it; info, show and list write less.
-  const Command command = options.command;
-  exportOptions.handOff =
-      command == Command::Json || command == Command::Sql || command == Command::Sqlite;
+  exportOptions.handOff = options.command->handOff;
   return exportOptions;
 }
 
@@ -129,7 +118,8 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
   ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info());
   pipeline.Survey();
-  if (options.command == Command::Json) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
+  if (options.command->reportsColumnNames)
+    ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   std::unique_ptr<OutputDestination> destination;
   if (context.shared == nullptr) destination = std::make_unique<OutputDestination>(options.output);
   const OutputDestination &output = destination ? *destination : context.shared->destination;
@@ -159,7 +149,7 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
     destination->Complete();
   }
   return ReportExport(pipeline.info(), outcome,
-                      options.quiet || options.command == Command::Info);
+                      options.quiet || options.command->outputTellsReading);
 }
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {

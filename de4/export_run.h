@@ -1,6 +1,6 @@
 // What the commands share: the filter module found, the output a command
 // writes to, the export options made of the command line, and the one run
-// of info, show, csv, tsv and json: one document into one writer.
+// of the commands that write a document with one writer (info, csv, ...).
 #ifndef DE4_CLI_EXPORT_RUN_H
 #define DE4_CLI_EXPORT_RUN_H
 
@@ -95,8 +95,10 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet);
 
-// info, show, csv, tsv, json: the one FILE.DBS into the writer `makeWriter`
-// makes for the output, which appears only once the read is done.
+// The one FILE.DBS into the writer `makeWriter` makes for the output, which
+// appears only once the read is done; the command's record tells what else
+// its export does (CommandSpec: handOff, reportsColumnNames,
+// outputTellsReading).
 using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
 int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
                    const WriterMaker &makeWriter);

@@ -1,14 +1,6 @@
 #include "form_jobs.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,26 +12,15 @@
 #include <vector>
 
 #include "messages.h"
-#include "signals.h"
+#include "platform.h"
 
 namespace de4cli {
 
 namespace {
 
-// The cores this process may run on (taskset, a container's share, the
-// process's affinity on Windows), as nproc counts them.
+// The cores this process may run on (platform.h), else the machine's.
 unsigned Cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    return std::max(1u, static_cast<unsigned>(CPU_COUNT(&set)));
-#elif defined(_WIN32)
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
-    return static_cast<unsigned>(std::popcount(static_cast<uintptr_t>(process)));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, AllowedCores().value_or(std::thread::hardware_concurrency()));
 }
 
 }  // namespace

@@ -79,22 +79,12 @@ void FormFailures::Close(bool quiet) const {
 
 namespace {
 
-// The file name ending of `command`'s output.
-std::string ExtensionOf(const Options &options) {
-  switch (options.command) {
-    case Command::Csv: return ".csv";
-    case Command::Tsv: return ".tsv";
-    case Command::Json: return options.lines ? ".jsonl" : ".json";
-    default: return ".txt";
-  }
-}
-
 // Each form into a file of its own below --output-dir.
 int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
                      RunContext &context) {
-  const CommandSpec &command = SpecOf(options.command);
+  const CommandSpec &command = *options.command;
   const fs::path top = PathFromUtf8(*options.outputDir);
-  const std::string extension = ExtensionOf(options);
+  const std::string extension = command.extension(options);
   std::vector<std::string> wanted;
   for (const Form &form : forms) {
     const std::string stem = Utf8FromPath(PathFromUtf8(form.path).stem());
@@ -188,11 +178,11 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
   return failures.exitCode();
 }
 
-// info and fields: one block per form into one output; fields --json makes
-// an array of them.
+// One block per form into one output (CommandSpec::blockPerForm); with
+// --json an array of them.
 int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
                      RunContext &context) {
-  const CommandSpec &command = SpecOf(options.command);
+  const CommandSpec &command = *options.command;
   const bool array = options.json;
   OutputDestination destination(options.output);
   SharedOutput shared{destination, array ? ",\n" : "\n"};
@@ -219,7 +209,7 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
 }  // namespace
 
 int RunCommand(const Options &options, RunContext &context) {
-  const CommandSpec &command = SpecOf(options.command);
+  const CommandSpec &command = *options.command;
   const std::vector<Form> forms = FindForms(options.inputs, options.recursive);
   const std::string count = std::to_string(forms.size());
   if (forms.size() > 1 && options.dataFile)
@@ -231,7 +221,7 @@ int RunCommand(const Options &options, RunContext &context) {
   all.inputs = PathsOf(forms);
   if (command.oneOutput) return command.run(all, context);
   if (options.outputDir) return RunIntoDirectory(all, forms, context);
-  if (forms.size() > 1 && options.command != Command::Info && options.command != Command::Fields)
+  if (forms.size() > 1 && !command.blockPerForm)
     Usage(std::string(command.name) + " with " + count +
           " forms needs --output-dir DIR (one file per form)");
   if (forms.size() > 1 || options.keepGoing) {

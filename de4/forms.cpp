@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli_error.h"
+#include "platform.h"
 #include "reader/unique_names.h"
 #include "reader/utf8_paths.h"
 
@@ -27,18 +28,9 @@ bool IsDefinitionName(const fs::path &path) {
 }
 
 // `name` inside `directory`, which is as the command line gave it: joined
-// with the separator it uses (on Windows \ when it holds one, else /, as
-// on POSIX systems), so that the names de4 shows are alike everywhere.
+// with the separator it uses (platform.h).
 std::string Inside(const std::string &directory, const std::string &name) {
-#ifdef _WIN32
-  const char separator = directory.find('\\') != std::string::npos ? '\\' : '/';
-  const bool ends = !directory.empty() && (directory.back() == '/' || directory.back() == '\\' ||
-                                           directory.back() == ':');
-#else
-  const char separator = '/';
-  const bool ends = !directory.empty() && directory.back() == '/';
-#endif
-  return ends ? directory + name : directory + separator + name;
+  return directory + SeparatorAfter(directory) + name;
 }
 
 void AddFormsOf(const std::string &directory, const std::string &below, bool recursive,

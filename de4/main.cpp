@@ -18,7 +18,6 @@
 #include "platform.h"
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
-#include "signals.h"
 #include "writers/output_file.h"
 
 using namespace de4cli;
@@ -70,7 +69,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "de4: %s\n", error.what());
     if (error.exitCode() == kExitUsage && arguments.empty())
-      std::fputs(HelpText(Command::None).c_str(), stderr);
+      std::fputs(HelpText(nullptr).c_str(), stderr);
     return error.exitCode();
   } catch (const de4reader::Error &error) {
     std::fflush(stdout);

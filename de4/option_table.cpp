@@ -4,25 +4,12 @@
 
 #include "cli_error.h"
 #include "form_jobs.h"
+#include "platform.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
 
 namespace {
-
-constexpr CommandSet kEveryCommand =
-    SetOf({Command::List, Command::Info, Command::Fields, Command::Show, Command::Csv,
-           Command::Tsv, Command::Json, Command::Sqlite, Command::Sql, Command::Encodings});
-// The commands that read records, those that write them, and those that
-// write their values.  encodings reads every field's texts and passes
-// damaged records over.
-constexpr CommandSet kRecordCommands = kEveryCommand & ~SetOf(Command::Fields);
-constexpr CommandSet kWritingCommands =
-    kRecordCommands & ~SetOf({Command::List, Command::Encodings});
-constexpr CommandSet kValueCommands = kWritingCommands & ~SetOf(Command::Info);
-// The commands that write one file per form with --output-dir.
-constexpr CommandSet kFileCommands =
-    SetOf({Command::Show, Command::Csv, Command::Tsv, Command::Json});
 
 // "mdy, dmy or ymd", the default marked when `markDefault`.
 std::string DateOrderChoices(bool markDefault) {
@@ -55,11 +42,11 @@ std::vector<OptionSpec> MakeTable() {
       {"--json", nullptr, "",
        "JSON: each form's fields as an object (fields), each form\nas an object (list), an "
        "array of them for several forms;\nthe ranking as an array (encodings)",
-       SetOf({Command::Fields, Command::List, Command::Encodings}), true, [](V, Options &o) { o.json = true; }},
+       TakenBy::ItsCommands, true, [](V, Options &o) { o.json = true; }},
       {"--output-dir", "DIR", "",
        "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "
        ".jsonl (--lines) or .txt;\nneeded with several forms",
-       kFileCommands, true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          if (v.empty()) Usage("--output-dir needs a directory");
          o.outputDir = v;
@@ -67,47 +54,47 @@ std::vector<OptionSpec> MakeTable() {
       {"-j,--jobs", "N", "",
        "work on N forms at once (1 to 256; default: one per\ncore); the files, messages and "
        "exit code are those of\n-j 1",
-       kFileCommands | SetOf(Command::List), true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          o.jobs = WholeNumber<unsigned>(v, 1, kMostJobs);
          if (!o.jobs)
            Usage("-j takes a number of forms from 1 to " + std::to_string(kMostJobs) + ", not '" +
                  v + "'");
        }},
-      {"--lines", nullptr, "", "JSON Lines: one object a line", SetOf(Command::Json), true,
+      {"--lines", nullptr, "", "JSON Lines: one object a line", TakenBy::ItsCommands, true,
        [](V, Options &o) { o.lines = true; }},
       {"--delimiter", "C", ",", "separate fields by C (one character) instead of {default}",
-       SetOf(Command::Csv), true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          if (v.size() != 1 || v[0] == '"' || v[0] == '\r' || v[0] == '\n')
            Usage("--delimiter takes one character other than a quote or a line break");
          o.delimiter = v[0];
        }},
       {"--bom", nullptr, "", "the UTF-8 byte order mark first, for spreadsheet programs",
-       SetOf(Command::Csv), true, [](V, Options &o) { o.bom = true; }},
-      {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", SetOf(Command::Csv),
+       TakenBy::ItsCommands, true, [](V, Options &o) { o.bom = true; }},
+      {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", TakenBy::ItsCommands,
        true,
        [](V v, Options &o) {
          if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
          o.crlf = v == "crlf";
        }},
-      {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
+      {"--no-header", nullptr, "", "no line of field names", TakenBy::ItsCommands,
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
        "write a missing value as TEXT (a text that reads the\nsame is quoted); TEXT may not "
        "hold the delimiter, a quote\nor a line break",
-       SetOf(Command::Csv), true, [](V v, Options &o) { o.nullText = v; }},
+       TakenBy::ItsCommands, true, [](V v, Options &o) { o.nullText = v; }},
       {"--dialect", "NAME", "postgresql",
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
        "(INSERT statements,\nfor the sqlite3 shell)",
-       SetOf(Command::Sql), true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          if (v != "postgresql" && v != "sqlite")
            Usage("--dialect is postgresql or sqlite, not '" + v + "'");
          o.postgresql = v == "postgresql";
        }},
       {"--table", "NAME", "", "the table's name (one FILE.DBS only; default: its stem)",
-       SetOf({Command::Sqlite, Command::Sql}), true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          if (v.empty()) Usage("--table needs a name");
          o.table = v;
@@ -115,19 +102,19 @@ std::vector<OptionSpec> MakeTable() {
       {"--replace", nullptr, "",
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
-       SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+       TakenBy::ItsCommands, true, [](V, Options &o) { o.replace = true; }},
       {"--busy-timeout", "MS", "5000",
        "wait up to MS milliseconds for a lock another program\nholds on the database "
        "(default {default}); then fail",
-       SetOf(Command::Sqlite), true,
+       TakenBy::ItsCommands, true,
        [](V v, Options &o) {
          std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
          if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
          o.busyTimeoutMs = *ms;
        }},
-      {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
+      {"--schema-only", nullptr, "", "only CREATE TABLE", TakenBy::ItsCommands, true,
        [](V, Options &o) { o.schemaOnly = true; }},
-      {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
+      {"--data-only", nullptr, "", "only the rows, into tables that exist", TakenBy::ItsCommands,
        true, [](V, Options &o) { o.dataOnly = true; }},
 
       // Of every command.
@@ -135,92 +122,75 @@ std::vector<OptionSpec> MakeTable() {
        "write to OUT instead of standard output (- is standard\noutput); a file appears only "
        "when complete (written\nbeside it, then renamed; a link's file is replaced), a\n"
        "device or FIFO is written to directly",
-       kEveryCommand, false,
+       TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
-      {"--encoding", "NAME", de4reader::kDefaultEncoding,
-#ifdef _WIN32
-       // Without iconv: the code pages of the tables only.
-       "code page of the stored texts (default {default}): a DOS or\nWindows code page that "
-       "de4 encodings ranks (cp850,\ncp866, cp1252, ...), auto for the one it ranks first,\nor "
-       "raw to pass the bytes through (not for json, sqlite,\nsql)",
-#else
-       "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
-       "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
-       "sqlite,\nsql)",
-#endif
-       kEveryCommand, false,
+      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp,
+       TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
        }},
-      {"--filter", "PATH", "",
-#ifdef _WIN32
-       "the filter module (default: de4filter.dll next to de4.exe)",
-#else
-       "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
-       "directory)",
-#endif
-       kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
-      {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,
-       [](V, Options &o) { o.quiet = true; }},
-      {"-h,--help", nullptr, "", "this text", kEveryCommand, false,
+      {"--filter", "PATH", "", kFilterHelp, TakenBy::EveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
+      {"-q,--quiet", nullptr, "", "only data and errors on the terminal", TakenBy::EveryCommand,
+       false, [](V, Options &o) { o.quiet = true; }},
+      {"-h,--help", nullptr, "", "this text", TakenBy::EveryCommand, false,
        [](V, Options &o) { o.help = true; }},
       {"-r,--recursive", nullptr, "",
        "a directory stands for its forms and those of the\ndirectories below it (mirrored by "
        "--output-dir)",
-       kEveryCommand, false, [](V, Options &o) { o.recursive = true; }},
+       TakenBy::EveryCommand, false, [](V, Options &o) { o.recursive = true; }},
       {"--keep-going", nullptr, "",
        "pass over a form that cannot be read (said on stderr)\nand write the others; the exit "
        "code is still the\nfirst failure's",
-       kEveryCommand & ~SetOf(Command::List), false, [](V, Options &o) { o.keepGoing = true; }},
+       TakenBy::ItsCommands, false, [](V, Options &o) { o.keepGoing = true; }},
       {"--data", "FILE", "",
        "the data file, named outright (one FILE.DBS only;\ndefault: NAME.dbm beside it, in "
        "any case)",
-       kEveryCommand, false,
+       TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--data needs a file name");
          o.dataFile = v;
        }},
 
       // Of the commands that read records.
-      {"--limit", "N", "", "only the first N records", kRecordCommands, false,
+      {"--limit", "N", "", "only the first N records", TakenBy::ItsCommands, false,
        [](V v, Options &o) {
          o.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
          if (!o.limit) Usage("--limit takes a number of records, not '" + v + "'");
        }},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
-       kWritingCommands, false,
+       TakenBy::ItsCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
          o.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
-       kRecordCommands & ~SetOf(Command::Encodings), false,
+       TakenBy::ItsCommands, false,
        [](V, Options &o) { o.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
        "dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\ndate and time in "
        "PostgreSQL); default: the texts as {default}",
-       kValueCommands, false,
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          if (v != "iso" && v != "stored") Usage("--dates is iso or stored, not '" + v + "'");
          o.isoDates = v == "iso";
        }},
       {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
-       "how a stored date reads: " + DateOrderChoices(true), kValueCommands, false,
+       "how a stored date reads: " + DateOrderChoices(true), TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          if (!de4typed::ParseDateOrder(v, &o.dates.order))
            Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
        }},
       {"--century-pivot", "NN", std::to_string(de4typed::kDefaultCenturyPivot),
        "two-digit years below NN are 20NN, the others 19NN\n(default {default})",
-       kValueCommands, false,
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          std::optional<int> pivot = WholeNumber<int>(v, 0, de4typed::kMaxCenturyPivot);
          if (!pivot)
@@ -231,7 +201,7 @@ std::vector<OptionSpec> MakeTable() {
       {"--numbers", "ieee", "stored",
        "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
        "digits",
-       kValueCommands, false,
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
          o.ieeeNumbers = v == "ieee";
@@ -240,7 +210,7 @@ std::vector<OptionSpec> MakeTable() {
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
        "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
        "or\nhex (stored bytes); repeatable",
-       kValueCommands, false,
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          const std::size_t equals = v.rfind('=');
          de4typed::ColumnKind kind{};
@@ -252,12 +222,12 @@ std::vector<OptionSpec> MakeTable() {
        },
        true},
       {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
-       kValueCommands, false, [](V, Options &o) { o.trim = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.trim = true; }},
       {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
-       kValueCommands, false, [](V, Options &o) { o.blankNull = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.blankNull = true; }},
       {"--names", "STYLE", "as-is",
        "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
-       kValueCommands, false,
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          if (!de4reader::ParseNameStyle(v, &o.names))
            Usage("--names is as-is, lower or snake, not '" + v + "'");
@@ -265,11 +235,11 @@ std::vector<OptionSpec> MakeTable() {
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",
-       kValueCommands, false, [](V, Options &o) { o.strict = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.strict = true; }},
 
       // Of de4 itself.
-      {"--version", nullptr, "", "de4's version and the filter module's build", 0, false,
-       [](V, Options &o) { o.version = true; }},
+      {"--version", nullptr, "", "de4's version and the filter module's build", TakenBy::Program,
+       false, [](V, Options &o) { o.version = true; }},
   };
 }
 

@@ -1,17 +1,26 @@
 // Every option of de4, once: its names, its value, its default, its help
-// and the commands it serves.  The parser (command_line.cpp) and the help
+// and which commands take it.  The parser (command_line.cpp) and the help
 // texts are made from this table, and the man page is checked against the
-// help, so a new option is one more row.
+// help, so a new option is one more row (and, when it is a command's own,
+// its name in the records of the commands that take it).
 #ifndef DE4_CLI_OPTION_TABLE_H
 #define DE4_CLI_OPTION_TABLE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "command.h"
 #include "options.h"
 
 namespace de4cli {
+
+// Which commands take an option.
+enum class TakenBy : uint8_t {
+  Program,           // none: it is de4's own (--version)
+  EveryCommand,      // -o, --encoding, ...
+  ValueWriters,      // the commands that write typed values (CommandSpec::writesValues)
+  ItsCommands,       // the commands whose record names it (CommandSpec::options)
+};
 
 struct OptionSpec {
   const char *names;  // as CLI11 takes them: "-o,--output"
@@ -22,7 +31,7 @@ struct OptionSpec {
   // The help's lines, '\n' between them, as --help shows them beside the
   // names.
   std::string help;
-  CommandSet commands;  // the commands it serves; none: de4 itself (--version)
+  TakenBy takenBy;
   // Listed by the help of its commands only, not by de4's own.
   bool ofCommand;
   // Takes the value ("" for a flag) into `options`; throws CliError

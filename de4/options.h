@@ -15,10 +15,10 @@
 
 namespace de4cli {
 
-enum class Command : uint8_t { None, List, Info, Fields, Show, Csv, Tsv, Json, Sqlite, Sql, Encodings };
+struct CommandSpec;  // command.h
 
 struct Options {
-  Command command = Command::None;
+  const CommandSpec *command = nullptr;   // none: de4 itself (--help, --version)
   std::vector<std::string> inputs;        // the definition files and directories of them
   std::optional<std::string> output;      // -o
   std::optional<std::string> outputDir;   // show, csv, tsv, json --output-dir

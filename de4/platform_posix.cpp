@@ -1,4 +1,11 @@
+// de4 on POSIX systems: the arguments and standard streams as they come,
+// the cores of the process's affinity (on Linux), the install's library
+// directory and iconv's code pages.
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "platform.h"
 
@@ -16,5 +23,32 @@ bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 std::optional<int> RunFromExplorer(const std::vector<std::string> &, const char *) {
   return std::nullopt;
 }
+
+std::optional<unsigned> AllowedCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::nullopt;
+}
+
+std::vector<std::string> InstallLibraryDirectories(const std::string &here) {
+  std::vector<std::string> directories;
+  if (!here.empty()) directories.push_back(here + "/../" + DE4_INSTALL_RELATIVE_LIBDIR);
+  directories.push_back(DE4_INSTALL_LIBDIR);
+  return directories;
+}
+
+const char *SeparatorAfter(const std::string &directory) {
+  return !directory.empty() && directory.back() == '/' ? "" : "/";
+}
+
+const char *const kEncodingHelp =
+    "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
+    "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
+    "sqlite,\nsql)";
+const char *const kFilterHelp =
+    "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
+    "directory)";
 
 }  // namespace de4cli

@@ -1,11 +1,15 @@
 // de4 on Windows: the wide command line, binary standard streams, and
 // consoles that show UTF-8 as characters: a stream that is a console is
-// replaced by a pipe whose bytes a thread writes with WriteConsoleW.
+// replaced by a pipe whose bytes a thread writes with WriteConsoleW.  The
+// cores of the process's affinity, the module beside de4.exe, paths that
+// may use \ and the code pages of the tables.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -121,5 +125,29 @@ StandardStreams::~StandardStreams() {
 }
 
 bool StderrIsTerminal() { return stderrIsConsole; }
+
+std::optional<unsigned> AllowedCores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<unsigned>(std::popcount(static_cast<uintptr_t>(process)));
+  return std::nullopt;
+}
+
+std::vector<std::string> InstallLibraryDirectories(const std::string &) { return {}; }
+
+const char *SeparatorAfter(const std::string &directory) {
+  if (!directory.empty() &&
+      (directory.back() == '/' || directory.back() == '\\' || directory.back() == ':'))
+    return "";
+  return directory.find('\\') != std::string::npos ? "\\" : "/";
+}
+
+// Without iconv: the code pages of the tables only.
+const char *const kEncodingHelp =
+    "code page of the stored texts (default {default}): a DOS or\nWindows code page that "
+    "de4 encodings ranks (cp850,\ncp866, cp1252, ...), auto for the one it ranks first,\nor "
+    "raw to pass the bytes through (not for json, sqlite,\nsql)";
+const char *const kFilterHelp = "the filter module (default: de4filter.dll next to de4.exe)";
 
 }  // namespace de4cli

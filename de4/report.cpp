@@ -4,8 +4,8 @@
 
 #include "cli_error.h"
 #include "messages.h"
+#include "platform.h"
 #include "reader/read_end.h"
-#include "signals.h"
 
 namespace de4cli {
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "signals.h"
+#include "platform.h"
 #include "writers/output_file.h"
 
 namespace de4cli {

@@ -21,15 +21,23 @@ int RunCsv(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kCsvCommand = {
-    .command = Command::Csv,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kCsvCommand = {
     .name = "csv",
     .synopsis = "csv PATH... [-o OUT | --output-dir DIR]",
     .summary = "RFC 4180 CSV; NULL is an empty field, the empty text \"\"",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir",
+                "--jobs", "--delimiter", "--bom", "--line-end", "--no-header", "--null"},
     .oneOutput = false,
+    .blockPerForm = false,
+    .extension = [](const Options &) { return ".csv"; },
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,
+    .handOff = false,  // it writes too little per record
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunCsv,
 };
 

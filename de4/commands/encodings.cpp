@@ -76,16 +76,24 @@ int RunEncodings(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kEncodingsCommand = {
-    .command = Command::Encodings,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kEncodingsCommand = {
     .name = "encodings",
     .synopsis = "encodings PATH... [--json]",
     .summary = "the code pages that could have written the texts of the forms, best "
                "first, with scores and samples",
+    // Its ranking passes damaged records over itself: no --skip-damaged.
+    .writesValues = false,
+    .options = {"--keep-going", "--limit", "--json"},
     .oneOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,
+    .handOff = false,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunEncodings,
 };
 

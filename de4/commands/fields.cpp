@@ -34,17 +34,25 @@ int RunFields(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kFieldsCommand = {
-    .command = Command::Fields,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kFieldsCommand = {
     .name = "fields",
     .synopsis = "fields PATH... [--json]",
     .summary = "name, display width, value type and precision of each field",
+    // It reads the definition, no records: no --limit.
+    .writesValues = false,
+    .options = {"--keep-going", "--json"},
     .oneOutput = false,
+    .blockPerForm = true,
+    .extension = nullptr,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = [](const Options &options) -> const char * {
       return options.json ? "JSON" : nullptr;
     },
+    .handOff = false,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunFields,
 };
 

@@ -15,16 +15,23 @@ int RunInfo(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kInfoCommand = {
-    .command = Command::Info,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kInfoCommand = {
     .name = "info",
     .synopsis = "info PATH...",
     .summary = "the format, the fields, the data file, records delivered and deleted, and "
                "where and why reading ended",
+    .writesValues = false,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns"},
     .oneOutput = false,
+    .blockPerForm = true,
+    .extension = nullptr,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,
+    .handOff = false,
+    .reportsColumnNames = false,
+    .outputTellsReading = true,
     .run = RunInfo,
 };
 

@@ -17,15 +17,23 @@ int RunJson(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kJsonCommand = {
-    .command = Command::Json,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kJsonCommand = {
     .name = "json",
     .synopsis = "json PATH... [--lines] [-o OUT | --output-dir DIR]",
     .summary = "an array of objects (or JSON Lines); NULL is null",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir",
+                "--jobs", "--lines"},
     .oneOutput = false,
+    .blockPerForm = false,
+    .extension = [](const Options &options) { return options.lines ? ".jsonl" : ".json"; },
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = [](const Options &) -> const char * { return "JSON"; },
+    .handOff = true,
+    .reportsColumnNames = true,
+    .outputTellsReading = false,
     .run = RunJson,
 };
 

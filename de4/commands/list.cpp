@@ -165,18 +165,26 @@ int RunList(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kListCommand = {
-    .command = Command::List,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kListCommand = {
     .name = "list",
     .synopsis = "list PATH... [--json]",
     .summary = "one line per form: data file, fields, records, deleted records passed "
                "over, how reading ended",
+    // Every form is listed, also one that cannot be read: no --keep-going.
+    .writesValues = false,
+    .options = {"--limit", "--skip-damaged", "--json", "--jobs"},
     .oneOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = [](const Options &options) -> const char * {
       return options.json ? "JSON" : nullptr;
     },
+    .handOff = false,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunList,
 };
 

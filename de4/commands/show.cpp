@@ -15,15 +15,23 @@ int RunShow(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kShowCommand = {
-    .command = Command::Show,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kShowCommand = {
     .name = "show",
     .synopsis = "show PATH... [--output-dir DIR]",
     .summary = "the records as a table",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir",
+                "--jobs"},
     .oneOutput = false,
+    .blockPerForm = false,
+    .extension = [](const Options &) { return ".txt"; },
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,
+    .handOff = false,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunShow,
 };
 

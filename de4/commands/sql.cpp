@@ -66,16 +66,24 @@ int RunSql(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kSqlCommand = {
-    .command = Command::Sql,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kSqlCommand = {
     .name = "sql",
     .synopsis = "sql PATH... [-o OUT.sql]",
     .summary = "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
                "transaction",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--dialect",
+                "--table", "--schema-only", "--data-only"},
     .oneOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
     .needsOutput = false,
     .outputName = "OUT.sql",
     .utf8Output = [](const Options &) -> const char * { return "SQL"; },
+    .handOff = true,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunSql,
 };
 

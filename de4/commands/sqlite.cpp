@@ -1,127 +1,32 @@
-// de4 sqlite: one table per document in an SQLite database, each in its
-// own transaction; with --keep-going a form that cannot be read is passed
-// over and the other tables are written.
-#include <filesystem>
-
-#include "de4/cli_error.h"
-#include "de4/export_run.h"
-#include "de4/form_run.h"
-#include "reader/document_reader.h"
-#include "reader/system_files_posix.h"
-#include "writers/output_file.h"
-#include "writers/sql_writer.h"
-#include "writers/sqlite_writer.h"
+// de4 sqlite: one table per file in an SQLite database (-o), named after
+// it.  What the command does is the platform's (platform.h): POSIX systems
+// write the database (sqlite_posix.cpp); Windows builds, which have no
+// SQLite, say what does the same (sqlite_windows.cpp).
+#include "de4/command.h"
+#include "de4/platform.h"
 
 namespace de4cli {
 
-namespace {
-
-constexpr de4typed::Target kSqliteValues{de4typed::kSqliteTarget, "SQLite"};
-
-// The database -o names, with its links followed: a regular file or a
-// free name.  SQLite writes in place and beside it (its journal), which a
-// device or a FIFO cannot hold.
-de4writers::OutputTarget DatabaseTarget(const Options &options) {
-  const std::string &given = *options.output;
-  if (given == "-")
-    throw CliError(kExitUsage, "sqlite writes a database file, not standard output: -o names it "
-                               "(de4 sql writes a dump to standard output)");
-  const de4writers::OutputTarget target = de4writers::ExamineOutput(given);
-  de4writers::RefuseUnwritable(target, given);
-  using Kind = de4writers::OutputTarget::Kind;
-  if (target.kind == Kind::Device || target.kind == Kind::Fifo)
-    throw CliError(kExitFailure,
-                   "cannot write to " + given + ": it is a " +
-                       (target.kind == Kind::Fifo ? "FIFO" : "device") +
-                       ", and sqlite writes a database file (de4 sql writes a dump to it)");
-  for (const std::string &input : options.inputs)
-    de4writers::RefuseToOverwrite(target, given, input);
-  return target;
-}
-
-int ExportTables(const Options &options, RunContext &context,
-                 const de4writers::OutputTarget &target) {
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
-  const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, options.names,
-                                de4writers::SqlDialect::Sqlite);
-  // Each data file too, before the database is opened: SQLite would take
-  // an empty one for an empty database.
-  {
-    de4reader::PosixFiles files;
-    for (const std::string &input : options.inputs) {
-      std::string dataFile;
-      try {
-        de4reader::TextDecoder decoder(context.decoder);
-        de4reader::DocumentReader document(context.filter, files, input, decoder,
-                                           options.dataFile);
-        dataFile = document.info().dataFile;
-      } catch (const de4reader::Error &) {
-        continue;  // said when its table is due, where --keep-going passes it over
-      }
-      de4writers::RefuseToOverwrite(target, *options.output, dataFile);
-    }
-  }
-  de4writers::SqliteDatabase db(target.path, options.busyTimeoutMs);
-  // Refused before anything is written, so that a run either adds every
-  // table or none that would clash.
-  if (!options.replace)
-    for (const std::string &table : tables)
-      if (db.HasTable(table))
-        throw CliError(kExitFailure, "the table " + table + " already exists in " +
-                                         *options.output +
-                                         " (left as it was; --replace replaces it)");
-  ReportTableNames(options.inputs, wanted, tables,
-                   de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-  de4reader::PosixFiles files;
-  Reporters reporters(options);
-  FormFailures failures(options.keepGoing);
-  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    // A table is one transaction: a form that fails leaves none behind.
-    failures.Run(options.inputs[i], [&] {
-      de4reader::TextDecoder decoder(context.decoder);
-      de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
-                                         ExportOptionsFor(options, reporters));
-      ReportDataFile(pipeline.info(), options);
-      ReportPositionLimit(pipeline.info());
-      ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-      de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
-      const de4reader::ExportOutcome outcome =
-          ReadShowingProgress(pipeline, reporters, writer, kSqliteValues);
-      return ReportExport(pipeline.info(), outcome, options.quiet);
-    });
-  }
-  if (options.keepGoing) failures.Close(options.quiet);
-  return failures.exitCode();
-}
-
-int RunSqlite(const Options &options, RunContext &context) {
-  // A run that fails before its first table leaves no empty database
-  // behind under a name that was free.
-  const de4writers::OutputTarget target = DatabaseTarget(options);
-  const bool existed = target.kind != de4writers::OutputTarget::Kind::Missing;
-  try {
-    return ExportTables(options, context, target);
-  } catch (...) {
-    std::error_code ignored;
-    if (!existed && std::filesystem::file_size(target.path, ignored) == 0)
-      std::filesystem::remove(target.path, ignored);
-    throw;
-  }
-}
-
-}  // namespace
-
-const CommandSpec kSqliteCommand = {
-    .command = Command::Sqlite,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kSqliteCommand = {
     .name = "sqlite",
     .synopsis = "sqlite PATH... -o OUT.db",
-    .summary = "one table per file, named after it, each in its own transaction",
+    .summary = kSqliteBuild.summary,
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table",
+                "--replace", "--busy-timeout"},
     .oneOutput = true,
-    .needsOutput = true,
+    .blockPerForm = false,
+    .extension = nullptr,
+    .needsOutput = kSqliteBuild.needsOutput,
     .outputName = "OUT.db",
     .utf8Output = [](const Options &) -> const char * { return "SQLite"; },
-    .run = RunSqlite,
+    .handOff = true,
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
+    .run = [](const Options &options, RunContext &context) {
+      return kSqliteBuild.run(options, context);
+    },
 };
 
 }  // namespace de4cli

@@ -1,9 +1,11 @@
-// de4 sqlite on Windows, which is built without SQLite: the command is
-// there, says what does the same, and ends as a bad command line does.
+// de4 sqlite on Windows (platform.h), which is built without SQLite: the
+// command is there, says what does the same, and ends as a bad command line
+// does.
 #include <string>
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/platform.h"
 
 namespace de4cli {
 
@@ -27,16 +29,11 @@ int RunSqlite(const Options &options, RunContext &) {
 
 }  // namespace
 
-const CommandSpec kSqliteCommand = {
-    .command = Command::Sqlite,
-    .name = "sqlite",
-    .synopsis = "sqlite PATH... -o OUT.db",
+// Constant: the record (sqlite.cpp), made at start-up, reads it.
+constinit const SqliteBuild kSqliteBuild = {
     .summary = "not in this build: de4 sql --dialect sqlite PATH... | sqlite3 OUT.db",
-    .oneOutput = true,
     // Not required here, so that the command says what to do instead.
     .needsOutput = false,
-    .outputName = "OUT.db",
-    .utf8Output = [](const Options &) -> const char * { return "SQLite"; },
     .run = RunSqlite,
 };
 

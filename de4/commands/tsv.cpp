@@ -16,16 +16,24 @@ int RunTsv(const Options &options, RunContext &context) {
 
 }  // namespace
 
-const CommandSpec kTsvCommand = {
-    .command = Command::Tsv,
+// Registered in de4/commands.cpp.
+extern const CommandSpec kTsvCommand = {
     .name = "tsv",
     .synopsis = "tsv PATH... [-o OUT | --output-dir DIR]",
     .summary = "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
                "escaped",
+    .writesValues = true,
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir",
+                "--jobs", "--no-header"},
     .oneOutput = false,
+    .blockPerForm = false,
+    .extension = [](const Options &) { return ".tsv"; },
     .needsOutput = false,
     .outputName = "OUT",
     .utf8Output = nullptr,
+    .handOff = false,  // it writes too little per record
+    .reportsColumnNames = false,
+    .outputTellsReading = false,
     .run = RunTsv,
 };
 

@@ -1,4 +1,7 @@
-#include "signals.h"
+// How de4 ends on a signal on POSIX systems (platform.h): SIGINT, SIGTERM
+// and SIGHUP remove the named temporary output file and end the progress
+// line, then end the program as the signal would; SIGXFSZ is ignored.
+#include "platform.h"
 
 #include <unistd.h>
 

@@ -49,7 +49,7 @@ int Run(const Options &options, const char *argv0) {
     decoder.emplace(ChooseAutoEncoding(
         de4reader::RankEncodings(module->entries(), files,
                                  PathsOf(FindForms(options.inputs, options.recursive)),
-                                 options.limit, options.dataFile),
+                                 options.pipeline.limit, options.pipeline.dataFile),
         options.quiet));
   }
   RunContext context{module->entries(), *decoder};

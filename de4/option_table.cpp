@@ -31,10 +31,23 @@ std::string DateOrderChoices(bool markDefault) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) text += i + 1 == n ? " or " : ", ";
     text += de4typed::kDateOrders[i].name;
-    if (markDefault && de4typed::kDateOrders[i].order == de4typed::DateSettings{}.order)
+    if (markDefault && de4typed::kDateOrders[i].value == de4typed::DateSettings{}.order)
       text += " (default)";
   }
   return text;
+}
+
+// The values of --line-end and --dialect: CRLF or not, PostgreSQL or not.
+constexpr de4reader::Named<bool> kLineEnds[] = {{true, "crlf"}, {false, "lf"}};
+constexpr de4reader::Named<bool> kDialects[] = {{true, "postgresql"}, {false, "sqlite"}};
+
+// `v`, one of `table`'s names, into `value`; else a usage error that
+// lists them.
+template <typename Value, std::size_t N>
+void Choose(const de4reader::Named<Value> (&table)[N], const char *option, const std::string &v,
+            Value *value) {
+  if (!de4reader::ParseNamed(table, v, value))
+    Usage(std::string(option) + " is " + de4reader::NamesListed(table) + ", not '" + v + "'");
 }
 
 // A whole decimal number of type T within [least, most], or nothing.
@@ -87,10 +100,7 @@ std::vector<OptionSpec> MakeTable() {
        SetOf(Command::Csv), true, [](V, Options &o) { o.bom = true; }},
       {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", SetOf(Command::Csv),
        true,
-       [](V v, Options &o) {
-         if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
-         o.crlf = v == "crlf";
-       }},
+       [](V v, Options &o) { Choose(kLineEnds, "--line-end", v, &o.crlf); }},
       {"--no-header", nullptr, "", "no line of field names", SetOf({Command::Csv, Command::Tsv}),
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
@@ -101,11 +111,7 @@ std::vector<OptionSpec> MakeTable() {
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
        "(INSERT statements,\nfor the sqlite3 shell)",
        SetOf(Command::Sql), true,
-       [](V v, Options &o) {
-         if (v != "postgresql" && v != "sqlite")
-           Usage("--dialect is postgresql or sqlite, not '" + v + "'");
-         o.postgresql = v == "postgresql";
-       }},
+       [](V v, Options &o) { Choose(kDialects, "--dialect", v, &o.postgresql); }},
       {"--table", "NAME", "", "the table's name (one FILE.DBS only; default: its stem)",
        SetOf({Command::Sqlite, Command::Sql}), true,
        [](V v, Options &o) {
@@ -182,40 +188,37 @@ std::vector<OptionSpec> MakeTable() {
        kEveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--data needs a file name");
-         o.dataFile = v;
+         o.pipeline.dataFile = v;
        }},
 
       // Of the commands that read records.
       {"--limit", "N", "", "only the first N records", kRecordCommands, false,
        [](V v, Options &o) {
-         o.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
-         if (!o.limit) Usage("--limit takes a number of records, not '" + v + "'");
+         o.pipeline.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
+         if (!o.pipeline.limit) Usage("--limit takes a number of records, not '" + v + "'");
        }},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
        kWritingCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
-         o.columns = v;
+         o.pipeline.columns = v;
        }},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
        kRecordCommands & ~SetOf(Command::Encodings), false,
-       [](V, Options &o) { o.skipDamaged = true; }},
+       [](V, Options &o) { o.pipeline.skipDamaged = true; }},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
        "dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\ndate and time in "
        "PostgreSQL); default: the texts as {default}",
        kValueCommands, false,
-       [](V v, Options &o) {
-         if (v != "iso" && v != "stored") Usage("--dates is iso or stored, not '" + v + "'");
-         o.isoDates = v == "iso";
-       }},
+       [](V v, Options &o) { Choose(de4typed::kDateForms, "--dates", v, &o.pipeline.typed.dateForm); }},
       {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
        "how a stored date reads: " + DateOrderChoices(true), kValueCommands, false,
        [](V v, Options &o) {
-         if (!de4typed::ParseDateOrder(v, &o.dates.order))
+         if (!de4typed::ParseDateOrder(v, &o.pipeline.typed.dates.order))
            Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
        }},
       {"--century-pivot", "NN", std::to_string(de4typed::kDefaultCenturyPivot),
@@ -226,15 +229,14 @@ std::vector<OptionSpec> MakeTable() {
          if (!pivot)
            Usage("--century-pivot takes a number from 0 to " +
                  std::to_string(de4typed::kMaxCenturyPivot) + ", not '" + v + "'");
-         o.dates.centuryPivot = *pivot;
+         o.pipeline.typed.dates.centuryPivot = *pivot;
        }},
       {"--numbers", "ieee", "stored",
        "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
        "digits",
        kValueCommands, false,
        [](V v, Options &o) {
-         if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
-         o.ieeeNumbers = v == "ieee";
+         Choose(de4typed::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
        }},
       {"--type", "NAME=KIND", "",
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
@@ -246,26 +248,23 @@ std::vector<OptionSpec> MakeTable() {
          de4typed::ColumnKind kind{};
          if (equals == std::string::npos || equals == 0 ||
              !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
-           Usage("--type takes NAME=KIND, KIND text, date, time, number or hex, not '" + v +
-                 "'");
-         o.types.push_back(v);
+           Usage("--type takes NAME=KIND, KIND " + de4reader::NamesListed(de4typed::kColumnKinds) +
+                 ", not '" + v + "'");
+         o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
        true},
       {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
-       kValueCommands, false, [](V, Options &o) { o.trim = true; }},
+       kValueCommands, false, [](V, Options &o) { o.pipeline.typed.trim = true; }},
       {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
-       kValueCommands, false, [](V, Options &o) { o.blankNull = true; }},
+       kValueCommands, false, [](V, Options &o) { o.pipeline.typed.blankNull = true; }},
       {"--names", "STYLE", "as-is",
        "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
        kValueCommands, false,
-       [](V v, Options &o) {
-         if (!de4reader::ParseNameStyle(v, &o.names))
-           Usage("--names is as-is, lower or snake, not '" + v + "'");
-       }},
+       [](V v, Options &o) { Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names); }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",
-       kValueCommands, false, [](V, Options &o) { o.strict = true; }},
+       kValueCommands, false, [](V, Options &o) { o.pipeline.typed.strict = true; }},
 
       // Of de4 itself.
       {"--version", nullptr, "", "de4's version and the filter module's build", 0, false,

@@ -123,19 +123,6 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
 }
 
-// Throws std::invalid_argument for a date order the reader does not know.
-de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
-  de4typed::TypedOptions typed;
-  typed.isoDates = options.dates.has_value();
-  if (!de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order))
-    throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
-  typed.dates.centuryPivot = options.centuryPivot;
-  typed.ieeeNumbers = options.numbers.has_value();
-  typed.trim = options.trim;
-  typed.blankNull = options.blankNull;
-  return typed;
-}
-
 // Python's float holds NaN and the infinities.
 constexpr de4typed::Target kPythonTarget{{true, true}, "Python"};
 constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
@@ -313,14 +300,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   State &s = *state_;
   s.path = path;
   s.options = options;
-  de4reader::ExportOptions exportOptions;
-  exportOptions.typed = TypedOptionsOf(options);
-  exportOptions.skipDamaged = options.skipDamaged;
-  exportOptions.dataFile = options.data;
-  exportOptions.columns = options.columns;
-  exportOptions.limit = options.limit;
-  exportOptions.types = options.types;
-  exportOptions.names = options.names;
+  de4reader::ExportOptions exportOptions = options.pipeline;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
@@ -329,7 +309,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
     CheckReadable(path);
     if (s.options.encoding == de4reader::kAutoEncoding)
       s.options.encoding =
-          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt, options.data)
+          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt,
+                                   options.pipeline.dataFile)
               .candidates.front()
               .encoding;
     s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
@@ -356,7 +337,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   }
   std::vector<std::string> names;
   for (const de4reader::Field &field : fields)
-    names.push_back(de4reader::StyledName(field.name, options.names));
+    names.push_back(de4reader::StyledName(field.name, options.pipeline.names));
   std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;

@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "interpreter_lock.h"
+#include "open_keywords.h"
 #include "cell_values.h"
 #include "python_errors.h"
 #include "record_iterator.h"
@@ -146,18 +147,11 @@ void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock
   Raise(errorTypes.error, failure, {});
 }
 
-Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
-              const py::object &dateOrder, const py::object &centuryPivot,
-              const py::object &numbers, const py::object &skipDamaged,
-              const py::object &data, const py::object &trim, const py::object &blankNull,
-              const py::object &types, const py::object &names, const py::object &columns,
-              const py::object &limit) {
+Database Open(const py::args &positional, const py::kwargs &keywords) {
   auto state = std::make_shared<DatabaseState>();
-  state->path = PathArgument(path, "path");
-  state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
-  ValueOptionsFrom(trim, blankNull, types, names, state->options);
-  SelectionFrom(state->options, columns, limit);
+  OpenRequest request = OpenRequestFrom(positional, keywords);
+  state->path = std::move(request.path);
+  state->options = std::move(request.options);
   std::string invalid;
   try {
     RunUnlocked([&] {

@@ -12,33 +12,17 @@ using de4reader::ValueType;
 
 namespace {
 
-struct NamedKind {
-  ColumnKind kind;
-  const char *name;
-};
-constexpr NamedKind kColumnKinds[] = {{ColumnKind::Text, "text"},
-                                      {ColumnKind::Date, "date"},
-                                      {ColumnKind::Time, "time"},
-                                      {ColumnKind::Number, "number"},
-                                      {ColumnKind::Hex, "hex"}};
-
 bool IsStoredBytes(ValueType type) { return type == ValueType::Bytes4 || type == ValueType::Bytes8; }
 
 }  // namespace
 
 bool ParseColumnKind(std::string_view name, ColumnKind *kind) {
-  for (const NamedKind &k : kColumnKinds)
-    if (name == k.name) {
-      *kind = k.kind;
-      return true;
-    }
-  return false;
+  return de4reader::ParseNamed(kColumnKinds, name, kind);
 }
 
 const char *ColumnKindName(ColumnKind kind) {
-  for (const NamedKind &k : kColumnKinds)
-    if (kind == k.kind) return k.name;
-  return "as the flags say";
+  const char *name = de4reader::NameIn(kColumnKinds, kind);
+  return name != nullptr ? name : "as the flags say";
 }
 
 bool KindFits(ColumnKind kind, ValueType type) {
@@ -53,18 +37,13 @@ bool KindFits(ColumnKind kind, ValueType type) {
   return false;
 }
 
-std::vector<ColumnKind> ResolveColumnKinds(const std::vector<std::string> &requests,
+std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &requests,
                                            const std::vector<de4reader::Field> &fields) {
   std::vector<ColumnKind> kinds;
-  for (const std::string &request : requests) {
-    const std::size_t equals = request.rfind('=');
-    ColumnKind kind{};
-    if (equals == std::string::npos || !ParseColumnKind(request.substr(equals + 1), &kind))
-      throw de4reader::Error(de4reader::Cause::Usage,
-                             "--type takes NAME=KIND, KIND text, date, time, number or hex, "
-                             "not '" + request + "'");
-    const std::string name = request.substr(0, equals);
-    const std::size_t field = de4reader::FindField(fields, name, "--type " + request);
+  for (const TypeRequest &typeRequest : requests) {
+    const ColumnKind kind = typeRequest.kind;
+    const std::string request = typeRequest.field + "=" + ColumnKindName(kind);
+    const std::size_t field = de4reader::FindField(fields, typeRequest.field, "--type " + request);
     if (!KindFits(kind, fields[field].type))
       throw de4reader::Error(
           de4reader::Cause::Usage,
@@ -84,7 +63,7 @@ bool MayHoldDates(const de4reader::Field &field) {
 }
 
 bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info) {
-  if (!options.isoDates) return false;
+  if (!options.isoDates()) return false;
   for (const de4reader::Field &field : info.fields)
     if (MayHoldDates(field)) return true;
   return false;
@@ -179,16 +158,16 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
       field.type = ValueType::Text;
     } else if (kind == ColumnKind::Hex) {
       // As stored, whatever --numbers says.
-    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Date) {
+    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Date) {
       plans_[i] = Plan::Date;
       field.type = ValueType::Date;
-    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Time) {
+    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Time) {
       plans_[i] = Plan::Time;
       field.type = ValueType::Time;
-    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes8) {
+    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
       plans_[i] = Plan::Number;
       field.type = ValueType::Float64;
-    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes4) {
+    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes4) {
       plans_[i] = Plan::Number;
       field.type = ValueType::Float32;
     }

@@ -87,7 +87,7 @@ constexpr de4typed::Target kText{de4typed::kTextTarget, "text"};
 
 ExportOptions IsoDates() {
   ExportOptions options;
-  options.typed.isoDates = true;
+  options.typed.dateForm = de4typed::DateForm::Iso;
   return options;
 }
 

@@ -121,7 +121,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--replace", nullptr, "",
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
-       SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; }},
+       SetOf(Command::Sqlite), true, [](V, Options &o) { o.replace = true; },
+       false, de4reader::Option::Replace},
       {"--busy-timeout", "MS", "5000",
        "wait up to MS milliseconds for a lock another program\nholds on the database "
        "(default {default}); then fail",
@@ -130,7 +131,8 @@ std::vector<OptionSpec> MakeTable() {
          std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
          if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
          o.busyTimeoutMs = *ms;
-       }},
+       },
+       false, de4reader::Option::BusyTimeout},
       {"--schema-only", nullptr, "", "only CREATE TABLE", SetOf(Command::Sql), true,
        [](V, Options &o) { o.schemaOnly = true; }},
       {"--data-only", nullptr, "", "only the rows, into tables that exist", SetOf(Command::Sql),
@@ -161,7 +163,8 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
-       }},
+       },
+       false, de4reader::Option::Encoding},
       {"--filter", "PATH", "",
 #ifdef _WIN32
        "the filter module (default: de4filter.dll next to de4.exe)",
@@ -169,7 +172,8 @@ std::vector<OptionSpec> MakeTable() {
        "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
        "directory)",
 #endif
-       kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
+       kEveryCommand, false, [](V v, Options &o) { o.filterPath = v; },
+       false, de4reader::Option::Filter},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", kEveryCommand, false,
        [](V, Options &o) { o.quiet = true; }},
       {"-h,--help", nullptr, "", "this text", kEveryCommand, false,
@@ -189,25 +193,29 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v.empty()) Usage("--data needs a file name");
          o.pipeline.dataFile = v;
-       }},
+       },
+       false, de4reader::Option::DataFile},
 
       // Of the commands that read records.
       {"--limit", "N", "", "only the first N records", kRecordCommands, false,
        [](V v, Options &o) {
          o.pipeline.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
          if (!o.pipeline.limit) Usage("--limit takes a number of records, not '" + v + "'");
-       }},
+       },
+       false, de4reader::Option::Limit},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
        kWritingCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
          o.pipeline.columns = v;
-       }},
+       },
+       false, de4reader::Option::Columns},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
        kRecordCommands & ~SetOf(Command::Encodings), false,
-       [](V, Options &o) { o.pipeline.skipDamaged = true; }},
+       [](V, Options &o) { o.pipeline.skipDamaged = true; },
+       false, de4reader::Option::SkipDamaged},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
@@ -252,7 +260,7 @@ std::vector<OptionSpec> MakeTable() {
                  ", not '" + v + "'");
          o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
-       true},
+       true, de4reader::Option::Types},
       {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
        kValueCommands, false, [](V, Options &o) { o.pipeline.typed.trim = true; }},
       {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
@@ -264,7 +272,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",
-       kValueCommands, false, [](V, Options &o) { o.pipeline.typed.strict = true; }},
+       kValueCommands, false, [](V, Options &o) { o.pipeline.typed.strict = true; },
+       false, de4reader::Option::Strict},
 
       // Of de4 itself.
       {"--version", nullptr, "", "de4's version and the filter module's build", 0, false,

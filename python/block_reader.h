@@ -54,7 +54,7 @@ class OpenFailure : public std::runtime_error {
 struct ReadStop {
   int64_t offset = 0;
   std::string dataFile;
-  std::string reason;
+  std::string reason;  // how it stopped (reader/read_texts.h)
   uint64_t recordsDelivered = 0;
 };
 

@@ -112,7 +112,7 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
     } catch (const OpenFailure &openFailure) {
       RaiseOpenFailure(openFailure);
     } catch (const std::exception &error) {
-      Raise(errorTypes.error, ForPython(error.what()), {{"path", py::str(state_->path)}});
+      Raise(errorTypes.error, error.what(), {{"path", py::str(state_->path)}});
     }
   }
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
@@ -164,7 +164,7 @@ Database Open(const py::args &positional, const py::kwargs &keywords) {
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(ForPython(invalid));
+  if (!invalid.empty()) throw py::value_error(invalid);
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

@@ -26,6 +26,8 @@ namespace py = pybind11;
 PYBIND11_MODULE(_de4filter, module) {
   using namespace de4py;
   ImportDateTime();
+  // The reader's and the writers' messages name options as this module does.
+  de4reader::UseWords(PythonWords());
   module.attr("__version__") = DE4_VERSION;
 
   module.doc() =

@@ -75,7 +75,8 @@ const OpenKeyword kKeywords[] = {
     {"path", "str | os.PathLike", nullptr, true,
      [](V v, R &r) { r.path = PathArgument(v, "path"); }},
     {"encoding", "str", "'cp437'", true,
-     [](V v, R &r) { r.options.encoding = StringArgument(v, "encoding"); }},
+     [](V v, R &r) { r.options.encoding = StringArgument(v, "encoding"); },
+     de4reader::Option::Encoding},
     {"dates", "str | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.typed.dateForm = ChoiceArgument(v, "dates", kDates);
@@ -92,30 +93,81 @@ const OpenKeyword kKeywords[] = {
          r.options.pipeline.typed.numberForm = ChoiceArgument(v, "numbers", kNumbers);
      }},
     {"skip_damaged", "bool", "False", false,
-     [](V v, R &r) { r.options.pipeline.skipDamaged = BoolArgument(v, "skip_damaged"); }},
+     [](V v, R &r) { r.options.pipeline.skipDamaged = BoolArgument(v, "skip_damaged"); },
+     de4reader::Option::SkipDamaged},
     {"data", "str | os.PathLike | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.dataFile = PathArgument(v, "data");
-     }},
+     },
+     de4reader::Option::DataFile},
     {"trim", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.typed.trim = BoolArgument(v, "trim"); }},
     {"blank_null", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.typed.blankNull = BoolArgument(v, "blank_null"); }},
-    {"types", "dict[str | int, str] | None", "None", false, Types},
+    {"types", "dict[str | int, str] | None", "None", false, Types, de4reader::Option::Types},
     {"names", "str", "'as-is'", false,
      [](V v, R &r) {
        r.options.pipeline.names = ChoiceArgument(v, "names", de4reader::kNameStyles);
      }},
-    {"columns", "str | Sequence[str] | None", "None", false, Columns},
+    {"columns", "str | Sequence[str] | None", "None", false, Columns,
+     de4reader::Option::Columns},
     {"limit", "int | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.limit = CountArgument(v, "limit");
-     }},
+     },
+     de4reader::Option::Limit},
+};
+
+// The keywords of Database's methods that the writers' messages name
+// (to_sqlite's; module.cpp declares them with the methods).
+struct MethodKeyword {
+  de4reader::Option option;
+  const char *name;
+  const char *type;
+};
+constexpr MethodKeyword kMethodKeywords[] = {{de4reader::Option::Replace, "replace", "bool"}};
+
+class Words : public de4reader::OptionWords {
+ public:
+  std::string Name(de4reader::Option option) const override {
+    const char *type = nullptr;
+    return NameAndType(option, &type);
+  }
+  std::string Setting(de4reader::Option option) const override {
+    const char *type = nullptr;
+    const std::string name = NameAndType(option, &type);
+    if (name.empty()) return {};
+    return name + (std::string_view(type) == "bool" ? "=True" : "=...");
+  }
+  std::string TypeGiven(std::string_view field, std::string_view kind) const override {
+    return Name(de4reader::Option::Types) + "={'" + std::string(field) + "': '" +
+           std::string(kind) + "'}";
+  }
+
+ private:
+  static std::string NameAndType(de4reader::Option option, const char **type) {
+    for (const OpenKeyword &keyword : kKeywords)
+      if (keyword.libraryOption == option) {
+        *type = keyword.type;
+        return keyword.name;
+      }
+    for (const MethodKeyword &keyword : kMethodKeywords)
+      if (keyword.option == option) {
+        *type = keyword.type;
+        return keyword.name;
+      }
+    return {};
+  }
 };
 
 }  // namespace
 
 std::span<const OpenKeyword> OpenKeywords() { return kKeywords; }
+
+const de4reader::OptionWords &PythonWords() {
+  static const Words words;
+  return words;
+}
 
 OpenRequest OpenRequestFrom(const py::args &positional, const py::kwargs &keywords) {
   std::size_t positionals = 0;

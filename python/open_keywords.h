@@ -7,10 +7,12 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <span>
 #include <string>
 
 #include "block_reader.h"
+#include "reader/option_words.h"
 
 namespace py = pybind11;
 
@@ -30,6 +32,9 @@ struct OpenKeyword {
   // Checks `value` and puts it into `request`; raises TypeError or
   // ValueError that names the keyword.
   void (*parse)(const py::handle &value, OpenRequest &request);
+  // The library's option it is, when the reader's and the writers'
+  // messages name it: they then name it as this row does.
+  std::optional<de4reader::Option> libraryOption = std::nullopt;
 };
 
 std::span<const OpenKeyword> OpenKeywords();
@@ -41,6 +46,10 @@ OpenRequest OpenRequestFrom(const py::args &positional, const py::kwargs &keywor
 
 // "open(path: str | os.PathLike, encoding: str = 'cp437', *, ...) -> Database".
 std::string OpenSignature();
+
+// The module's words for the library's options (option_words.h): each
+// named as its keyword, skip_damaged=True for a flag.
+const de4reader::OptionWords &PythonWords();
 
 }  // namespace de4py
 

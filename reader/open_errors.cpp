@@ -64,7 +64,8 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
       if (const std::vector<std::string> &like = host.AmbiguousNames(); !like.empty()) {
         message += "; several files match " + tried.front() + " but for case: ";
         for (std::size_t i = 0; i < like.size(); ++i) message += (i > 0 ? ", " : "") + like[i];
-        message += " (rename all but one, or name one outright: de4 --data, Python data=)";
+        message += " (rename all but one, or name one outright" +
+                   Mention(Words().Setting(Option::DataFile), " with ") + ")";
       } else if (dataFile) {
         message += "; the data file named cannot be opened: " + *dataFile;
       } else if (!tried.empty()) {

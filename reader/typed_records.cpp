@@ -42,15 +42,18 @@ std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &reque
   std::vector<ColumnKind> kinds;
   for (const TypeRequest &typeRequest : requests) {
     const ColumnKind kind = typeRequest.kind;
-    const std::string request = typeRequest.field + "=" + ColumnKindName(kind);
-    const std::size_t field = de4reader::FindField(fields, typeRequest.field, "--type " + request);
+    const std::string given =
+        de4reader::Words().TypeGiven(typeRequest.field, ColumnKindName(kind));
+    const std::size_t field =
+        de4reader::FindField(fields, typeRequest.field, de4reader::Option::Types, given);
     if (!KindFits(kind, fields[field].type))
       throw de4reader::Error(
           de4reader::Cause::Usage,
-          "--type " + request + ": the field " + fields[field].name + " holds " +
+          given + ": the field " + fields[field].name + " holds " +
               (IsStoredBytes(fields[field].type) ? "stored bytes (text, number or hex)"
                : fields[field].type == ValueType::Text ? "texts (text, date or time)"
-                                                       : "integers (text only)"));
+                                                       : "integers (text only)"))
+          .About(de4reader::Option::Types, typeRequest.field);
     if (kinds.size() <= field) kinds.resize(field + 1, ColumnKind::AsFlags);
     kinds[field] = kind;
   }
@@ -184,8 +187,11 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
   ++misfits_;
   const Misfit misfit{path_, record.offset, names_[column], value, why};
   if (options_.strict)
-    throw de4reader::Error(de4reader::Cause::Failure, DescribeMisfit(misfit) + " (--strict)",
-                           path_);
+    throw de4reader::Error(
+        de4reader::Cause::Failure,
+        DescribeMisfit(misfit) +
+            de4reader::Mention(de4reader::Words().Name(de4reader::Option::Strict), " (", ")"),
+        path_);
   observer_.DoesNotFit(misfit);
 }
 

@@ -222,7 +222,9 @@ std::vector<OptionSpec> MakeTable() {
        "dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\ndate and time in "
        "PostgreSQL); default: the texts as {default}",
        kValueCommands, false,
-       [](V v, Options &o) { Choose(de4typed::kDateForms, "--dates", v, &o.pipeline.typed.dateForm); }},
+       [](V v, Options &o) {
+         Choose(de4typed::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
+       }},
       {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
        "how a stored date reads: " + DateOrderChoices(true), kValueCommands, false,
        [](V v, Options &o) {
@@ -256,8 +258,8 @@ std::vector<OptionSpec> MakeTable() {
          de4typed::ColumnKind kind{};
          if (equals == std::string::npos || equals == 0 ||
              !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
-           Usage("--type takes NAME=KIND, KIND " + de4reader::NamesListed(de4typed::kColumnKinds) +
-                 ", not '" + v + "'");
+           Usage("--type takes NAME=KIND, KIND " +
+                 de4reader::NamesListed(de4typed::kColumnKinds) + ", not '" + v + "'");
          o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
        true, de4reader::Option::Types},
@@ -268,7 +270,9 @@ std::vector<OptionSpec> MakeTable() {
       {"--names", "STYLE", "as-is",
        "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
        kValueCommands, false,
-       [](V v, Options &o) { Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names); }},
+       [](V v, Options &o) {
+         Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names);
+       }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",

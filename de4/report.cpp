@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "reader/read_end.h"
 #include "reader/read_texts.h"
+#include "reader/text_decoder.h"
 #include "signals.h"
 
 namespace de4cli {
@@ -127,7 +128,7 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                        " record" + (outcome.recordsDelivered == 1 ? "" : "s") + " delivered";
     if (!info.dataFile.empty()) line += " from " + info.dataFile;
     if (outcome.limitReached) line += " (the --limit)";
-    if (info.encoding == "raw")
+    if (info.encoding == de4reader::kRawEncoding)
       line += "; texts passed through as stored (encoding raw)\n";
     else
       line += "; texts converted from " + info.encoding + " to UTF-8\n";

@@ -202,7 +202,8 @@ int32_t DE4_CALL DocumentReader::State::OnFieldsEnd(uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL DocumentReader::State::OnSectionBegin(int32_t, int32_t, int32_t, uint32_t, uint32_t) {
+int32_t DE4_CALL DocumentReader::State::OnSectionBegin(int32_t, int32_t, int32_t, uint32_t,
+                                                      uint32_t) {
   return 0;
 }
 

@@ -61,8 +61,8 @@ std::string ReadEndText(const DocumentInfo &info, const ReadOutcome &outcome) {
            std::to_string(kLastFilterPosition) +
            "), so the records from there on cannot be read; they were not found damaged, and "
            "nothing after them was delivered";
-  std::string text =
-      StoppedAt(info, outcome) + ", before the end of the data: the record there could not be read";
+  std::string text = StoppedAt(info, outcome) +
+                     ", before the end of the data: the record there could not be read";
   if (outcome.recordLengthUnknown)
     text += ", and its length is not known yet (no record was read before it), so " +
             (skipDamaged.empty() ? std::string("reading") : skipDamaged) + " cannot go past it";

@@ -5,6 +5,7 @@
 #include "field_list_writer.h"
 #include "reader/option_words.h"
 #include "reader/read_end.h"
+#include "reader/text_decoder.h"
 
 namespace de4writers {
 
@@ -27,7 +28,7 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   };
   line("file:", info_.path);
   line("format:", info_.formatName);
-  line("encoding:", info_.encoding == "raw" ? "raw (texts as stored)"
+  line("encoding:", info_.encoding == de4reader::kRawEncoding ? "raw (texts as stored)"
                                             : info_.encoding + " (texts converted to UTF-8)");
   line("data file:", info_.dataFile + (info_.dataFileSize >= 0
                                             ? " (" + Plural(static_cast<uint64_t>(info_.dataFileSize), "byte") + ")"

@@ -39,11 +39,10 @@ struct Options {
   bool postgresql = true;                 // sql --dialect postgresql|sqlite
   bool schemaOnly = false;                // sql --schema-only
   bool dataOnly = false;                  // sql --data-only
-  // --data, --limit, --columns, --skip-damaged, --names, --type (in the
-  // order given) and the typed values: --dates, --date-order,
-  // --century-pivot, --numbers, --strict, --trim, --blank-null.  The
-  // observers, the cancel flag and the hand-off are the run's, not the
-  // command line's (export_run.h).
+  // What every export is asked for (--data, --limit, --columns, --type,
+  // the typed values, ...), as the pipeline takes it.  The observers, the
+  // cancel flag and the hand-off are the run's, not the command line's
+  // (export_run.h).
   de4reader::ExportOptions pipeline;
   bool bom = false;                       // csv --bom
   bool crlf = true;                       // csv --line-end crlf|lf

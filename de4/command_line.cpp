@@ -67,15 +67,17 @@ void CheckTogether(const Options &options, const CommandSpec &command,
   auto wasGiven = [&given](const char *longName) { return WasGiven(given, longName); };
   if (options.schemaOnly && options.dataOnly)
     Usage("--schema-only and --data-only leave nothing to write together");
-  if (wasGiven("--date-order") && !options.isoDates)
+  const de4reader::ExportOptions &pipeline = options.pipeline;
+  if (wasGiven("--date-order") && !pipeline.typed.isoDates())
     Usage("--date-order tells how to read dates for --dates iso");
-  if (wasGiven("--century-pivot") && !options.isoDates)
+  if (wasGiven("--century-pivot") && !pipeline.typed.isoDates())
     Usage("--century-pivot tells how to read dates for --dates iso");
-  if (options.strict && !options.isoDates && !options.ieeeNumbers && options.types.empty())
+  if (pipeline.typed.strict && !pipeline.typed.isoDates() && !pipeline.typed.ieeeNumbers() &&
+      pipeline.types.empty())
     Usage("--strict goes with --dates iso, --numbers ieee or --type");
   if (options.output && options.outputDir)
     Usage("-o names one output, --output-dir a directory of them: give one");
-  if (options.dataFile && options.inputs.size() > 1)
+  if (pipeline.dataFile && options.inputs.size() > 1)
     Usage("--data names the data file of one FILE.DBS, not of several");
   // A NULL text is written unquoted, so that it stays apart from a value
   // that reads the same (which is quoted): it must not need quotes itself.
@@ -88,7 +90,7 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--table names the table of one FILE.DBS; with several, each table is named "
           "after its file");
   const char *utf8Output = command.utf8Output != nullptr ? command.utf8Output(options) : nullptr;
-  if (options.encoding == de4reader::kRawEncoding && (options.trim || options.blankNull))
+  if (options.encoding == de4reader::kRawEncoding && (pipeline.typed.trim || pipeline.typed.blankNull))
     Usage("--trim and --blank-null work on texts, which --encoding raw leaves as bytes");
   if (options.bom && options.encoding == de4reader::kRawEncoding)
     Usage("--bom marks UTF-8, which --encoding raw does not give");

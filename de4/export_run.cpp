@@ -69,19 +69,7 @@ Reporters::Reporters(const Options &options)
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel) {
-  de4reader::ExportOptions exportOptions;
-  exportOptions.typed.isoDates = options.isoDates;
-  exportOptions.typed.dates = options.dates;
-  exportOptions.typed.ieeeNumbers = options.ieeeNumbers;
-  exportOptions.typed.strict = options.strict;
-  exportOptions.typed.trim = options.trim;
-  exportOptions.typed.blankNull = options.blankNull;
-  exportOptions.types = options.types;
-  exportOptions.names = options.names;
-  exportOptions.columns = options.columns;
-  exportOptions.limit = options.limit;
-  exportOptions.skipDamaged = options.skipDamaged;
-  exportOptions.dataFile = options.dataFile;
+  de4reader::ExportOptions exportOptions = options.pipeline;
   exportOptions.readObserver = &reporters.read;
   exportOptions.misfitObserver = &reporters.misfits;
   exportOptions.cancel = cancel;
@@ -153,7 +141,7 @@ int ExportDocument(const Options &options, RunContext &context, de4typed::Target
 }
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
-  if (options.quiet || options.dataFile || info.dataFileAskedFor.empty()) return;
+  if (options.quiet || options.pipeline.dataFile || info.dataFileAskedFor.empty()) return;
   SayFormatted(
                "de4: %s: its data file is %s, the one file named like %s but for case\n",
                info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());

@@ -212,7 +212,7 @@ int RunCommand(const Options &options, RunContext &context) {
   const CommandSpec &command = *options.command;
   const std::vector<Form> forms = FindForms(options.inputs, options.recursive);
   const std::string count = std::to_string(forms.size());
-  if (forms.size() > 1 && options.dataFile)
+  if (forms.size() > 1 && options.pipeline.dataFile)
     Usage("--data names the data file of one form, but " + count + " forms are given");
   if (forms.size() > 1 && options.table)
     Usage("--table names the table of one form, but " + count +

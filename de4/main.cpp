@@ -15,6 +15,7 @@
 #include "export_run.h"
 #include "form_run.h"
 #include "forms.h"
+#include "option_words.h"
 #include "platform.h"
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
@@ -48,7 +49,7 @@ int Run(const Options &options, const char *argv0) {
     decoder.emplace(ChooseAutoEncoding(
         de4reader::RankEncodings(module->entries(), files,
                                  PathsOf(FindForms(options.inputs, options.recursive)),
-                                 options.limit, options.dataFile),
+                                 options.pipeline.limit, options.pipeline.dataFile),
         options.quiet));
   }
   RunContext context{module->entries(), *decoder};
@@ -59,6 +60,8 @@ int Run(const Options &options, const char *argv0) {
 
 int main(int argc, char **argv) {
   StandardStreams streams;
+  // The reader's and the writers' messages name options as de4 does.
+  de4reader::UseWords(De4Words());
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   if (std::optional<int> exitCode = RunFromExplorer(arguments, argc > 0 ? argv[0] : nullptr))
     return *exitCode;

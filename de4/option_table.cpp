@@ -18,10 +18,23 @@ std::string DateOrderChoices(bool markDefault) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) text += i + 1 == n ? " or " : ", ";
     text += de4typed::kDateOrders[i].name;
-    if (markDefault && de4typed::kDateOrders[i].order == de4typed::DateSettings{}.order)
+    if (markDefault && de4typed::kDateOrders[i].value == de4typed::DateSettings{}.order)
       text += " (default)";
   }
   return text;
+}
+
+// The values of --line-end and --dialect: CRLF or not, PostgreSQL or not.
+constexpr de4reader::Named<bool> kLineEnds[] = {{true, "crlf"}, {false, "lf"}};
+constexpr de4reader::Named<bool> kDialects[] = {{true, "postgresql"}, {false, "sqlite"}};
+
+// `v`, one of `table`'s names, into `value`; else a usage error that
+// lists them.
+template <typename Value, std::size_t N>
+void Choose(const de4reader::Named<Value> (&table)[N], const char *option, const std::string &v,
+            Value *value) {
+  if (!de4reader::ParseNamed(table, v, value))
+    Usage(std::string(option) + " is " + de4reader::NamesListed(table) + ", not '" + v + "'");
 }
 
 // A whole decimal number of type T within [least, most], or nothing.
@@ -74,10 +87,7 @@ std::vector<OptionSpec> MakeTable() {
        TakenBy::ItsCommands, true, [](V, Options &o) { o.bom = true; }},
       {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", TakenBy::ItsCommands,
        true,
-       [](V v, Options &o) {
-         if (v != "crlf" && v != "lf") Usage("--line-end is crlf or lf, not '" + v + "'");
-         o.crlf = v == "crlf";
-       }},
+       [](V v, Options &o) { Choose(kLineEnds, "--line-end", v, &o.crlf); }},
       {"--no-header", nullptr, "", "no line of field names", TakenBy::ItsCommands,
        true, [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
@@ -88,11 +98,7 @@ std::vector<OptionSpec> MakeTable() {
        "{default} (default: COPY in its text format, for\npsql -v ON_ERROR_STOP=1) or sqlite "
        "(INSERT statements,\nfor the sqlite3 shell)",
        TakenBy::ItsCommands, true,
-       [](V v, Options &o) {
-         if (v != "postgresql" && v != "sqlite")
-           Usage("--dialect is postgresql or sqlite, not '" + v + "'");
-         o.postgresql = v == "postgresql";
-       }},
+       [](V v, Options &o) { Choose(kDialects, "--dialect", v, &o.postgresql); }},
       {"--table", "NAME", "", "the table's name (one FILE.DBS only; default: its stem)",
        TakenBy::ItsCommands, true,
        [](V v, Options &o) {
@@ -102,7 +108,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--replace", nullptr, "",
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
-       TakenBy::ItsCommands, true, [](V, Options &o) { o.replace = true; }},
+       TakenBy::ItsCommands, true, [](V, Options &o) { o.replace = true; },
+       false, de4reader::Option::Replace},
       {"--busy-timeout", "MS", "5000",
        "wait up to MS milliseconds for a lock another program\nholds on the database "
        "(default {default}); then fail",
@@ -111,7 +118,8 @@ std::vector<OptionSpec> MakeTable() {
          std::optional<int> ms = WholeNumber<int>(v, 0, INT32_MAX);
          if (!ms) Usage("--busy-timeout takes a number of milliseconds, not '" + v + "'");
          o.busyTimeoutMs = *ms;
-       }},
+       },
+       false, de4reader::Option::BusyTimeout},
       {"--schema-only", nullptr, "", "only CREATE TABLE", TakenBy::ItsCommands, true,
        [](V, Options &o) { o.schemaOnly = true; }},
       {"--data-only", nullptr, "", "only the rows, into tables that exist", TakenBy::ItsCommands,
@@ -132,8 +140,10 @@ std::vector<OptionSpec> MakeTable() {
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
-       }},
-      {"--filter", "PATH", "", kFilterHelp, TakenBy::EveryCommand, false, [](V v, Options &o) { o.filterPath = v; }},
+       },
+       false, de4reader::Option::Encoding},
+      {"--filter", "PATH", "", kFilterHelp, TakenBy::EveryCommand, false,
+       [](V v, Options &o) { o.filterPath = v; }, false, de4reader::Option::Filter},
       {"-q,--quiet", nullptr, "", "only data and errors on the terminal", TakenBy::EveryCommand,
        false, [](V, Options &o) { o.quiet = true; }},
       {"-h,--help", nullptr, "", "this text", TakenBy::EveryCommand, false,
@@ -152,26 +162,30 @@ std::vector<OptionSpec> MakeTable() {
        TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--data needs a file name");
-         o.dataFile = v;
-       }},
+         o.pipeline.dataFile = v;
+       },
+       false, de4reader::Option::DataFile},
 
       // Of the commands that read records.
       {"--limit", "N", "", "only the first N records", TakenBy::ItsCommands, false,
        [](V v, Options &o) {
-         o.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
-         if (!o.limit) Usage("--limit takes a number of records, not '" + v + "'");
-       }},
+         o.pipeline.limit = WholeNumber<uint64_t>(v, 0, UINT64_MAX);
+         if (!o.pipeline.limit) Usage("--limit takes a number of records, not '" + v + "'");
+       },
+       false, de4reader::Option::Limit},
       {"--columns", "LIST", "",
        "only these fields, in this order: names or 1-based numbers,\nseparated by commas",
        TakenBy::ItsCommands, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--columns needs a list");
-         o.columns = v;
-       }},
+         o.pipeline.columns = v;
+       },
+       false, de4reader::Option::Columns},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
        TakenBy::ItsCommands, false,
-       [](V, Options &o) { o.skipDamaged = true; }},
+       [](V, Options &o) { o.pipeline.skipDamaged = true; },
+       false, de4reader::Option::SkipDamaged},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
@@ -179,13 +193,12 @@ std::vector<OptionSpec> MakeTable() {
        "PostgreSQL); default: the texts as {default}",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (v != "iso" && v != "stored") Usage("--dates is iso or stored, not '" + v + "'");
-         o.isoDates = v == "iso";
+         Choose(de4typed::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
        }},
       {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
        "how a stored date reads: " + DateOrderChoices(true), TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (!de4typed::ParseDateOrder(v, &o.dates.order))
+         if (!de4typed::ParseDateOrder(v, &o.pipeline.typed.dates.order))
            Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
        }},
       {"--century-pivot", "NN", std::to_string(de4typed::kDefaultCenturyPivot),
@@ -196,15 +209,14 @@ std::vector<OptionSpec> MakeTable() {
          if (!pivot)
            Usage("--century-pivot takes a number from 0 to " +
                  std::to_string(de4typed::kMaxCenturyPivot) + ", not '" + v + "'");
-         o.dates.centuryPivot = *pivot;
+         o.pipeline.typed.dates.centuryPivot = *pivot;
        }},
       {"--numbers", "ieee", "stored",
        "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
        "digits",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (v != "ieee" && v != "stored") Usage("--numbers is ieee or stored, not '" + v + "'");
-         o.ieeeNumbers = v == "ieee";
+         Choose(de4typed::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
        }},
       {"--type", "NAME=KIND", "",
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
@@ -216,26 +228,26 @@ std::vector<OptionSpec> MakeTable() {
          de4typed::ColumnKind kind{};
          if (equals == std::string::npos || equals == 0 ||
              !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
-           Usage("--type takes NAME=KIND, KIND text, date, time, number or hex, not '" + v +
-                 "'");
-         o.types.push_back(v);
+           Usage("--type takes NAME=KIND, KIND " +
+                 de4reader::NamesListed(de4typed::kColumnKinds) + ", not '" + v + "'");
+         o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
-       true},
+       true, de4reader::Option::Types},
       {"--trim", nullptr, "", "texts without their trailing spaces (leading ones stay)",
-       TakenBy::ValueWriters, false, [](V, Options &o) { o.trim = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.trim = true; }},
       {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
-       TakenBy::ValueWriters, false, [](V, Options &o) { o.blankNull = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.blankNull = true; }},
       {"--names", "STYLE", "as-is",
        "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (!de4reader::ParseNameStyle(v, &o.names))
-           Usage("--names is as-is, lower or snake, not '" + v + "'");
+         Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names);
        }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",
-       TakenBy::ValueWriters, false, [](V, Options &o) { o.strict = true; }},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.strict = true; },
+       false, de4reader::Option::Strict},
 
       // Of de4 itself.
       {"--version", nullptr, "", "de4's version and the filter module's build", TakenBy::Program,

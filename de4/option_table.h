@@ -7,10 +7,12 @@
 #define DE4_CLI_OPTION_TABLE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "options.h"
+#include "reader/option_words.h"
 
 namespace de4cli {
 
@@ -39,6 +41,9 @@ struct OptionSpec {
   void (*apply)(const std::string &value, Options &options);
   // May be given more than once; `apply` takes each value in turn.
   bool repeatable = false;
+  // The library's option it is, when the reader's and the writers'
+  // messages name it (option_words.h): they then name it as this row does.
+  std::optional<de4reader::Option> libraryOption = std::nullopt;
 };
 
 // In the order the help lists them: a command's own options first.

@@ -1,6 +1,8 @@
 // What a command line asks de4 to do: the command, its files and the
 // value of every option (de4/option_table.cpp tells which option sets
-// which member, and its default).
+// which member, and its default).  What every export is asked for is the
+// reader's own ExportOptions, filled by the option table and handed to the
+// pipeline as it is.
 #ifndef DE4_CLI_OPTIONS_H
 #define DE4_CLI_OPTIONS_H
 
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/name_style.h"
+#include "reader/export_pipeline.h"
 #include "reader/text_decoder.h"
-#include "reader/typed_values.h"
 
 namespace de4cli {
 
@@ -25,7 +26,6 @@ struct Options {
   bool recursive = false;                 // -r: directories with the ones below
   bool keepGoing = false;                 // --keep-going
   std::optional<unsigned> jobs;           // -j: forms at once (default: the cores)
-  std::optional<std::string> dataFile;    // --data
   std::optional<std::string> filterPath;  // --filter
   std::string encoding = de4reader::kDefaultEncoding;  // --encoding
   bool json = false;                      // fields, list --json
@@ -36,21 +36,14 @@ struct Options {
   std::optional<std::string> table;       // sqlite, sql --table
   bool replace = false;                   // sqlite --replace
   int busyTimeoutMs = 5000;               // sqlite --busy-timeout
-  std::optional<uint64_t> limit;          // --limit
-  std::optional<std::string> columns;     // --columns
-  bool skipDamaged = false;               // --skip-damaged
   bool postgresql = true;                 // sql --dialect postgresql|sqlite
   bool schemaOnly = false;                // sql --schema-only
   bool dataOnly = false;                  // sql --data-only
-  // Typed values, for every command that writes records.
-  bool isoDates = false;                  // --dates iso
-  de4typed::DateSettings dates;           // --date-order, --century-pivot
-  bool ieeeNumbers = false;               // --numbers ieee
-  bool strict = false;                    // --strict
-  bool trim = false;                      // --trim
-  bool blankNull = false;                 // --blank-null
-  std::vector<std::string> types;         // --type NAME=KIND, in the order given
-  de4reader::NameStyle names = de4reader::NameStyle::AsIs;  // --names
+  // What every export is asked for (--data, --limit, --columns, --type,
+  // the typed values, ...), as the pipeline takes it.  The observers, the
+  // cancel flag and the hand-off are the run's, not the command line's
+  // (export_run.h).
+  de4reader::ExportOptions pipeline;
   bool bom = false;                       // csv --bom
   bool crlf = true;                       // csv --line-end crlf|lf
   bool quiet = false;                     // -q

@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "platform.h"
 #include "reader/read_end.h"
+#include "reader/read_texts.h"
+#include "reader/text_decoder.h"
 
 namespace de4cli {
 
@@ -33,32 +35,14 @@ void ReadReporter::Clear() {
 
 void ReadReporter::Skipped(int64_t offset, int64_t length) {
   Clear();
-  SayTo(block_, "de4: warning: " + info_->path + ": passed over a damaged record at byte " +
-                    std::to_string(offset) + " of " + info_->dataFile + " (" +
-                    std::to_string(length) + " bytes)\n");
+  SayTo(block_, "de4: warning: " + info_->path + ": " +
+                    de4reader::SkippedText(*info_, offset, length) + "\n");
 }
-
-namespace {
-
-// "8019001 bytes (about 94341 records)" for what follows an end marker.
-std::string BytesAfterMarker(int64_t bytes, int64_t length) {
-  std::string text = std::to_string(bytes) + " byte" + (bytes == 1 ? "" : "s");
-  if (length > 0) {
-    const int64_t records = bytes / length;
-    text += " (about " + std::to_string(records) + " record" + (records == 1 ? "" : "s") + ")";
-  }
-  return text;
-}
-
-}  // namespace
 
 void ReadReporter::PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) {
   Clear();
-  const std::string line = "de4: warning: " + info_->path + ": read on past an end marker at byte " +
-                           std::to_string(offset) + " of " + info_->dataFile + ": " +
-                           BytesAfterMarker(bytesAfter, length) +
-                           " from it on look like records\n";
-  SayTo(block_, line);
+  SayTo(block_, "de4: warning: " + info_->path + ": " +
+                    de4reader::PassedEndMarkerText(*info_, offset, bytesAfter, length) + "\n");
 }
 
 void ReadReporter::Progress(int64_t offset, uint64_t records) {
@@ -144,23 +128,15 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                        " record" + (outcome.recordsDelivered == 1 ? "" : "s") + " delivered";
     if (!info.dataFile.empty()) line += " from " + info.dataFile;
     if (outcome.limitReached) line += " (the --limit)";
-    if (info.encoding == "raw")
+    if (info.encoding == de4reader::kRawEncoding)
       line += "; texts passed through as stored (encoding raw)\n";
     else
       line += "; texts converted from " + info.encoding + " to UTF-8\n";
     Say(line);
   }
   ReportFieldList(info);
-  if (outcome.unconvertibleBytes > 0) {
-    std::string line = "de4: warning: " + std::to_string(outcome.unconvertibleBytes) +
-                       " stored byte(s) have no character in " + info.encoding +
-                       " and were replaced by U+FFFD";
-    if (!outcome.firstUnconvertibleField.empty())
-      line += " (the first in the field " + outcome.firstUnconvertibleField + " of record " +
-              std::to_string(outcome.firstUnconvertibleRecord + 1) + ")";
-    line += "\n";
-    Say(line);
-  }
+  if (const std::string text = de4reader::UnconvertibleText(info, outcome); !text.empty())
+    Say("de4: warning: " + text + "\n");
   int exitCode = kExitOk;
   if (outcome.damagedRecordsSkipped > 0) {
     SayFormatted("de4: warning: %s: %llu damaged record(s) passed over\n", info.path.c_str(),
@@ -174,55 +150,12 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                  info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
     exitCode = kExitIncomplete;
   }
-  if (outcome.dataAfterEndMarker) {
-    std::string line = "de4: warning: " + info.path + ": reading ended at an end marker at byte " +
-                       std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
-                       BytesAfterMarker(outcome.bytesAfterEndMarker, outcome.recordLength) +
-                       " from it on look like records and were not delivered";
-    if (outcome.recordLength == 0)
-      line += "; no record before it tells the record length, so de4 cannot read on past it";
-    else if (outcome.stoppedAt + outcome.recordLength > de4reader::kLastFilterPosition)
-      line += "; the filter cannot read past 2 GiB";
-    else
-      line += "; --skip-damaged reads on past it";
-    line += "\n";
-    Say(line);
-    return kExitIncomplete;
-  }
-  if (outcome.readError) {
-    SayFormatted(
-                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the data "
-                 "file could not be read there, and nothing after it was delivered\n",
-                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
-                 static_cast<long long>(outcome.dataFileSize));
-    return kExitIncomplete;
-  }
-  if (!outcome.endedEarly) return exitCode;
-  if (de4reader::EndOf(outcome) == de4reader::ReadEnd::PositionLimit) {
-    SayFormatted(
-                 "de4: warning: reading stopped at byte %lld of %s (%lld bytes): the filter's "
-                 "positions end at 2 GiB (byte %lld), so the records from there on cannot be "
-                 "read; %s\n",
-                 static_cast<long long>(outcome.stoppedAt), info.dataFile.c_str(),
-                 static_cast<long long>(outcome.dataFileSize),
-                 static_cast<long long>(de4reader::kLastFilterPosition),
-                 "they were not found damaged, and nothing after them was delivered");
-    return kExitIncomplete;
-  }
-
-  std::string line = "de4: warning: reading stopped at byte " + std::to_string(outcome.stoppedAt) +
-                     " of " + info.dataFile + " (" + std::to_string(outcome.dataFileSize) +
-                     " bytes), before the end of the data: the record there could not be read";
-  if (outcome.recordLengthUnknown)
-    line += ", and its length is not known yet (no record was read before it), so "
-            "--skip-damaged cannot go past it";
-  else
-    line += ", and nothing after it was delivered";
-  if (outcome.valuesOfAbandonedRecords > 0)
-    line += " (" + std::to_string(outcome.valuesOfAbandonedRecords) +
-            " value(s) of that record were dropped)";
-  line += "\n";
-  Say(line);
+  const std::string ended = de4reader::ReadEndText(info, outcome);
+  if (ended.empty()) return exitCode;
+  // Records after an end marker are the document's; a stop is told by
+  // the data file it names.
+  Say("de4: warning: " + (outcome.dataAfterEndMarker ? info.path + ": " : std::string()) + ended +
+      "\n");
   return kExitIncomplete;
 }
 

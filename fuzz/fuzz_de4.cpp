@@ -163,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   exportOptions.skipDamaged = (flags & 0x20) != 0;
   if (limitByte != 0) exportOptions.limit = limitByte - 1u;
   if ((flags & 0x80) != 0) {
-    exportOptions.typed.isoDates = true;
-    exportOptions.typed.ieeeNumbers = true;
+    exportOptions.typed.dateForm = de4typed::DateForm::Iso;
+    exportOptions.typed.numberForm = de4typed::NumberForm::Ieee;
     constexpr de4typed::DateOrder kOrders[4] = {
         de4typed::DateOrder::Mdy, de4typed::DateOrder::Dmy, de4typed::DateOrder::Ymd,
         de4typed::DateOrder::Mdy};

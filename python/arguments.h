@@ -5,35 +5,37 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <string>
 
-#include "block_reader.h"
+#include "reader/named_values.h"
 
 namespace py = pybind11;
 
 namespace de4py {
 
+// The name of `value`'s type, for the messages.
+std::string TypeName(const py::handle &value);
+
 // A str, bytes or path-like object, as a file system path.
 std::string PathArgument(const py::handle &value, const char *name);
 std::string StringArgument(const py::handle &value, const char *name);
 bool BoolArgument(const py::handle &value, const char *name);
-
-// open()'s reading options.
-OpenOptions OpenOptionsFrom(const py::handle &encoding, const py::handle &dates,
-                            const py::handle &dateOrder, const py::handle &centuryPivot,
-                            const py::handle &numbers, const py::handle &skipDamaged,
-                            const py::handle &data);
-
-// open()'s columns (None, a field name, or a sequence of them) and limit
-// (None or a count of records), into `options`.
-void SelectionFrom(OpenOptions &options, const py::handle &columns, const py::handle &limit);
-
 // A count: an int from 0 on (not a bool).
 uint64_t CountArgument(const py::handle &value, const char *name);
-// open()'s options for the values as they come out: trim, blank_null,
-// types ({"NAME": "date", 3: "text"}) and names, into `options`.
-void ValueOptionsFrom(const py::handle &trim, const py::handle &blankNull,
-                      const py::handle &types, const py::handle &names, OpenOptions &options);
+
+// A str that names one value of `table`.  A table of one name is that of
+// a keyword whose other value is None ("must be None or 'iso'").
+template <typename Value, std::size_t N>
+Value ChoiceArgument(const py::handle &value, const char *name,
+                     const de4reader::Named<Value> (&table)[N]) {
+  const std::string text = StringArgument(value, name);
+  Value chosen{};
+  if (!de4reader::ParseNamed(table, text, &chosen))
+    throw py::value_error(std::string(name) + " must be " + (N == 1 ? "None or " : "one of ") +
+                          de4reader::NamesListed(table, ", ", "'") + ", not '" + text + "'");
+  return chosen;
+}
 
 }  // namespace de4py
 

@@ -17,6 +17,7 @@
 #include "reader/filter_module.h"
 #include "reader/system_files_posix.h"
 #include "reader/read_end.h"
+#include "reader/read_texts.h"
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
@@ -64,55 +65,19 @@ ReadStop StopOf(const de4reader::DocumentInfo &info, const de4reader::ReadOutcom
   stop.offset = outcome.stoppedAt;
   stop.dataFile = info.dataFile;
   stop.recordsDelivered = outcome.recordsDelivered;
-  switch (de4reader::EndOf(outcome)) {
-    case de4reader::ReadEnd::ReadError:
-      stop.reason = "the data file could not be read there";
-      break;
-    case de4reader::ReadEnd::PositionLimit:
-      stop.reason = "the filter's positions reach no further than 2 GiB";
-      break;
-    default:
-      stop.reason = outcome.recordLengthUnknown
-                        ? "the record there could not be read, and no record before it "
-                          "tells the record length, so reading cannot go on past it"
-                        : "the record there could not be read";
-  }
+  stop.reason = de4reader::ReadEndText(info, outcome);
   return stop;
 }
 
-Notice SkippedNotice(std::size_t beforeRecord, int64_t offset, int64_t length) {
-  return {Notice::Kind::Skipped, beforeRecord, offset,
-          "passed over the record at byte " + std::to_string(offset) +
-              ": it could not be read (" + std::to_string(length) + " bytes)"};
-}
-
-// What a read's end has to tell: records after the end marker it ended
-// at, and the stored bytes without a character.
+// What a read's end has to tell besides a stop: records after the end
+// marker it ended at, and the stored bytes without a character.
 void AddEndNotices(std::vector<Notice> &notices, std::size_t beforeRecord,
                    const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome) {
-  if (outcome.dataAfterEndMarker) {
-    std::string message = "reading ended at an end marker at byte " +
-                          std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +
-                          std::to_string(outcome.bytesAfterEndMarker) + " bytes";
-    if (outcome.recordLength > 0)
-      message += " (about " + std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) +
-                 " records)";
-    message += " from it on look like records and were not read; ";
-    message += outcome.recordLength > 0
-                   ? "skip_damaged=True reads on past it"
-                   : "no record before it tells the record length, so reading cannot go on "
-                     "past it";
-    notices.push_back({Notice::Kind::EndMarker, beforeRecord, outcome.stoppedAt, message});
-  }
-  if (outcome.unconvertibleBytes > 0) {
-    std::string message = std::to_string(outcome.unconvertibleBytes) +
-                          " stored byte(s) have no character in " + info.encoding +
-                          " and were replaced by U+FFFD";
-    if (!outcome.firstUnconvertibleField.empty())
-      message += "; the first in the field " + outcome.firstUnconvertibleField + " of record " +
-                 std::to_string(outcome.firstUnconvertibleRecord + 1);
-    notices.push_back({Notice::Kind::Unconvertible, beforeRecord, -1, message});
-  }
+  if (outcome.dataAfterEndMarker)
+    notices.push_back({Notice::Kind::EndMarker, beforeRecord, outcome.stoppedAt,
+                       de4reader::ReadEndText(info, outcome)});
+  if (std::string text = de4reader::UnconvertibleText(info, outcome); !text.empty())
+    notices.push_back({Notice::Kind::Unconvertible, beforeRecord, -1, std::move(text)});
 }
 
 Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
@@ -121,19 +86,6 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
   if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
   message += " " + std::string(misfit.why) + ": it became None";
   return {Notice::Kind::Misfit, beforeRecord, misfit.offset, message};
-}
-
-// Throws std::invalid_argument for a date order the reader does not know.
-de4typed::TypedOptions TypedOptionsOf(const OpenOptions &options) {
-  de4typed::TypedOptions typed;
-  typed.isoDates = options.dates.has_value();
-  if (!de4typed::ParseDateOrder(options.dateOrder, &typed.dates.order))
-    throw std::invalid_argument("unknown date order '" + options.dateOrder + "'");
-  typed.dates.centuryPivot = options.centuryPivot;
-  typed.ieeeNumbers = options.numbers.has_value();
-  typed.trim = options.trim;
-  typed.blankNull = options.blankNull;
-  return typed;
 }
 
 // Python's float holds NaN and the infinities.
@@ -293,14 +245,13 @@ struct BlockReader::State : de4reader::RecordSink,
 
   // ReadObserver and MisfitObserver, on the worker.
   void Skipped(int64_t offset, int64_t length) override {
-    filling.notices.push_back(SkippedNotice(filling.records, offset, length));
+    filling.notices.push_back({Notice::Kind::Skipped, filling.records, offset,
+                               de4reader::SkippedText(pipeline->info(), offset, length)});
   }
   void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override {
     filling.notices.push_back(
         {Notice::Kind::EndMarker, filling.records, offset,
-         "read on past an end marker at byte " + std::to_string(offset) + ": " +
-             std::to_string(bytesAfter) + " bytes (about " + std::to_string(bytesAfter / length) +
-             " records) from it on look like records"});
+         de4reader::PassedEndMarkerText(pipeline->info(), offset, bytesAfter, length)});
   }
   void DoesNotFit(const de4typed::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
@@ -313,14 +264,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   State &s = *state_;
   s.path = path;
   s.options = options;
-  de4reader::ExportOptions exportOptions;
-  exportOptions.typed = TypedOptionsOf(options);
-  exportOptions.skipDamaged = options.skipDamaged;
-  exportOptions.dataFile = options.data;
-  exportOptions.columns = options.columns;
-  exportOptions.limit = options.limit;
-  exportOptions.types = options.types;
-  exportOptions.names = options.names;
+  de4reader::ExportOptions exportOptions = options.pipeline;
   exportOptions.readObserver = &s;
   exportOptions.misfitObserver = &s;
   exportOptions.cancel = cancel != nullptr ? cancel : &s.cancel;
@@ -329,7 +273,8 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
     CheckReadable(path);
     if (s.options.encoding == de4reader::kAutoEncoding)
       s.options.encoding =
-          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt, options.data)
+          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt,
+                                   options.pipeline.dataFile)
               .candidates.front()
               .encoding;
     s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
@@ -356,7 +301,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   }
   std::vector<std::string> names;
   for (const de4reader::Field &field : fields)
-    names.push_back(de4reader::StyledName(field.name, options.names));
+    names.push_back(de4reader::StyledName(field.name, options.pipeline.names));
   std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;

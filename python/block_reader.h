@@ -15,29 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/name_style.h"
-#include "reader/typed_values.h"
+#include "reader/export_pipeline.h"
+#include "reader/text_decoder.h"
 #include "record_block.h"
 
 namespace de4py {
 
-// What open() was given, checked.
+// What open() was given, checked (open_keywords.h): the code page of the
+// texts, and what every read of the database is asked for, as the
+// reader's pipeline takes it.  The observers, the cancel flag and the
+// hand-off are each read's own (BlockReader sets them).
 struct OpenOptions {
-  std::string encoding = "cp437";  // an iconv name, or "raw"
-  std::optional<std::string> dates;  // "iso"
-  std::string dateOrder = de4typed::DateOrderName(de4typed::DateSettings{}.order);
-  int centuryPivot = de4typed::kDefaultCenturyPivot;
-  std::optional<std::string> numbers;  // "ieee"
-  bool skipDamaged = false;
-  std::optional<std::string> data;  // the data file, named outright
-  // Which fields and how many records (open()'s columns and limit): the
-  // reader's column list (names or 1-based numbers, comma-separated).
-  std::optional<std::string> columns;
-  std::optional<uint64_t> limit;
-  bool trim = false;        // texts without their trailing spaces
-  bool blankNull = false;   // a text of only spaces is None
-  std::vector<std::string> types;  // NAME=KIND each, as de4 --type takes them
-  de4reader::NameStyle names = de4reader::NameStyle::AsIs;
+  std::string encoding = de4reader::kDefaultEncoding;  // an iconv name, "auto" or "raw"
+  de4reader::ExportOptions pipeline;
 };
 
 struct FieldInfo {
@@ -64,7 +54,7 @@ class OpenFailure : public std::runtime_error {
 struct ReadStop {
   int64_t offset = 0;
   std::string dataFile;
-  std::string reason;
+  std::string reason;  // how it stopped (reader/read_texts.h)
   uint64_t recordsDelivered = 0;
 };
 

@@ -43,7 +43,7 @@ py::object Steal(PyObject *object) {
 
 // With the raw encoding a name is its stored bytes, like every text.
 py::object NameOf(const OpenOptions &options, const std::string &name) {
-  if (options.encoding == "raw") return py::bytes(name);
+  if (options.encoding == de4reader::kRawEncoding) return py::bytes(name);
   return Steal(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()),
                                     "replace"));
 }

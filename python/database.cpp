@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "interpreter_lock.h"
+#include "open_keywords.h"
 #include "cell_values.h"
 #include "python_errors.h"
 #include "record_iterator.h"
@@ -69,7 +70,7 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
   if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
   bool replacing = BoolArgument(replace, "replace");
   // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
-  if (state_->options.encoding == "raw")
+  if (state_->options.encoding == de4reader::kRawEncoding)
     throw py::value_error("to_sqlite() writes texts as UTF-8: open the database with "
                           "its code page, not encoding='raw'");
   // The work runs on a thread of its own; this one waits for it and looks
@@ -111,7 +112,7 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
     } catch (const OpenFailure &openFailure) {
       RaiseOpenFailure(openFailure);
     } catch (const std::exception &error) {
-      Raise(errorTypes.error, ForPython(error.what()), {{"path", py::str(state_->path)}});
+      Raise(errorTypes.error, error.what(), {{"path", py::str(state_->path)}});
     }
   }
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
@@ -146,18 +147,11 @@ void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock
   Raise(errorTypes.error, failure, {});
 }
 
-Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
-              const py::object &dateOrder, const py::object &centuryPivot,
-              const py::object &numbers, const py::object &skipDamaged,
-              const py::object &data, const py::object &trim, const py::object &blankNull,
-              const py::object &types, const py::object &names, const py::object &columns,
-              const py::object &limit) {
+Database Open(const py::args &positional, const py::kwargs &keywords) {
   auto state = std::make_shared<DatabaseState>();
-  state->path = PathArgument(path, "path");
-  state->options =
-      OpenOptionsFrom(encoding, dates, dateOrder, centuryPivot, numbers, skipDamaged, data);
-  ValueOptionsFrom(trim, blankNull, types, names, state->options);
-  SelectionFrom(state->options, columns, limit);
+  OpenRequest request = OpenRequestFrom(positional, keywords);
+  state->path = std::move(request.path);
+  state->options = std::move(request.options);
   std::string invalid;
   try {
     RunUnlocked([&] {
@@ -170,7 +164,7 @@ Database Open(const py::object &path, const py::object &encoding, const py::obje
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(ForPython(invalid));
+  if (!invalid.empty()) throw py::value_error(invalid);
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

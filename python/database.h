@@ -100,13 +100,9 @@ class Database {
   py::list fields_;
 };
 
-// open(): checks the arguments, opens the document and takes its fields.
-Database Open(const py::object &path, const py::object &encoding, const py::object &dates,
-              const py::object &dateOrder, const py::object &centuryPivot,
-              const py::object &numbers, const py::object &skipDamaged,
-              const py::object &data, const py::object &trim, const py::object &blankNull,
-              const py::object &types, const py::object &names, const py::object &columns,
-              const py::object &limit);
+// open(): checks the arguments (open_keywords.h), opens the document and
+// takes its fields.
+Database Open(const py::args &positional, const py::kwargs &keywords);
 
 }  // namespace de4py
 

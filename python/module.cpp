@@ -17,6 +17,7 @@
 #include "cell_values.h"
 #include "database.h"
 #include "interpreter_lock.h"
+#include "open_keywords.h"
 #include "pandas_frame.h"
 #include "python_errors.h"
 #include "record_iterator.h"
@@ -33,6 +34,8 @@ constexpr py::call_guard<de4py::ModuleCall> kCall{};
 PYBIND11_MODULE(_de4filter, module) {
   using namespace de4py;
   ImportDateTime();
+  // The reader's and the writers' messages name options as this module does.
+  de4reader::UseWords(PythonWords());
   module.attr("__version__") = DE4_VERSION;
   // Before the interpreter's teardown, no thread may be left in the
   // module's frames (python/interpreter_lock.h).
@@ -152,20 +155,9 @@ PYBIND11_MODULE(_de4filter, module) {
            "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
            "memory: only one frame's records are held at a time.");
 
-  module.def("open", &Open, kCall, py::arg("path"), py::arg("encoding") = "cp437", py::kw_only(),
-             py::arg("dates") = py::none(), py::arg("date_order") = OpenOptions{}.dateOrder,
-             py::arg("century_pivot") = OpenOptions{}.centuryPivot, py::arg("numbers") = py::none(),
-             py::arg("skip_damaged") = false, py::arg("data") = py::none(),
-             py::arg("trim") = false, py::arg("blank_null") = false,
-             py::arg("types") = py::none(), py::arg("names") = "as-is",
-             py::arg("columns") = py::none(), py::arg("limit") = py::none(),
-             "open(path: str | os.PathLike, encoding: str = 'cp437', *,\n"
-             "     dates: str | None = None, date_order: str = 'mdy', century_pivot: int = 30,\n"
-             "     numbers: str | None = None, skip_damaged: bool = False,\n"
-             "     data: str | os.PathLike | None = None, trim: bool = False,\n"
-             "     blank_null: bool = False, types: dict[str | int, str] | None = None,\n"
-             "     names: str = 'as-is', columns: str | Sequence[str] | None = None,\n"
-             "     limit: int | None = None) -> Database\n\n"
+  // open() takes its arguments through its keyword table, which also
+  // makes its signature.
+  static const std::string openDoc = OpenSignature() + "\n\n" +
              "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
              "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
              "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
@@ -193,5 +185,6 @@ PYBIND11_MODULE(_de4filter, module) {
              "    (a name is matched exactly, then without regard to case).\n"
              "limit: the first `limit` records only.\n\n"
              "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
-             "the file cannot be opened.");
+             "the file cannot be opened.";
+  module.def("open", &Open, kCall, openDoc.c_str());
 }

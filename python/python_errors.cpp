@@ -44,10 +44,8 @@ ErrorTypes errorTypes;
 
 [[noreturn]] void RaiseStop(const std::string &path, const ReadStop &stop,
                             std::optional<py::object> frame) {
-  std::string message = path + ": reading stopped at byte " + std::to_string(stop.offset) +
-                        " of " + stop.dataFile + ", before the end of the data: " +
-                        stop.reason + " (" + std::to_string(stop.recordsDelivered) +
-                        " records delivered)";
+  std::string message = path + ": " + stop.reason + " (" +
+                        std::to_string(stop.recordsDelivered) + " records delivered)";
   py::object error = errorTypes.readStopped(message);
   error.attr("path") = py::str(path);
   error.attr("offset") = py::int_(stop.offset);
@@ -56,25 +54,6 @@ ErrorTypes errorTypes;
   if (frame) error.attr("frame") = *frame;
   PyErr_SetObject(errorTypes.readStopped.ptr(), error.ptr());
   throw py::error_already_set();
-}
-
-std::string ForPython(std::string message) {
-  // de4's option, and the keyword of this module that does the same.
-  static const std::pair<const char *, const char *> kKeywords[] = {
-      {"--replace", "replace=True"},
-      {"--columns", "columns"},
-      {"the --limit", "the limit"},
-      {"--limit", "limit"},
-      {"--skip-damaged", "skip_damaged=True"},
-      {"--encoding", "encoding"},
-  };
-  for (const auto &[option, keyword] : kKeywords) {
-    const std::string from(option);
-    for (std::size_t at = message.find(from); at != std::string::npos;
-         at = message.find(from, at + std::string_view(keyword).size()))
-      message.replace(at, from.size(), keyword);
-  }
-  return message;
 }
 
 void Warn(const std::string &path, const Notice &notice) {

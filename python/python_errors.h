@@ -42,10 +42,6 @@ void AddErrorTypes(py::module_ &module);
 [[noreturn]] void RaiseStop(const std::string &path, const ReadStop &stop,
                             std::optional<py::object> frame);
 // A skipped record or a value that did not fit, as a Python warning.
-// A message of the reader or a writer, which names de4's options, with
-// the keywords of this module instead.
-std::string ForPython(std::string message);
-
 void Warn(const std::string &path, const Notice &notice);
 
 }  // namespace de4py

@@ -20,7 +20,7 @@ bool SameIgnoringCase(const std::string &a, const std::string &b) {
 }  // namespace
 
 std::size_t FindField(const std::vector<Field> &fields, const std::string &entry,
-                      const std::string &option) {
+                      Option option, const std::string &given) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].name == entry) return i;
   for (std::size_t i = 0; i < fields.size(); ++i)
@@ -30,10 +30,11 @@ std::size_t FindField(const std::vector<Field> &fields, const std::string &entry
   auto [at, error] = std::from_chars(entry.data(), end, number);
   if (error == std::errc() && at == end && !entry.empty()) {
     if (number >= 1 && number <= fields.size()) return number - 1;
-    throw Error(Cause::Usage, option + ": there is no field " + entry + " (the file has " +
-                                  std::to_string(fields.size()) + ")");
+    throw Error(Cause::Usage, given + ": there is no field " + entry + " (the file has " +
+                                  std::to_string(fields.size()) + ")")
+        .About(option, entry);
   }
-  throw Error(Cause::Usage, option + ": no field is called '" + entry + "'");
+  throw Error(Cause::Usage, given + ": no field is called '" + entry + "'").About(option, entry);
 }
 
 std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
@@ -44,7 +45,8 @@ std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
     std::size_t comma = list.find(',', start);
     std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos
                                                                       : comma - start);
-    columns.push_back(FindField(fields, entry, "--columns"));
+    columns.push_back(
+        FindField(fields, entry, Option::Columns, Words().Name(Option::Columns)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

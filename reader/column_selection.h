@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "option_words.h"
 #include "records.h"
 
 namespace de4reader {
@@ -15,10 +16,11 @@ namespace de4reader {
 // numbers; a name is matched exactly first, then without regard to ASCII
 // case, and only then read as a number.  Throws Error (Usage) for an entry
 // that names no field.
-// One entry of such a list: the index of the field it names.  `option`
-// starts the message of the Error (Usage) thrown when it names none.
+// One entry of such a list, given for `option`: the index of the field it
+// names.  `given` (the option as the host words it, with its value) starts
+// the message of the Error (Usage) thrown when it names none.
 std::size_t FindField(const std::vector<Field> &fields, const std::string &entry,
-                      const std::string &option);
+                      Option option, const std::string &given);
 
 std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
                                        const std::string &list);

@@ -38,9 +38,8 @@ struct ExportOptions {
   de4typed::TypedOptions typed;  // none asked for: the values as stored
   // Only these fields, in this order (SelectColumns' list); none: all.
   std::optional<std::string> columns;
-  // NAME=KIND each (--type): one field's type over the survey and the
-  // flags, NAME as SelectColumns takes it, before any renaming.
-  std::vector<std::string> types;
+  // One field's type each (--type), over the survey and the flags.
+  std::vector<de4typed::TypeRequest> types;
   NameStyle names = NameStyle::AsIs;  // how the columns are named
   std::optional<uint64_t> limit;  // the first N records only
   bool skipDamaged = false;       // go on after a record that cannot be read

@@ -17,7 +17,8 @@ std::unique_ptr<FilterModule> FilterModule::LoadFirst(
   throw Error(Cause::Failure, "no filter module could be loaded (" +
                                   (why.empty() ? std::string("no place to look")
                                                : why) +
-                                  "); give one with --filter");
+                                  ")" +
+                                  Mention(Words().Name(Option::Filter), "; give one with "));
 }
 
 }  // namespace de4reader

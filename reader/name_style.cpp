@@ -5,11 +5,7 @@
 namespace de4reader {
 
 bool ParseNameStyle(std::string_view name, NameStyle *style) {
-  if (name == "as-is") *style = NameStyle::AsIs;
-  else if (name == "lower") *style = NameStyle::Lower;
-  else if (name == "snake") *style = NameStyle::Snake;
-  else return false;
-  return true;
+  return ParseNamed(kNameStyles, name, style);
 }
 
 std::string StyledName(std::string_view name, NameStyle style) {

@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "named_values.h"
 #include "records.h"
 
 namespace de4reader {
 
 enum class NameStyle : uint8_t { AsIs, Lower, Snake };
+inline constexpr Named<NameStyle> kNameStyles[] = {
+    {NameStyle::AsIs, "as-is"}, {NameStyle::Lower, "lower"}, {NameStyle::Snake, "snake"}};
 
 // "as-is", "lower", "snake"; false for another name.
 [[nodiscard]] bool ParseNameStyle(std::string_view name, NameStyle *style);

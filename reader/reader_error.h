@@ -3,9 +3,12 @@
 #ifndef DE4_READER_READER_ERROR_H
 #define DE4_READER_READER_ERROR_H
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "option_words.h"
 
 namespace de4reader {
 
@@ -34,11 +37,25 @@ class Error : public std::runtime_error {
   // The errno behind a file that could not be opened; 0 when none.
   int systemError() const { return systemError_; }
 
+  // A Usage error about the value of one option: which option, and what
+  // of its value was wrong (the entry of a column list, the field of a
+  // type), in the library's own terms.  The message names the option in
+  // the host's words (option_words.h).
+  Error &About(Option option, std::string value) {
+    option_ = option;
+    value_ = std::move(value);
+    return *this;
+  }
+  const std::optional<Option> &option() const { return option_; }
+  const std::string &value() const { return value_; }
+
  private:
   Cause cause_;
   std::string path_;
   std::vector<std::string> tried_;
   int systemError_;
+  std::optional<Option> option_;
+  std::string value_;
 };
 
 }  // namespace de4reader

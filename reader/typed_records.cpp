@@ -12,33 +12,17 @@ using de4reader::ValueType;
 
 namespace {
 
-struct NamedKind {
-  ColumnKind kind;
-  const char *name;
-};
-constexpr NamedKind kColumnKinds[] = {{ColumnKind::Text, "text"},
-                                      {ColumnKind::Date, "date"},
-                                      {ColumnKind::Time, "time"},
-                                      {ColumnKind::Number, "number"},
-                                      {ColumnKind::Hex, "hex"}};
-
 bool IsStoredBytes(ValueType type) { return type == ValueType::Bytes4 || type == ValueType::Bytes8; }
 
 }  // namespace
 
 bool ParseColumnKind(std::string_view name, ColumnKind *kind) {
-  for (const NamedKind &k : kColumnKinds)
-    if (name == k.name) {
-      *kind = k.kind;
-      return true;
-    }
-  return false;
+  return de4reader::ParseNamed(kColumnKinds, name, kind);
 }
 
 const char *ColumnKindName(ColumnKind kind) {
-  for (const NamedKind &k : kColumnKinds)
-    if (kind == k.kind) return k.name;
-  return "as the flags say";
+  const char *name = de4reader::NameIn(kColumnKinds, kind);
+  return name != nullptr ? name : "as the flags say";
 }
 
 bool KindFits(ColumnKind kind, ValueType type) {
@@ -53,25 +37,23 @@ bool KindFits(ColumnKind kind, ValueType type) {
   return false;
 }
 
-std::vector<ColumnKind> ResolveColumnKinds(const std::vector<std::string> &requests,
+std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &requests,
                                            const std::vector<de4reader::Field> &fields) {
   std::vector<ColumnKind> kinds;
-  for (const std::string &request : requests) {
-    const std::size_t equals = request.rfind('=');
-    ColumnKind kind{};
-    if (equals == std::string::npos || !ParseColumnKind(request.substr(equals + 1), &kind))
-      throw de4reader::Error(de4reader::Cause::Usage,
-                             "--type takes NAME=KIND, KIND text, date, time, number or hex, "
-                             "not '" + request + "'");
-    const std::string name = request.substr(0, equals);
-    const std::size_t field = de4reader::FindField(fields, name, "--type " + request);
+  for (const TypeRequest &typeRequest : requests) {
+    const ColumnKind kind = typeRequest.kind;
+    const std::string given =
+        de4reader::Words().TypeGiven(typeRequest.field, ColumnKindName(kind));
+    const std::size_t field =
+        de4reader::FindField(fields, typeRequest.field, de4reader::Option::Types, given);
     if (!KindFits(kind, fields[field].type))
       throw de4reader::Error(
           de4reader::Cause::Usage,
-          "--type " + request + ": the field " + fields[field].name + " holds " +
+          given + ": the field " + fields[field].name + " holds " +
               (IsStoredBytes(fields[field].type) ? "stored bytes (text, number or hex)"
                : fields[field].type == ValueType::Text ? "texts (text, date or time)"
-                                                       : "integers (text only)"));
+                                                       : "integers (text only)"))
+          .About(de4reader::Option::Types, typeRequest.field);
     if (kinds.size() <= field) kinds.resize(field + 1, ColumnKind::AsFlags);
     kinds[field] = kind;
   }
@@ -84,7 +66,7 @@ bool MayHoldDates(const de4reader::Field &field) {
 }
 
 bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info) {
-  if (!options.isoDates) return false;
+  if (!options.isoDates()) return false;
   for (const de4reader::Field &field : info.fields)
     if (MayHoldDates(field)) return true;
   return false;
@@ -179,16 +161,16 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
       field.type = ValueType::Text;
     } else if (kind == ColumnKind::Hex) {
       // As stored, whatever --numbers says.
-    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Date) {
+    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Date) {
       plans_[i] = Plan::Date;
       field.type = ValueType::Date;
-    } else if (options_.isoDates && MayHoldDates(field) && shape == Shape::Time) {
+    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Time) {
       plans_[i] = Plan::Time;
       field.type = ValueType::Time;
-    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes8) {
+    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
       plans_[i] = Plan::Number;
       field.type = ValueType::Float64;
-    } else if (options_.ieeeNumbers && field.type == ValueType::Bytes4) {
+    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes4) {
       plans_[i] = Plan::Number;
       field.type = ValueType::Float32;
     }
@@ -205,8 +187,11 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
   ++misfits_;
   const Misfit misfit{path_, record.offset, names_[column], value, why};
   if (options_.strict)
-    throw de4reader::Error(de4reader::Cause::Failure, DescribeMisfit(misfit) + " (--strict)",
-                           path_);
+    throw de4reader::Error(
+        de4reader::Cause::Failure,
+        DescribeMisfit(misfit) +
+            de4reader::Mention(de4reader::Words().Name(de4reader::Option::Strict), " (", ")"),
+        path_);
   observer_.DoesNotFit(misfit);
 }
 

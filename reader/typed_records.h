@@ -25,18 +25,32 @@ namespace de4typed {
 // and the flags for the whole file.  AsFlags: what those give.
 enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Number, Hex };
 
+// The kinds a user can ask for, by name (AsFlags has none).
+inline constexpr de4reader::Named<ColumnKind> kColumnKinds[] = {{ColumnKind::Text, "text"},
+                                                                {ColumnKind::Date, "date"},
+                                                                {ColumnKind::Time, "time"},
+                                                                {ColumnKind::Number, "number"},
+                                                                {ColumnKind::Hex, "hex"}};
+
 // "text", "date", "time", "number", "hex"; false for another name.
 [[nodiscard]] bool ParseColumnKind(std::string_view name, ColumnKind *kind);
 const char *ColumnKindName(ColumnKind kind);
+
+// One field's type asked for: the field by its name or 1-based number (as
+// SelectColumns takes it, before any renaming), and the kind.
+struct TypeRequest {
+  std::string field;
+  ColumnKind kind = ColumnKind::Text;
+};
 
 // The field types a kind can be asked for: text for any field, date and
 // time for text fields, number and hex for stored bytes.
 bool KindFits(ColumnKind kind, de4reader::ValueType type);
 
 struct TypedOptions {
-  bool isoDates = false;  // --dates iso
-  DateSettings dates;     // --date-order, --century-pivot
-  bool ieeeNumbers = false;  // --numbers ieee
+  DateForm dateForm = DateForm::Stored;  // --dates
+  DateSettings dates;                    // --date-order, --century-pivot
+  NumberForm numberForm = NumberForm::Stored;  // --numbers
   bool strict = false;       // a value that does not fit is an error
   bool trim = false;         // texts without their trailing spaces
   bool blankNull = false;    // a text of nothing but spaces is missing
@@ -44,19 +58,20 @@ struct TypedOptions {
   // (or empty) for AsFlags.
   std::vector<ColumnKind> columnKinds;
 
+  bool isoDates() const { return dateForm == DateForm::Iso; }
+  bool ieeeNumbers() const { return numberForm == NumberForm::Ieee; }
   bool any() const {
-    return isoDates || ieeeNumbers || trim || blankNull || !columnKinds.empty();
+    return isoDates() || ieeeNumbers() || trim || blankNull || !columnKinds.empty();
   }
   ColumnKind KindOf(std::size_t field) const {
     return field < columnKinds.size() ? columnKinds[field] : ColumnKind::AsFlags;
   }
 };
 
-// The --type requests, NAME=KIND each (NAME a field's name or its 1-based
-// number), as TypedOptions::columnKinds for `fields`.  Throws
+// The type requests as TypedOptions::columnKinds for `fields`.  Throws
 // de4reader::Error (Usage) for a field that is not there or a kind the
 // field cannot take.
-std::vector<ColumnKind> ResolveColumnKinds(const std::vector<std::string> &requests,
+std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &requests,
                                            const std::vector<de4reader::Field> &fields);
 
 // What the output can hold besides finite numbers, and its name for the

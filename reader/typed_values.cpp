@@ -68,18 +68,12 @@ void WriteShortest(Float value, IeeeNumber *number) {
 }  // namespace
 
 bool ParseDateOrder(std::string_view name, DateOrder *order) {
-  for (const NamedDateOrder &named : kDateOrders)
-    if (name == named.name) {
-      *order = named.order;
-      return true;
-    }
-  return false;
+  return de4reader::ParseNamed(kDateOrders, name, order);
 }
 
 const char *DateOrderName(DateOrder order) {
-  for (const NamedDateOrder &named : kDateOrders)
-    if (named.order == order) return named.name;
-  return "?";
+  const char *name = de4reader::NameIn(kDateOrders, order);
+  return name != nullptr ? name : "?";
 }
 
 Fit DateToIso(std::string_view text, const DateSettings &settings,

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reader/named_values.h"
+
 namespace de4typed {
 
 // Outcome of one conversion.  A value of blanks is Missing (the user left
@@ -24,12 +26,19 @@ enum class Fit : uint8_t { Ok, Missing, DoesNotFit };
 enum class DateOrder : uint8_t { Mdy, Dmy, Ymd };
 
 // The orders by their names, as users give them.
-struct NamedDateOrder {
-  DateOrder order;
-  const char *name;
-};
-inline constexpr NamedDateOrder kDateOrders[] = {
+inline constexpr de4reader::Named<DateOrder> kDateOrders[] = {
     {DateOrder::Mdy, "mdy"}, {DateOrder::Dmy, "dmy"}, {DateOrder::Ymd, "ymd"}};
+
+// How dates and times come out (--dates): the stored texts, or ISO dates
+// and checked times.
+enum class DateForm : uint8_t { Stored, Iso };
+inline constexpr de4reader::Named<DateForm> kDateForms[] = {{DateForm::Iso, "iso"},
+                                                            {DateForm::Stored, "stored"}};
+// How stored number bytes come out (--numbers): as their hex digits, or
+// as IEEE 754 numbers.
+enum class NumberForm : uint8_t { Stored, Ieee };
+inline constexpr de4reader::Named<NumberForm> kNumberForms[] = {{NumberForm::Ieee, "ieee"},
+                                                                {NumberForm::Stored, "stored"}};
 
 // Two-digit years below the pivot are 20NN, the others 19NN.  0 makes
 // every year 19NN, kMaxCenturyPivot every year 20NN.

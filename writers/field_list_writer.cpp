@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "json_writer.h"
+#include "reader/text_decoder.h"
 #include "text_table.h"
 
 namespace de4writers {
@@ -26,7 +27,7 @@ void WriteFieldList(const de4reader::DocumentInfo &info, Output &out) {
   std::ostringstream line;
   line << info.path << ": " << info.fields.size() << " field"
        << (info.fields.size() == 1 ? "" : "s") << ", encoding " << info.encoding
-       << (info.encoding == "raw" ? " (names as stored)\n" : " (names converted to UTF-8)\n");
+       << (info.encoding == de4reader::kRawEncoding ? " (names as stored)\n" : " (names converted to UTF-8)\n");
   out.Put(line.str());
   out.Put(FieldTable(info));
   out.Flush();

@@ -3,11 +3,17 @@
 #include <string>
 
 #include "field_list_writer.h"
+#include "reader/option_words.h"
 #include "reader/read_end.h"
+#include "reader/text_decoder.h"
 
 namespace de4writers {
 
 namespace {
+
+// "--limit" in de4's words.
+std::string LimitName() { return de4reader::Words().Name(de4reader::Option::Limit); }
+
 std::string Plural(uint64_t n, const char *word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -22,7 +28,7 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   };
   line("file:", info_.path);
   line("format:", info_.formatName);
-  line("encoding:", info_.encoding == "raw" ? "raw (texts as stored)"
+  line("encoding:", info_.encoding == de4reader::kRawEncoding ? "raw (texts as stored)"
                                             : info_.encoding + " (texts converted to UTF-8)");
   line("data file:", info_.dataFile + (info_.dataFileSize >= 0
                                             ? " (" + Plural(static_cast<uint64_t>(info_.dataFileSize), "byte") + ")"
@@ -31,7 +37,7 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
                              ? Plural(static_cast<uint64_t>(outcome.recordLength), "byte")
                              : std::string("not known (no record was read)"));
   line("records:", std::to_string(outcome.recordsDelivered) + " delivered" +
-                       (outcome.limitReached ? " (the --limit)" : ""));
+                       (outcome.limitReached ? " (the " + LimitName() + ")" : ""));
   line("deleted:", outcome.deletedRecords >= 0
                        ? std::to_string(outcome.deletedRecords) + " passed over"
                        : std::string("not known"));
@@ -43,7 +49,7 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   std::string end = std::string(de4reader::ReadEndName(ended)) + ", at byte " +
                     std::to_string(outcome.stoppedAt) + ": ";
   switch (ended) {
-    case de4reader::ReadEnd::Limit: end += "the --limit was reached"; break;
+    case de4reader::ReadEnd::Limit: end += "the " + LimitName() + " was reached"; break;
     case de4reader::ReadEnd::Cancelled: end += "the read was called off"; break;
     case de4reader::ReadEnd::ReadError: end += "the data file could not be read there"; break;
     case de4reader::ReadEnd::PositionLimit:

@@ -108,7 +108,11 @@ void SqliteDatabase::Fail(const std::string &what) {
     throw de4reader::Error(de4reader::Cause::Failure,
                            what + " " + path_ + ": another connection holds a lock on it, " +
                                "and it was still held after " + std::to_string(busyTimeoutMs_) +
-                               " ms (--busy-timeout MS waits longer): " + sqlite3_errmsg(db_),
+                               " ms" +
+                               de4reader::Mention(
+                                   de4reader::Words().Setting(de4reader::Option::BusyTimeout),
+                                   " (", " waits longer)") +
+                               ": " + sqlite3_errmsg(db_),
                            path_);
   throw de4reader::Error(de4reader::Cause::Failure,
                          what + " " + path_ + ": " +
@@ -176,7 +180,11 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
     if (!replace_)
       throw de4reader::Error(de4reader::Cause::Failure,
                              "the table " + table_ + " already exists in " + db_.path() +
-                                 " (left as it was; --replace replaces it)",
+                                 " (left as it was" +
+                                 de4reader::Mention(
+                                     de4reader::Words().Setting(de4reader::Option::Replace),
+                                     "; ", " replaces it") +
+                                 ")",
                              db_.path());
     db_.Execute("DROP TABLE " + QuotedIdentifier(table_));
   }

@@ -58,8 +58,8 @@ void PutJson(de4writers::Output &out, const de4reader::EncodingRanking &ranking)
 int RunEncodings(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
   const de4reader::EncodingRanking ranking =
-      de4reader::RankEncodings(context.filter, files, options.inputs, options.limit,
-                               options.dataFile);
+      de4reader::RankEncodings(context.filter, files, options.inputs, options.pipeline.limit,
+                               options.pipeline.dataFile);
   OutputDestination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   if (options.json)

@@ -15,7 +15,7 @@ int RunFields(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
   de4reader::TextDecoder decoder(context.decoder);
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(), decoder,
-                                   options.dataFile);
+                                   options.pipeline.dataFile);
   ReportDataFile(reader.info(), options);
   std::optional<OutputDestination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);

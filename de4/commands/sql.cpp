@@ -21,9 +21,9 @@ int RunSql(const Options &options, RunContext &context) {
   const de4typed::Target values =
       options.postgresql ? de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"}
                          : de4typed::Target{de4typed::kSqliteTarget, "SQLite"};
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
   const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, options.names, sql.dialect);
+      de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names, sql.dialect);
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
   de4reader::SystemFiles files;
   Reporters reporters(options);

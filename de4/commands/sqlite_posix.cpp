@@ -42,9 +42,9 @@ de4writers::OutputTarget DatabaseTarget(const Options &options) {
 
 int ExportTables(const Options &options, RunContext &context,
                  const de4writers::OutputTarget &target) {
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.names);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
   const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, options.names,
+      de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names,
                                 de4writers::SqlDialect::Sqlite);
   // Each data file too, before the database is opened: SQLite would take
   // an empty one for an empty database.
@@ -55,7 +55,7 @@ int ExportTables(const Options &options, RunContext &context,
       try {
         de4reader::TextDecoder decoder(context.decoder);
         de4reader::DocumentReader document(context.filter, files, input, decoder,
-                                           options.dataFile);
+                                           options.pipeline.dataFile);
         dataFile = document.info().dataFile;
       } catch (const de4reader::Error &) {
         continue;  // said when its table is due, where --keep-going passes it over

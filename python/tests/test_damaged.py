@@ -91,7 +91,7 @@ def test_an_end_marker_that_records_follow_is_warned_of(databases, tmp_path):
             assert read(db) == [("one", 1), ("two", 2)]
         assert [str(w.message) for w in caught] == [
             f"{path}: reading ended at an end marker at byte 18 of {databases / 'MARKED.dbm'}, "
-            "but 28 bytes (about 3 records) from it on look like records and were not read; "
+            "but 28 bytes (about 3 records) from it on look like records and were not delivered; "
             "skip_damaged=True reads on past it"]
     with de4filter.open(path, skip_damaged=True) as db:
         with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 18"):

@@ -17,7 +17,7 @@ def test_bytes_without_a_character_are_warned_of_with_the_count_and_the_first_fi
         assert len(caught) == 1
         message = str(caught[0].message)
         assert f"have no character in {encoding}" in message
-        assert message.endswith("the first in the field NAME of record 1")
+        assert message.endswith("(the first in the field NAME of record 1)")
         assert int(message.split(": ")[1].split()[0]) > 0
 
 

@@ -452,7 +452,7 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
        "end_marker_data_follows",
        "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 0 of DIR/M.dbm, "
        "but 28 bytes from it on look like records and were not delivered; no record before "
-       "it tells the record length, so de4 cannot read on past it\n"},
+       "it tells the record length, so reading cannot go on past it\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@ TEST(ExportPipeline, IsNotBuilt) { GTEST_SKIP() << "the reader library is not pa
 #else
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ constexpr de4typed::Target kText{de4typed::kTextTarget, "text"};
 
 ExportOptions IsoDates() {
   ExportOptions options;
-  options.typed.isoDates = true;
+  options.typed.dateForm = de4typed::DateForm::Iso;
   return options;
 }
 
@@ -157,16 +158,42 @@ TEST(ExportPipeline, DescribeGivesTheColumnsAsTheRecordsWouldWithoutARecord) {
   EXPECT_EQ(writer.records, 0);
 }
 
-TEST(ExportPipeline, AColumnThatNamesNoFieldIsRefusedAtTheOpen) {
-  Document document(DatesDatabase());
-  TextDecoder decoder("cp437");
-  ExportOptions options;
-  options.columns = "WHEN,NOPE";
-  try {
-    ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
-    ADD_FAILURE() << "opened with a column that is not there";
-  } catch (const Error &error) {
-    EXPECT_EQ(error.cause(), Cause::Usage);
+// The error says which option and which entry of it, and names the
+// option in the library's own words when no host gave its own.
+TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
+  const struct Case {
+    const char *name;
+    std::optional<std::string> columns;
+    std::vector<de4typed::TypeRequest> types;
+    Option option;
+    const char *value;
+    const char *message;
+  } cases[] = {
+      {"a column not there", "WHEN,NOPE", {}, Option::Columns, "NOPE",
+       "columns: no field is called 'NOPE'"},
+      {"a column past the last", "4", {}, Option::Columns, "4",
+       "columns: there is no field 4 (the file has 3)"},
+      {"a type for no field", std::nullopt, {{"NOPE", de4typed::ColumnKind::Date}},
+       Option::Types, "NOPE", "types NOPE=date: no field is called 'NOPE'"},
+      {"a type the field cannot take", std::nullopt, {{"n", de4typed::ColumnKind::Date}},
+       Option::Types, "n", "types n=date: the field N holds integers (text only)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document(DatesDatabase());
+    TextDecoder decoder("cp437");
+    ExportOptions options;
+    options.columns = c.columns;
+    options.types = c.types;
+    try {
+      ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
+      ADD_FAILURE() << "opened with a field that is not there";
+    } catch (const Error &error) {
+      EXPECT_EQ(error.cause(), Cause::Usage);
+      EXPECT_EQ(error.option(), c.option);
+      EXPECT_EQ(error.value(), c.value);
+      EXPECT_STREQ(error.what(), c.message);
+    }
   }
 }
 

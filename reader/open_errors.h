@@ -1,0 +1,27 @@
+// The messages of a document that cannot be opened: a data file given in
+// place of its definition file, and each failing result of the filter's
+// open, told with what the host saw of the files it was asked for.
+#ifndef DE4_READER_OPEN_ERRORS_H
+#define DE4_READER_OPEN_ERRORS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host_files.h"
+
+namespace de4reader {
+
+// Throws Error (NotDataEase) when `path` is named like a data file (.dbm
+// in any case): the filter would take it for its own data file.
+void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files);
+
+// Throws the Error that the filter's open result `opened` (not
+// DE4_OPEN_OK) stands for; `host` served the open, `dataFile` is the data
+// file named outright, if one was.
+[[noreturn]] void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
+                                   const std::optional<std::string> &dataFile);
+
+}  // namespace de4reader
+
+#endif

@@ -27,6 +27,7 @@ TEST(De4FileSystem, NeedsTheProgram) { GTEST_SKIP() << "de4 is not part of this 
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/sqlite_rows.h"
@@ -36,7 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::minutes kRunLimit{5};
 const std::string kSample = std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS";
 
 bool Contains(const std::string &text, const std::string &part) {
@@ -63,31 +63,14 @@ DatabaseBuilder BigDatabase() {
   return big;
 }
 
-class De4FileSystem : public ::testing::Test {
+class De4FileSystem : public De4Test {
  protected:
+  De4FileSystem() : De4Test("de4-fs") {}
+
   void SetUp() override {
-    dir_ = scratch_.path();
-    ASSERT_FALSE(dir_.empty());
+    De4Test::SetUp();
     out_ = dir_ / "out";
     fs::create_directory(out_);
-  }
-
-  ChildRun De4(const std::vector<std::string> &arguments, ChildOptions options = {}) {
-    std::vector<std::string> argv = {DE4_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (options.workingDir.empty()) options.workingDir = dir_;
-    return RunChild(argv, dir_, kRunLimit, options);
-  }
-
-  pid_t Start(const std::vector<std::string> &arguments, ChildOptions options = {}) {
-    std::vector<std::string> argv = {DE4_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (options.workingDir.empty()) options.workingDir = dir_;
-    return StartChild(argv, dir_, options);
-  }
-
-  std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    return InstallDatabase(dir_, db, name);
   }
 
   // What `de4 COMMAND sample` writes to standard output.
@@ -116,8 +99,6 @@ class De4FileSystem : public ::testing::Test {
     }
   }
 
-  ScratchDir scratch_{"de4-fs"};
-  fs::path dir_;
   fs::path out_;
 };
 
@@ -360,7 +341,7 @@ TEST_F(De4FileSystem, SignalsLeaveTheDirectoryAsItWasAndIgnoredOnesStayIgnored) 
     pid_t child = Start({"csv", dbs, "-o", x.string(), "-q"}, {.ignoredSignals = {signal}});
     ASSERT_TRUE(WaitForOutputOpen(child)) << "de4 ended before the signal";
     kill(child, signal);
-    ChildEnd end = WaitForChild(child, kRunLimit);
+    ChildEnd end = WaitForChild(child, kDe4RunLimit);
     EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
     EXPECT_EQ(fs::file_size(x), 6 + 400000 * 39u);
     WriteFile(x, Text("old"));
@@ -428,7 +409,7 @@ TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
   for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
     shown.append(buffer, static_cast<std::size_t>(n));
   close(terminal);
-  ChildEnd end = WaitForChild(child, kRunLimit);
+  ChildEnd end = WaitForChild(child, kDe4RunLimit);
   EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
   // The line shows once the run has lasted half a second, which a fast
   // build may not reach.
@@ -482,7 +463,7 @@ TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {
     shown.append(buffer, static_cast<std::size_t>(n));
   }
   kill(child, SIGINT);
-  ChildEnd end = WaitForChild(child, kRunLimit);
+  ChildEnd end = WaitForChild(child, kDe4RunLimit);
   reader.join();
   EXPECT_EQ(end.signal, SIGINT) << end.Describe();
   ASSERT_NE(shown.find("records/s"), std::string::npos) << "no progress shown: " << shown;
@@ -528,7 +509,7 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
   pid_t child = Start({"sqlite", kSample, "-o", db.string(), "-q"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   release();
-  ChildEnd end = WaitForChild(child, kRunLimit);
+  ChildEnd end = WaitForChild(child, kDe4RunLimit);
   EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe() << ReadText(ChildStderr(dir_));
   sqlite3_close(holder);
 
@@ -541,7 +522,7 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
       codes[static_cast<std::size_t>(i)] =
           RunChild({DE4_CLI, "sqlite", kSample, "-o", db.string(), "--table",
                     "T" + std::to_string(i), "-q"},
-                   own.path(), kRunLimit)
+                   own.path(), kDe4RunLimit)
               .exitCode;
     });
   for (std::thread &t : runs) t.join();

@@ -1,7 +1,8 @@
 // What the tests of de4's commands (the de4_*_test.cpp files beside this
 // one) share: the fixture that runs the built de4 on the bundled sample and
 // on small databases written for the case at hand, the databases more than
-// one of them reads, and SQLite for checking what de4 wrote.
+// one of them reads (de4_databases.h), and SQLite for checking what de4
+// wrote.
 #ifndef DE4_TESTS_DE4_CLI_TEST_H
 #define DE4_TESTS_DE4_CLI_TEST_H
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "de4/de4_databases.h"
 #include "support/child_process.h"
 #include "support/database_builder.h"
 #include "support/de4_runner.h"
@@ -40,19 +42,6 @@ class CliTest : public De4Test {
   }
 };
 
-// A small database with a text field and a plain formatted text field:
-// the first never gives NULL (spaces give the empty text), the second
-// gives NULL when its data holds a 0 byte.
-inline DatabaseBuilder NullAndEmptyDatabase() {
-  DatabaseBuilder db;
-  db.Field({.name = "TEXT", .kind = 1, .displayLength = 4, .width = 4})
-      .Field({.name = "PLAIN", .kind = 2, .displayLength = 3, .width = 3, .style = 0});
-  db.AddRecord(0, {Text("    "), {0, 0, 0}})
-      .AddRecord(0, {Text("x"), Text("abc")})
-      .AddRaw({0x1A});
-  return db;
-}
-
 // SQLite, for checking what de4 wrote.
 class Sql : public SqliteRows {
  public:
@@ -65,16 +54,6 @@ class Sql : public SqliteRows {
     return rows;
   }
 };
-
-// Enough records that a run is still writing when it is stopped.
-inline DatabaseBuilder BigDatabase() {
-  DatabaseBuilder big;
-  big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
-  const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
-  for (int i = 0; i < 400000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
-  big.AddRaw({0x1A});
-  return big;
-}
 
 }  // namespace de4test
 

@@ -167,7 +167,7 @@ TEST_F(CliTest, AnOutputFileThatCannotBeFinishedLeavesTheOldOneAndNoLeftovers) {
     EXPECT_EQ(ReadText(out), "old");
     EXPECT_EQ(leftovers(), (std::vector<std::string>{"BIG.csv"}));
   }
-  // Signals: de4_file_system_test.
+  // Signals: de4_signals_test.
   {
     SCOPED_TRACE("a complete run");
     ChildRun run = De4({"csv", dbs, "-o", out.string(), "-q"});

@@ -1,8 +1,9 @@
-// What the tests of de4's commands (the de4_*_test.cpp files beside this
-// one) share: the fixture that runs the built de4 on the bundled sample and
-// on small databases written for the case at hand, the databases more than
-// one of them reads (de4_databases.h), and SQLite for checking what de4
-// wrote.
+// What the tests of de4's commands share (de4_outputs_test,
+// de4_sqlite_test, de4_damaged_files_test, de4_encodings_test,
+// de4_command_line_test, de4_value_options_test): the fixture that runs the
+// built de4 on the bundled sample and on small databases written for the
+// case at hand, and SQLite for checking what de4 wrote.  The databases more
+// than one of them reads are in de4_databases.h.
 #ifndef DE4_TESTS_DE4_CLI_TEST_H
 #define DE4_TESTS_DE4_CLI_TEST_H
 

@@ -1,13 +1,53 @@
-# What the de4 benchmark scripts share; sourced by them after `set -euo
-# pipefail`, with `root` the project's root and a `die` of their own.
+# What the benchmark scripts share; each sources it right after
+# `set -euo pipefail`:
 #
+#   . "$(dirname "$0")/bench_setup.sh"
+#
+# It sets root (the project's root), bench_name (the script's name, for its
+# messages) and LC_ALL=C, and gives:
+#
+#   die MESSAGE...      MESSAGE on stderr after the script's name; exit 1
+#   need TOOL...        dies unless every TOOL is installed
+#   bench_build PRESET TARGET...
+#                       configures PRESET and builds TARGETs in it (-j 4)
 #   bench_make_database sets make_database to the release build's, built
-#                       when missing.
+#                       when missing
 #   bench_places NAME   sets data_dir ($DE4_BENCH_DIR when set, kept; else a
 #                       temporary directory named after NAME) and work (a
 #                       scratch directory in it); both temporary ones are
 #                       removed when the script exits, with any directory
-#                       the script adds to the cleanup array.
+#                       the script adds to the cleanup array
+#   measure NAME DIR COMMAND...
+#                       one run of COMMAND in DIR, its standard output to
+#                       $measure_out (default /dev/null), its standard error
+#                       to $work/NAME.err, under an address-space limit of
+#                       $measure_limit_kib KiB when that is set; appends
+#                       "wall_s cpu_s peak_rss_kib exit_status" to
+#                       $work/NAME.runs.  The wall time is the shell's clock
+#                       around the run, to the microsecond (time's own is to
+#                       the hundredth of a second: too coarse at 10 MiB); the
+#                       CPU time is user + system
+#   median [FILE COLUMN]
+#                       the median of the numbers on standard input, or of
+#                       column COLUMN of FILE (a runs file); of an even count,
+#                       the mean of the two in the middle
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bench_name="$(basename "$0" .sh)"
+export LC_ALL=C
+
+die() {
+  echo "$bench_name: $*" >&2
+  exit 1
+}
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 ||
+      die "$tool is missing (scripts/install-deps.sh installs it)"
+  done
+}
 
 cleanup=()
 bench_on_exit() {
@@ -15,6 +55,14 @@ bench_on_exit() {
   for d in "${cleanup[@]}"; do rm -rf -- "$d"; done
 }
 trap bench_on_exit EXIT
+
+bench_build() {
+  local preset="$1"
+  shift
+  (cd "$root" && cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" -j 4 --target "$@" >/dev/null) ||
+    die "could not build $* in the $preset preset"
+}
 
 bench_places() {
   if [ -n "${DE4_BENCH_DIR:-}" ]; then
@@ -31,7 +79,35 @@ bench_places() {
 bench_make_database() {
   make_database="$root/build/release/bench/make_database"
   [ -x "$make_database" ] && return
-  (cd "$root" && cmake --preset release >/dev/null &&
-    cmake --build --preset release -j4 --target make_database >/dev/null) ||
-    die "could not build make_database"
+  bench_build release make_database
+}
+
+measure() {
+  local name="$1" dir="$2"
+  shift 2
+  local timing="$work/time.out" status=0 start end
+  rm -f -- "$timing"
+  start=$EPOCHREALTIME
+  ( cd -- "$dir" &&
+    if [ -n "${measure_limit_kib:-}" ]; then ulimit -v "$measure_limit_kib"; fi &&
+    exec /usr/bin/time -f '%U %S %M' -o "$timing" -- "$@" \
+      >"${measure_out:-/dev/null}" 2>"$work/$name.err" ) || status=$?
+  end=$EPOCHREALTIME
+  # A command that could not start leaves no figures: 0 for them.
+  awk -v s="$status" -v a="$start" -v b="$end" '
+    { user = $1; sys = $2; rss = $3 }
+    END { printf "%.4f %.2f %d %d\n", b - a, user + sys, rss, s }' \
+    "$timing" 2>/dev/null >>"$work/$name.runs" ||
+    printf '%.4f 0.00 0 %d\n' "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" \
+      "$status" >>"$work/$name.runs"
+}
+
+median() {
+  if [ $# -eq 2 ]; then
+    awk -v c="$2" '{ print $c }' "$1" | median
+    return
+  fi
+  sort -g | awk '
+    { v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

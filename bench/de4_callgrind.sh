@@ -13,22 +13,13 @@
 # end).  The outputs of all builds are compared: a build that writes other
 # bytes is reported, and the script then exits with 1.
 set -euo pipefail
-export LC_ALL=C
+. "$(dirname "$0")/bench_setup.sh"
 
-die() {
-  echo "de4_callgrind: $*" >&2
-  exit 1
-}
-
-root="$(cd "$(dirname "$0")/.." && pwd)"
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=("$root/build/release/de4")
-for tool in valgrind callgrind_annotate awk cmp; do
-  command -v "$tool" >/dev/null 2>&1 || die "$tool is missing"
-done
+need valgrind callgrind_annotate awk cmp
 for de4 in "${builds[@]}"; do [ -x "$de4" ] || die "no de4 at $de4"; done
 
-. "$root/bench/bench_setup.sh"
 bench_make_database
 bench_places de4-callgrind
 mkdir -p -- "$data_dir/callgrind"

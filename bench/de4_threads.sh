@@ -14,12 +14,7 @@
 # wall time, the CPU time (user + system) and the peak RSS, and the ratio
 # of each de4's wall time to its sqlite3 pair's and AFTER's to BEFORE's.
 set -euo pipefail
-export LC_ALL=C
-
-die() {
-  echo "de4_threads: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/bench_setup.sh"
 
 [ $# -ge 2 ] || { sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 2; }
 before="$(realpath -- "$1")"
@@ -37,12 +32,7 @@ while [ $# -gt 0 ]; do
 done
 case "$runs" in ''|*[!0-9]*|0) die "--runs needs a whole number of at least 1" ;; esac
 for tool in "$before" "$after"; do [ -x "$tool" ] || die "no de4 at $tool"; done
-for tool in sqlite3 /usr/bin/time awk; do
-  command -v "$tool" >/dev/null 2>&1 || die "$tool is missing"
-done
-
-root="$(cd "$(dirname "$0")/.." && pwd)"
-. "$root/bench/bench_setup.sh"
+need sqlite3 /usr/bin/time awk
 bench_make_database
 bench_places de4-threads
 
@@ -57,27 +47,8 @@ for size in $sizes; do
   "$after" csv "$dir/t.DBS" -o "$dir/rows.csv" 2>/dev/null || die "de4 csv failed"
 done
 
-# measure NAME DIR COMMAND...: appends "wall cpu rss_kib status" to NAME's runs.
-# The wall time is the shell's clock around the run, to the microsecond
-# (time's own is to the hundredth of a second: too coarse at 10 MiB).
-measure() {
-  local name="$1" dir="$2"
-  shift 2
-  local status=0 start end
-  start=$EPOCHREALTIME
-  ( cd -- "$dir" && exec /usr/bin/time -f '%U %S %M' -o "$work/time" -- "$@" \
-      >/dev/null 2>"$work/$name.err" ) || status=$?
-  end=$EPOCHREALTIME
-  awk -v s="$status" -v a="$start" -v b="$end" \
-    '{ printf "%.4f %.2f %s %d\n", b - a, $1 + $2, $3, s }' "$work/time" >>"$work/$name.runs"
-}
-
-median() {  # FILE COLUMN
-  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '
-    { v[NR] = $1 }
-    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
+# measure and median: bench_setup.sh; a runs file holds
+# "wall_s cpu_s peak_rss_kib exit_status" per run.
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 for size in $sizes; do
   dir="$data_dir/$size"

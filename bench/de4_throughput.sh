@@ -28,15 +28,10 @@
 # Exit status: 0 when the measurements ran (whatever the targets say), 1 on
 # a failure to build, generate or export, 2 on a bad command line.
 set -euo pipefail
-export LC_ALL=C
+. "$(dirname "$0")/bench_setup.sh"
 
 usage() {
   sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'
-}
-
-die() {
-  echo "de4_throughput: $*" >&2
-  exit 1
 }
 
 runs=3
@@ -56,26 +51,17 @@ case "$runs" in
   ''|*[!0-9]*|0) echo "de4_throughput: --runs needs a whole number of at least 1" >&2; exit 2 ;;
 esac
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-for tool in cmake sqlite3 /usr/bin/time sha256sum awk; do
-  command -v "$tool" >/dev/null 2>&1 ||
-    die "$tool is missing (scripts/install-deps.sh installs it)"
-done
+need cmake sqlite3 /usr/bin/time sha256sum awk
 
 # --- build -----------------------------------------------------------------
 echo "== building de4 and make_database (release preset)" >&2
-(
-  cd "$root"
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j4 --target de4 make_database >/dev/null
-) || die "the release build failed"
+bench_build release de4 make_database
 de4="$root/build/release/de4"
 make_database="$root/build/release/bench/make_database"
 [ -x "$de4" ] || die "no de4 at $de4"
 [ -x "$make_database" ] || die "no make_database at $make_database"
 
 # --- places ----------------------------------------------------------------
-. "$root/bench/bench_setup.sh"
 bench_places de4-bench-data
 
 # Address-space limit for the measured commands, in KiB for ulimit -v.
@@ -93,6 +79,7 @@ case "$limit_mib" in
 esac
 [ "$limit_mib" -ge 16 ] || die "a memory limit of $limit_mib MiB leaves nothing to measure"
 limit_kib=$((limit_mib * 1024))
+measure_limit_kib=$limit_kib
 
 # --- databases -------------------------------------------------------------
 # The generator's sources decide the bytes; a cached database is used again
@@ -132,39 +119,14 @@ prepare() {
 }
 
 # --- measuring -------------------------------------------------------------
-# measure NAME DIR OUT COMMAND...: one run of COMMAND in DIR with stdout to
-# OUT, under the memory limit.  Appends "wall_seconds rss_kib status" to
-# $work/NAME.runs.
-measure() {
-  local name="$1" dir="$2" out="$3"
-  shift 3
-  local timing="$work/time.out" start end status rss
-  rm -f -- "$timing"
-  start=$EPOCHREALTIME
-  set +e
-  ( cd -- "$dir" && ulimit -v "$limit_kib" &&
-    exec /usr/bin/time -f '%M' -o "$timing" -- "$@" >"$out" 2>"$work/$name.err" )
-  status=$?
-  set -e
-  end=$EPOCHREALTIME
-  rss="$(tail -n 1 "$timing" 2>/dev/null || true)"
-  case "$rss" in ''|*[!0-9]*) rss=0 ;; esac
-  awk -v s="$start" -v e="$end" -v r="$rss" -v st="$status" \
-    'BEGIN { printf "%.4f %d %d\n", e - s, r, st }' >>"$work/$name.runs"
-}
-
-# median FILE COLUMN: the median of one column of a runs file.
-median() {
-  awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '
-    { v[NR] = $1 }
-    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# measure (bench_setup.sh), under the memory limit: $work/NAME.runs holds
+# "wall_s cpu_s peak_rss_kib exit_status" per run.
 
 # summary NAME: "median_wall_s median_rss_kib failed_runs", or "- - -".
 summary() {
   local file="$work/$1.runs"
   [ -f "$file" ] || { echo "- - -"; return 0; }
-  echo "$(median "$file" 1) $(median "$file" 2) $(awk '$3 != 0 { n++ } END { print n + 0 }' "$file")"
+  echo "$(median "$file" 1) $(median "$file" 3) $(awk '$4 != 0 { n++ } END { print n + 0 }' "$file")"
 }
 
 # What this de4 offers: a command is there when `de4 --help` lists it.
@@ -215,25 +177,25 @@ for size in "${sizes[@]}"; do
     if [ $((run % 2)) = 1 ]; then order=(a b); else order=(b a); fi
     for side in "${order[@]}"; do
       if [ "$side" = a ]; then
-        measure "$size.csv" "$dir" /dev/null "$de4" csv t.DBS
+        measure "$size.csv" "$dir" "$de4" csv t.DBS
       else
-        measure "$size.sqlite3-csv" "$dir" /dev/null sqlite3 -csv ref.sqlite 'select * from t'
+        measure "$size.sqlite3-csv" "$dir" sqlite3 -csv ref.sqlite 'select * from t'
       fi
     done
     for side in "${order[@]}"; do
       rm -f -- "$work/out.db" "$work/out.db-journal"
       if [ "$side" = a ]; then
-        measure "$size.sqlite" "$work" /dev/null "$de4" sqlite "$dir/t.DBS" -o out.db
+        measure "$size.sqlite" "$work" "$de4" sqlite "$dir/t.DBS" -o out.db
       else
         ln -sf -- "$dir/rows.csv" "$work/rows.csv"
-        measure "$size.sqlite3-import" "$work" /dev/null sqlite3 out.db '.import --csv rows.csv t'
+        measure "$size.sqlite3-import" "$work" sqlite3 out.db '.import --csv rows.csv t'
       fi
     done
   done
   for i in "${!extra_names[@]}"; do
     echo "== $size: de4 ${extra_args[$i]}" >&2
     read -r -a args <<<"${extra_args[$i]}"
-    measure "$size.${extra_names[$i]}" "$dir" /dev/null "$de4" "${args[0]}" t.DBS "${args[@]:1}"
+    measure "$size.${extra_names[$i]}" "$dir" "$de4" "${args[0]}" t.DBS "${args[@]:1}"
   done
   rm -f -- "$work/out.db"
 done
@@ -259,9 +221,9 @@ for ((run = 1; run <= runs; run++)); do
   for jobs in "${jobs_list[@]}"; do
     rm -rf -- "$work/forms-out"
     if [ -n "$jobs" ]; then
-      measure "$small.forms-j$jobs" "$work" /dev/null "$de4" csv "$forms" --output-dir forms-out -j "$jobs"
+      measure "$small.forms-j$jobs" "$work" "$de4" csv "$forms" --output-dir forms-out -j "$jobs"
     else
-      measure "$small.forms-j" "$work" /dev/null "$de4" csv "$forms" --output-dir forms-out
+      measure "$small.forms-j" "$work" "$de4" csv "$forms" --output-dir forms-out
     fi
   done
 done
@@ -321,8 +283,8 @@ for note in "${notes[@]}"; do echo "- $note"; done
 # Failed runs, with the last lines they wrote.
 for file in "$work"/*.runs; do
   name="$(basename -- "$file" .runs)"
-  if awk '$3 != 0 { bad = 1 } END { exit !bad }' "$file"; then
-    echo "- $(human "${name%%.*}") ${name#*.} failed (exit $(awk '$3 != 0 { s = $3 } END { print s }' "$file")):" \
+  if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$file"; then
+    echo "- $(human "${name%%.*}") ${name#*.} failed (exit $(awk '$4 != 0 { s = $4 } END { print s }' "$file")):" \
          "$(tail -n 2 "$work/$name.err" | tr '\n' ' ')"
   fi
 done

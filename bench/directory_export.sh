@@ -10,9 +10,9 @@
 # wall time of N runs (default 3) of
 #   de4 csv DIR --output-dir out/       vs  for f in DIR/*.DBS; do de4 csv "$f" -o ...; done
 #   de4 list DIR
-# and the peak memory of each de4 run.  Prints a Markdown table.
+# and the median peak memory of each de4 run.  Prints a Markdown table.
 set -euo pipefail
-export LC_ALL=C
+. "$(dirname "$0")/bench_setup.sh"
 
 forms=200 records=2000 runs=3
 while [ $# -gt 0 ]; do
@@ -25,12 +25,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cmake --preset release >/dev/null
-cmake --build --preset release -j6 --target de4 make_database >/dev/null
+need /usr/bin/time awk
+bench_build release de4 make_database
 de4="$root/build/release/de4"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_places de4-directory-export
 
 mkdir -p "$work/db"
 "$root/build/release/bench/make_database" --records "$records" "$work/one.DBS" >/dev/null
@@ -40,32 +38,22 @@ for i in $(seq 1 "$forms"); do
   cp "$work/one.dbm" "$work/db/${name,,}.dbm"  # the data file's name in lower case
 done
 
-seconds() {  # wall seconds of "$@", its output thrown away
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
-}
-median() { sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]}'; }
+# One de4 run per form, as a shell loop does it.
+loop=(bash -c 'mkdir -p "$1/loop"
+  for f in "$1"/db/*.DBS; do
+    "$0" -q csv "$f" -o "$1/loop/$(basename "${f%.*}").csv"
+  done' "$de4" "$work")
 
-loop() {
-  mkdir -p "$work/loop"
-  for f in "$work"/db/*.DBS; do
-    "$de4" -q csv "$f" -o "$work/loop/$(basename "${f%.*}").csv"
-  done
-}
-
-declare -a at_once one_by_one listing
 for _ in $(seq 1 "$runs"); do
-  at_once+=("$(seconds "$de4" -q csv "$work/db" --output-dir "$work/out")")
-  one_by_one+=("$(seconds loop)")
-  listing+=("$(seconds "$de4" list "$work/db")")
+  measure at-once "$work" "$de4" -q csv "$work/db" --output-dir "$work/out"
+  measure one-by-one "$work" "${loop[@]}"
+  measure listing "$work" "$de4" list "$work/db"
 done
-peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
+seconds() { printf '%.2f' "$(median "$work/$1.runs" 1)"; }
+peak() { median "$work/$1.runs" 3; }
 echo "| $forms forms of $records records | median of $runs (s) | peak memory (KiB) |"
 echo "|---|---|---|"
-echo "| de4 csv DIR --output-dir out/ | $(printf '%s\n' "${at_once[@]}" | median) | $(peak "$de4" -q csv "$work/db" --output-dir "$work/out") |"
-echo "| shell loop of de4 csv FILE -o | $(printf '%s\n' "${one_by_one[@]}" | median) | (one run each) |"
-echo "| de4 list DIR | $(printf '%s\n' "${listing[@]}" | median) | $(peak "$de4" list "$work/db") |"
+echo "| de4 csv DIR --output-dir out/ | $(seconds at-once) | $(peak at-once) |"
+echo "| shell loop of de4 csv FILE -o | $(seconds one-by-one) | (one run each) |"
+echo "| de4 list DIR | $(seconds listing) | $(peak listing) |"

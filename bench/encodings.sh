@@ -7,36 +7,36 @@
 #   bash bench/encodings.sh [SIZE]      (SIZE as make_database takes it; default 100MiB)
 #
 # Builds the release preset; prints the wall time and peak memory of each
-# command, measured with /usr/bin/time, one run each.
+# command, one run each.
 set -euo pipefail
-export LC_ALL=C
+. "$(dirname "$0")/bench_setup.sh"
 size="${1:-100MiB}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
+need /usr/bin/time awk
+bench_build release de4 de4filter make_database
 build="$root/build/release"
-cmake --preset release >/dev/null
-cmake --build --preset release -j 6 --target de4 de4filter make_database >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+bench_places de4-encodings
 "$build/bench/make_database" --data-bytes "$size" "$work/t.DBS" >/dev/null
 de4="$build/de4"
-measure() {
-  local name="$1"
+row() {  # LABEL COMMAND...: one run, and its row of the table
+  local label="$1"
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || true
-  read -r seconds kib <"$work/time"
-  printf '| %-44s | %7s s | %8s KiB |\n' "$name" "$seconds" "$kib"
+  local name="run$((++rows))" wall _ kib
+  measure_out="$work/out" measure "$name" "$work" "$@"
+  read -r wall _ kib _ <"$work/$name.runs"
+  printf '| %-44s | %7.2f s | %8s KiB |\n' "$label" "$wall" "$kib"
 }
+rows=0
 printf 'data file: %s bytes\n\n' "$(stat -c %s "$work/t.dbm")"
 printf '| %-44s | %9s | %12s |\n' command "wall" "peak memory"
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "-----------" "--------------"
-measure "de4 encodings t.DBS" "$de4" encodings "$work/t.DBS"
-measure "de4 csv --encoding raw (for chardetect)" "$de4" -q csv "$work/t.DBS" --encoding raw -o "$work/raw.csv"
+row "de4 encodings t.DBS" "$de4" encodings "$work/t.DBS"
+row "de4 csv --encoding raw (for chardetect)" "$de4" -q csv "$work/t.DBS" --encoding raw -o "$work/raw.csv"
 if command -v chardetect >/dev/null; then
-  measure "chardetect raw.csv" chardetect "$work/raw.csv"
+  row "chardetect raw.csv" chardetect "$work/raw.csv"
 fi
-measure "de4 csv (cp437, built-in table)" "$de4" -q csv "$work/t.DBS" -o "$work/a.csv"
-measure "de4 csv --encoding auto" "$de4" -q csv "$work/t.DBS" --encoding auto -o "$work/b.csv"
-measure "de4 csv --encoding latin1 (table from iconv)" "$de4" -q csv "$work/t.DBS" --encoding latin1 -o "$work/c.csv"
+row "de4 csv (cp437, built-in table)" "$de4" -q csv "$work/t.DBS" -o "$work/a.csv"
+row "de4 csv --encoding auto" "$de4" -q csv "$work/t.DBS" --encoding auto -o "$work/b.csv"
+row "de4 csv --encoding latin1 (table from iconv)" "$de4" -q csv "$work/t.DBS" --encoding latin1 -o "$work/c.csv"
 echo
 echo "de4 encodings, first lines:"
 "$de4" encodings "$work/t.DBS" 2>&1 | head -3

@@ -7,21 +7,20 @@
 # Mixes: mixed, varied8, varied60 (bench/scan_mixes.h); all three unless
 # named.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/bench_setup.sh"
+cd "$root"
 records=${1:-100000}
 shift || true
 mixes=("$@")
 [ ${#mixes[@]} -gt 0 ] || mixes=(mixed varied8 varied60)
-# The release build's flags with debug information added, which changes no
-# instruction but lets the profile say which source the instructions that
-# were expanded into the scan come from.
+need valgrind callgrind_annotate awk
+# The callgrind preset: the release build's flags with debug information
+# added, which changes no instruction but lets the profile say which source
+# the instructions that were expanded into the scan come from.
 build=build/callgrind
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG -g" -DDE4_BUILD_BENCH=ON \
-  -DDE4_BUILD_TESTS=OFF -DDE4_BUILD_CLI=OFF >/dev/null
-cmake --build "$build" -j4 --target scan_once >/dev/null
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+bench_build callgrind scan_once
+bench_places de4-scan-callgrind
+out=$work
 for mix in "${mixes[@]}"; do
   echo "== $mix, $records records"
   valgrind --tool=callgrind --toggle-collect=ScanOnce \

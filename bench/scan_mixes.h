@@ -1,5 +1,5 @@
 // The mixes of fields the scan benchmarks walk, by name:
-//   mixed     eight fields, one record in twenty deleted (scan_database.h)
+//   mixed     eight fields, one record in twenty deleted (support/scan_databases.h)
 //   varied8   eight fields of other kinds and widths, none deleted
 //   varied60  sixty fields of fifteen kinds, 30% deleted (varied_database.h)
 #ifndef DE4_BENCH_SCAN_MIXES_H
@@ -8,10 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "bench/scan_database.h"
 #include "bench/varied_database.h"
+#include "support/scan_databases.h"
 
 namespace de4bench {
+
+using de4test::DatabaseBuilder;
+using de4test::MixedDatabase;
 
 inline constexpr const char *kMixNames[] = {"mixed", "varied8", "varied60"};
 

@@ -5,59 +5,60 @@
 #
 #   bash bench/sql_load.sh BIG.DBS [DE4]      (DE4: default build/release/de4)
 #
-# Uses the server in PGHOST, or starts a throwaway one (scripts/pg-cluster.sh).
+# Uses the server in PGHOST, or a throwaway one (scripts/pg-cluster.sh with).
 # Prints, per command, the median of 3 runs: wall time and de4's peak memory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/bench_setup.sh"
+cd "$root"
 dbs=$(readlink -f "$1")
 de4=$(readlink -f "${2:-build/release/de4}")
-work=$(mktemp -d)
-started=
-cleanup() {
-  if [ -n "$started" ]; then DE4_PG_STATE=$work/pg.env bash scripts/pg-cluster.sh stop; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-if [ -z "${PGHOST:-}" ]; then
-  # A cluster of its own, whatever else runs.
-  pg_env=$(DE4_PG_STATE=$work/pg.env bash scripts/pg-cluster.sh start)
-  eval "$pg_env"
-  started=1
-fi
+# The server: PGHOST's, or a cluster of its own started for this run.
+[ -n "${DE4_PG_SERVED:-}" ] || exec bash scripts/pg-cluster.sh with bash "$0" "$dbs" "$de4"
+need psql /usr/bin/time awk python3
+bench_places de4-sql-load
 db=de4_sql_load_$$
 psql -X -q -d postgres -c "CREATE DATABASE $db"
 table=$(basename "${dbs%.*}")
 
-median() { sort -n | sed -n 2p; }
-run() {  # label, then a command whose de4 writes its figures to $work/time
-  local label=$1; shift
-  : >"$work/walls"; : >"$work/mems"
-  for _ in 1 2 3; do
-    "$@"
-    read -r wall mem <"$work/time"
-    echo "$wall" >>"$work/walls"; echo "$mem" >>"$work/mems"
-  done
-  printf '%-34s %6.2f s  %6d KiB\n' "$label" "$(median <"$work/walls")" "$(median <"$work/mems")"
+# The row of NAME's three runs: the median wall time and peak memory.
+row() {  # LABEL NAME
+  if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$work/$2.runs"; then
+    die "$1 failed: $(tail -n 3 "$work/$2.err")"
+  fi
+  printf '%-34s %6.2f s  %6d KiB\n' "$1" "$(median "$work/$2.runs" 1)" \
+    "$(median "$work/$2.runs" 3)"
 }
-timed() { /usr/bin/time -f '%e %M' -o "$work/time" "$@"; }
 
-pg_load() {
+# One load with de4 sql into psql, into a table made afresh, measured as
+# NAME: the whole pipeline's wall time (psql commits after de4 has ended),
+# and de4's peak memory, which de4's own time writes to $work/de4.time, in
+# place of the pipeline's.
+pg_load() {  # NAME FLAGS...
+  local name=$1
+  shift
   psql -X -q -d "$db" -c "DROP TABLE IF EXISTS \"$table\""
-  local start end mem
-  start=$(date +%s.%N)
-  timed "$de4" sql "$dbs" -q "$@" | psql -X -v ON_ERROR_STOP=1 -q -d "$db"
-  end=$(date +%s.%N)
-  # The whole pipeline's wall time (psql commits after de4 has ended), and
-  # de4's peak memory.
-  read -r _ mem <"$work/time"
-  echo "$(echo "$end - $start" | bc) $mem" >"$work/time"
+  measure "$name" "$work" bash -c 'set -o pipefail
+    /usr/bin/time -f %M -o "$0/de4.time" "$1" sql "$2" -q "${@:4}" |
+      psql -X -v ON_ERROR_STOP=1 -q -d "$3"' "$work" "$de4" "$dbs" "$db" "$@"
+  awk -v r="$(tail -n 1 "$work/de4.time")" '
+    NR > 1 { print last }
+    { last = $0 }
+    END { split(last, f, " "); print f[1], f[2], r, f[4] }' \
+    "$work/$name.runs" >"$work/$name.runs.new"
+  mv -- "$work/$name.runs.new" "$work/$name.runs"
 }
-sqlite_export() { rm -f "$work/out.db"; timed "$de4" sqlite "$dbs" -q -o "$work/out.db"; }
+sqlite_export() {
+  rm -f "$work/out.db"
+  measure sqlite "$work" "$de4" sqlite "$dbs" -q -o "$work/out.db"
+}
 
 echo "$(basename "$dbs"): $(stat -c %s "${dbs%.*}.dbm" 2>/dev/null || stat -c %s "${dbs%.*}.DBM") bytes of data file; load: $(cut -d' ' -f1-3 /proc/loadavg)"
-run "de4 sql | psql -v ON_ERROR_STOP=1" pg_load
-run "de4 sql --dates iso | psql" pg_load --dates iso
-run "de4 sqlite -o out.db" sqlite_export
+for _ in 1 2 3; do pg_load plain; done
+row "de4 sql | psql -v ON_ERROR_STOP=1" plain
+for _ in 1 2 3; do pg_load iso --dates iso; done
+row "de4 sql --dates iso | psql" iso
+for _ in 1 2 3; do sqlite_export; done
+row "de4 sqlite -o out.db" sqlite
 
 # The last load (with --dates iso) against json --lines of the same flags.
 psql -X -At -d "$db" -c "SELECT row_to_json(r) FROM \"$table\" r ORDER BY ctid" >"$work/pg.jsonl"

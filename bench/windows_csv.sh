@@ -10,11 +10,7 @@
 # windows preset first.  DE4_BENCH_DIR keeps the database between runs
 # (default: a temporary directory, removed at the end).
 set -euo pipefail
-
-die() {
-  echo "windows_csv: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/bench_setup.sh"
 
 runs=3
 records=1000000
@@ -27,21 +23,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-for tool in cmake wine wineserver /usr/bin/time; do
-  command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (scripts/install-deps.sh with CI=true)"
-done
+need cmake wine wineserver /usr/bin/time
 cd "$root"
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" --target de4 make_database >/dev/null
-cmake --preset windows >/dev/null && cmake --build --preset windows -j "$jobs" >/dev/null
-
-dir=${DE4_BENCH_DIR:-}
-if [ -z "$dir" ]; then
-  dir=$(mktemp -d)
-  trap 'rm -rf "$dir"' EXIT
-fi
-mkdir -p "$dir"
+bench_build release de4 make_database
+bench_build windows de4filter de4
+bench_places de4-windows-csv
+dir=$data_dir
 db=$dir/windows$records.DBS
 [ -f "$db" ] || build/release/bench/make_database --records "$records" "$db" >/dev/null
 
@@ -52,21 +39,20 @@ unset DISPLAY
 wine cmd /c exit >/dev/null 2>&1 || true
 wineserver -p 60 2>/dev/null || true
 
-seconds() {  # the elapsed seconds of a command, its output thrown away
-  /usr/bin/time -f %e -o "$dir/time" "$@" >/dev/null 2>&1 || die "failed: $*"
-  cat "$dir/time"
-}
-linux_times=() wine_times=()
 for _ in $(seq "$runs"); do
-  linux_times+=("$(seconds build/release/de4 csv -q "$db" -o "$dir/linux.csv")")
-  wine_times+=("$(seconds wine build/windows/de4.exe csv -q "$db" -o "$dir/wine.csv")")
+  measure linux "$root" build/release/de4 csv -q "$db" -o "$dir/linux.csv"
+  measure wine "$root" wine build/windows/de4.exe csv -q "$db" -o "$dir/wine.csv"
 done
 wineserver -k 2>/dev/null || true
+for side in linux wine; do
+  if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$work/$side.runs"; then
+    die "de4 ($side) failed: $(tail -n 3 "$work/$side.err")"
+  fi
+done
 cmp -s "$dir/linux.csv" "$dir/wine.csv" || die "de4.exe wrote other bytes than de4"
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-linux=$(median "${linux_times[@]}")
-windows=$(median "${wine_times[@]}")
+linux=$(printf '%.2f' "$(median "$work/linux.runs" 1)")
+windows=$(printf '%.2f' "$(median "$work/wine.runs" 1)")
 size=$(stat -c %s "$dir/linux.csv")
 echo "de4 csv of $records records ($size bytes of CSV), median of $runs:"
 echo "  Linux de4:         $linux s"

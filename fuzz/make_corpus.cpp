@@ -1,11 +1,10 @@
 // Writes the fuzz target's seeds: small valid databases that between them
 // hold every field kind, text style and number form, packed with a few host
-// behaviours.  Usage: make_corpus DIRECTORY
-#include <cstdio>
-#include <fstream>
+// behaviours.  Usage: make_corpus DIRECTORY (database_generator.h)
 #include <string>
 
 #include "support/database_builder.h"
+#include "support/database_generator.h"
 #include "support/document_driver.h"
 
 using namespace de4test;
@@ -106,48 +105,58 @@ DatabaseBuilder ManyRecords() {
   return db;
 }
 
-bool Write(const std::string &directory, const std::string &name,
-           const DatabaseBuilder &db, HostBehaviour behaviour = {}) {
-  PackedDocument document{behaviour, db.Definition(), db.data};
-  Bytes packed = PackDocument(document);
-  std::string path = directory + "/" + name;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(packed.data()),
-            static_cast<std::streamsize>(packed.size()));
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+// The seed NAME: the document packed with the host's behaviour.
+GeneratedFiles Packed(const std::string &name, const DatabaseBuilder &db,
+                      HostBehaviour behaviour = {}) {
+  return {{name, PackDocument({behaviour, db.Definition(), db.data})}};
 }
+
+HostBehaviour ShortDefinitionReads() {
+  HostBehaviour b;
+  b.definitionReadLimit = 7;
+  b.startPosition = 2048;
+  b.upperCaseDataName = true;
+  return b;
+}
+
+HostBehaviour ShortReads() {
+  HostBehaviour b;
+  b.definitionReadLimit = 1;
+  b.dataReadLimit = 512;
+  return b;
+}
+
+HostBehaviour NoBreak() {
+  HostBehaviour b;
+  b.withBreak = false;
+  return b;
+}
+
+HostBehaviour FailingClose() {
+  HostBehaviour b;
+  b.fault = HostFault::Close;
+  b.persistent = true;
+  return b;
+}
+
+const Shape kShapes[] = {
+    {"texts", [] { return Packed("texts", Texts()); }},
+    {"numbers", [] { return Packed("numbers", Numbers()); }},
+    {"dates_and_choices", [] { return Packed("dates_and_choices", DatesAndChoices()); }},
+    {"many_records", [] { return Packed("many_records", ManyRecords()); }},
+    {"texts_short_definition_reads_upper_case_dbm",
+     [] {
+       return Packed("texts_short_definition_reads_upper_case_dbm", Texts(),
+                     ShortDefinitionReads());
+     }},
+    {"many_records_short_reads",
+     [] { return Packed("many_records_short_reads", ManyRecords(), ShortReads()); }},
+    {"choices_without_routine_5",
+     [] { return Packed("choices_without_routine_5", DatesAndChoices(), NoBreak()); }},
+    {"many_records_failing_close",
+     [] { return Packed("many_records_failing_close", ManyRecords(), FailingClose()); }},
+};
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 2;
-  }
-  std::string dir = argv[1];
-  HostBehaviour shortDefinitionReads;
-  shortDefinitionReads.definitionReadLimit = 7;
-  shortDefinitionReads.startPosition = 2048;
-  shortDefinitionReads.upperCaseDataName = true;
-  HostBehaviour shortReads;
-  shortReads.definitionReadLimit = 1;
-  shortReads.dataReadLimit = 512;
-  HostBehaviour noBreak;
-  noBreak.withBreak = false;
-  HostBehaviour failingClose;
-  failingClose.fault = HostFault::Close;
-  failingClose.persistent = true;
-  bool ok = Write(dir, "texts", Texts()) && Write(dir, "numbers", Numbers()) &&
-            Write(dir, "dates_and_choices", DatesAndChoices()) &&
-            Write(dir, "many_records", ManyRecords()) &&
-            Write(dir, "texts_short_definition_reads_upper_case_dbm", Texts(),
-                  shortDefinitionReads) &&
-            Write(dir, "many_records_short_reads", ManyRecords(), shortReads) &&
-            Write(dir, "choices_without_routine_5", DatesAndChoices(), noBreak) &&
-            Write(dir, "many_records_failing_close", ManyRecords(), failingClose);
-  return ok ? 0 : 1;
-}
+const Generator de4test::kGenerator = {.program = "make_corpus", .shapes = kShapes};

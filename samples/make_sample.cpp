@@ -1,14 +1,13 @@
 // Writes the bundled sample database, CUSTOMER.DBS and CUSTOMER.dbm, into
-// the directory given (default: the current one).
+// the directory given (default: the current one; database_generator.h).
 //
 // It holds one field of every kind the filter decodes, texts in code page
 // 437, values that are missing (NULL) next to texts that are empty, two
 // deleted records and the end marker after the last record.
-#include <cstdio>
 #include <string>
 
 #include "support/database_builder.h"
-#include "support/files.h"
+#include "support/database_generator.h"
 
 using namespace de4test;
 
@@ -21,11 +20,7 @@ Bytes Padded(const std::string &text, std::size_t width) {
   return Text(padded);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  const std::string dir = argc > 1 ? argv[1] : ".";
-
+DatabaseBuilder Customer() {
   DatabaseBuilder db;
   const uint8_t postcodeMask = db.AddMask("00000-0000");
   const uint8_t statuses = db.AddChoiceList({"Active", "Dormant", "Closed"});
@@ -86,13 +81,13 @@ int main(int argc, char **argv) {
                    Text("022900"), Text("235959"), {2}, Padded("", 30)});
   // The end of the data: a status byte of 16 or more.
   db.AddRaw({0x1A});
-
-  const std::string definition = dir + "/CUSTOMER.DBS";
-  const std::string data = dir + "/CUSTOMER.dbm";
-  if (!WriteFile(definition, db.Definition()) || !WriteFile(data, db.data)) {
-    std::fprintf(stderr, "make_sample: cannot write into %s\n", dir.c_str());
-    return 1;
-  }
-  std::printf("%s\n%s\n", definition.c_str(), data.c_str());
-  return 0;
+  return db;
 }
+
+const Shape kShapes[] = {
+    {"CUSTOMER", [] { return DatabaseFiles("CUSTOMER", Customer()); }},
+};
+
+}  // namespace
+
+const Generator de4test::kGenerator = {.program = "make_sample", .shapes = kShapes};

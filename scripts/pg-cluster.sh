@@ -3,13 +3,20 @@
 # directory, and a server that listens on a Unix socket in that directory
 # only (no TCP), so that any number of them can run side by side.
 #
+#   pg-cluster.sh with COMMAND...   runs COMMAND with a server: the one
+#                         PGHOST names, else a cluster of its own, started
+#                         for COMMAND and gone however COMMAND ends (without
+#                         PostgreSQL installed, COMMAND runs without one)
 #   pg-cluster.sh start   start one; prints its environment as export lines
 #   pg-cluster.sh env     the environment of the running one
 #   pg-cluster.sh stop    stop it and remove its directory (quiet if none)
 #   pg-cluster.sh available   exit 0 when the server programs are installed
 #
+#   bash scripts/pg-cluster.sh with bash scripts/test.sh
 #   eval "$(bash scripts/pg-cluster.sh start)"; ...; bash scripts/pg-cluster.sh stop
 #
+# This is the one place that starts a cluster: the test run (scripts/test.sh,
+# and so CI) and bench/sql_load.sh go through `with`.
 # Run as root, the cluster belongs to the unprivileged postgres user, as
 # the server refuses to run as root.  Its environment is kept in
 # build/pg-cluster.env (DE4_PG_STATE names another file).
@@ -88,10 +95,31 @@ stop() {
   rm -f "$state"
 }
 
+# COMMAND with a server, and DE4_PG_SERVED=1 in its environment, so that a
+# script that starts itself again through `with` can tell.
+with() {
+  export DE4_PG_SERVED=1
+  if [ -n "${PGHOST:-}" ]; then "$@"; return; fi
+  if ! find_bin >/dev/null 2>&1; then
+    echo "pg-cluster.sh: PostgreSQL is not installed: running without a server" >&2
+    "$@"
+    return
+  fi
+  # A state file of its own: never one that names another run's cluster.
+  with_state_dir=$(mktemp -d "${TMPDIR:-/tmp}/de4-pg-state.XXXXXX")
+  state=$with_state_dir/cluster.env
+  trap 'stop; rm -rf "$with_state_dir"' EXIT
+  eval "$(start)"
+  local status=0
+  "$@" || status=$?
+  return "$status"
+}
+
 case "${1:-}" in
+  with) shift; [ $# -gt 0 ] || { echo "usage: $0 with COMMAND..." >&2; exit 2; }; with "$@" ;;
   available) find_bin >/dev/null ;;
   start) start ;;
   stop) stop ;;
   env) if running; then cat "$state"; else echo "pg-cluster.sh: no cluster running" >&2; exit 1; fi ;;
-  *) echo "usage: $0 start|env|stop|available" >&2; exit 2 ;;
+  *) echo "usage: $0 with COMMAND...|start|env|stop|available" >&2; exit 2 ;;
 esac

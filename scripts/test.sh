@@ -5,17 +5,11 @@
 #
 # The SQL tests load their dumps into PostgreSQL: when no server is named
 # (PGHOST unset) and PostgreSQL is installed, a throwaway cluster of its own
-# serves them (scripts/pg-cluster.sh) and goes away however the run ends.
+# serves them (scripts/pg-cluster.sh with) and goes away however the run ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ -n "${DE4_PG_SERVED:-}" ] || exec bash scripts/pg-cluster.sh with bash scripts/test.sh "$@"
 jobs=$(nproc 2>/dev/null || echo 2)
-
-if [ -z "${PGHOST:-}" ] && bash scripts/pg-cluster.sh available 2>/dev/null; then
-  export DE4_PG_STATE=${DE4_PG_STATE:-$PWD/build/pg-cluster-test.env}
-  trap 'bash scripts/pg-cluster.sh stop' EXIT
-  pg_env=$(bash scripts/pg-cluster.sh start)
-  eval "$pg_env"
-fi
 
 for preset in dev release; do
   echo "== $preset"

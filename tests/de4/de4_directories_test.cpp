@@ -16,6 +16,7 @@ TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/sqlite_rows.h"
@@ -24,8 +25,6 @@ using namespace de4test;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::minutes kRunLimit{5};
 
 // NAME (text) and N (a number); `names` one record each, then the end
 // marker.  Record length: 9 bytes.
@@ -39,8 +38,12 @@ DatabaseBuilder Form(const std::vector<std::string> &names) {
   return db;
 }
 
-class DirectoryTest : public ::testing::Test {
+class DirectoryTest : public De4Test {
  protected:
+  // de4 starts in the scratch directory, which holds shop/, and leaves its
+  // standard output and error in run/, out of the way of what it writes.
+  DirectoryTest() : De4Test("de4-dirs") { captureDir_ = dir_ / "run"; }
+
   // shop/ holds, in the order of their names without regard to case:
   //   CUSTOMER.DBS  its data file customer.dbm (found but for case)
   //   NOTES.DBS     not a definition file (exit 4)
@@ -48,7 +51,7 @@ class DirectoryTest : public ::testing::Test {
   //   Parts.Dbs     its data file renamed to parts_copy.dat (exit 5)
   //   sub/ITEMS.DBS ITEMS.DBM, found with -r only
   void SetUp() override {
-    ASSERT_FALSE(scratch_.path().empty());
+    De4Test::SetUp();
     shop_ = scratch_.path() / "shop";
     fs::create_directories(shop_ / "sub");
     fs::create_directories(scratch_.path() / "run");
@@ -66,15 +69,8 @@ class DirectoryTest : public ::testing::Test {
     WriteFile(shop_ / data, db.data);
   }
 
-  ChildRun De4(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DE4_CLI);
-    return RunChild(arguments, scratch_.path() / "run", kRunLimit,
-                    {.workingDir = scratch_.path()});
-  }
-
   std::string S(const std::string &name) const { return (shop_ / name).string(); }
 
-  ScratchDir scratch_{"de4-dirs"};
   fs::path shop_;
 };
 

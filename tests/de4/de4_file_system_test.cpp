@@ -1,8 +1,8 @@
 // de4 and the file system: -o onto every kind of file (made in a scratch
-// directory: a device node, a FIFO, a socket, links), signals it finds
-// ignored, a file-size limit, a SQLite database another program holds
-// locked, data files that are there but cannot be opened, names that are
-// not UTF-8 or as long as a name can be, and a data file past 2 GiB.
+// directory: a device node, a FIFO, a socket, links), a file-size limit, a
+// SQLite database another program holds locked, data files that are there
+// but cannot be opened, names that are not UTF-8 or as long as a name can
+// be, and a data file past 2 GiB.  Signals and terminals: de4_signals_test.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -25,8 +25,10 @@ TEST(De4FileSystem, NeedsTheProgram) { GTEST_SKIP() << "de4 is not part of this 
 #include <thread>
 #include <vector>
 
+#include "de4/file_system_test.h"
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/sqlite_rows.h"
@@ -35,91 +37,6 @@ using namespace de4test;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::chrono::minutes kRunLimit{5};
-const std::string kSample = std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS";
-
-bool Contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> Names(const fs::path &dir) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-fs::file_type TypeOf(const fs::path &path) { return fs::symlink_status(path).type(); }
-
-// A database of many short records: an export that lasts long enough to
-// be stopped part way.
-DatabaseBuilder BigDatabase() {
-  DatabaseBuilder big;
-  big.Field({.name = "TEXT", .kind = 1, .displayLength = 40, .width = 40});
-  const Bytes record = big.Record(0, {Text("a text long enough to fill some bytes")});
-  for (int i = 0; i < 400000; ++i) big.data.insert(big.data.end(), record.begin(), record.end());
-  big.AddRaw({0x1A});
-  return big;
-}
-
-class De4FileSystem : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = scratch_.path();
-    ASSERT_FALSE(dir_.empty());
-    out_ = dir_ / "out";
-    fs::create_directory(out_);
-  }
-
-  ChildRun De4(const std::vector<std::string> &arguments, ChildOptions options = {}) {
-    std::vector<std::string> argv = {DE4_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (options.workingDir.empty()) options.workingDir = dir_;
-    return RunChild(argv, dir_, kRunLimit, options);
-  }
-
-  pid_t Start(const std::vector<std::string> &arguments, ChildOptions options = {}) {
-    std::vector<std::string> argv = {DE4_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    if (options.workingDir.empty()) options.workingDir = dir_;
-    return StartChild(argv, dir_, options);
-  }
-
-  std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    return InstallDatabase(dir_, db, name);
-  }
-
-  // What `de4 COMMAND sample` writes to standard output.
-  std::string Expected(const std::string &command) {
-    ChildRun run = De4({command, kSample, "-q"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.out;
-  }
-
-  // Waits until `pid` has a file open in the output directory (its
-  // temporary file, named or not), or has ended; true in the first case.
-  bool WaitForOutputOpen(pid_t pid, std::size_t files = 1) {
-    const std::string prefix = out_.string() + "/";
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return false;
-      std::error_code error;
-      std::size_t open = 0;
-      for (const auto &entry : fs::directory_iterator(fds, error)) {
-        std::error_code ignored;
-        if (fs::read_symlink(entry.path(), ignored).string().rfind(prefix, 0) == 0) ++open;
-      }
-      if (open >= files) return true;
-      usleep(200);
-    }
-  }
-
-  ScratchDir scratch_{"de4-fs"};
-  fs::path dir_;
-  fs::path out_;
-};
 
 // Each kind of file -o may name, for csv: what stands there afterwards and
 // where the bytes went.
@@ -337,162 +254,6 @@ TEST_F(De4FileSystem, OutputOntoAnInputIsRefusedAndTheInputStays) {
   EXPECT_EQ(fs::file_size(dir_ / "EMPTY.dbm"), 0u);
 }
 
-// Killed at any signal, and by SIGKILL, a run leaves the directory as it
-// was: the old file, and nothing beside it.  A signal the caller ignores
-// stays ignored: the run goes on to its end.
-TEST_F(De4FileSystem, SignalsLeaveTheDirectoryAsItWasAndIgnoredOnesStayIgnored) {
-  const std::string dbs = Install(BigDatabase(), "BIG");
-  const fs::path x = out_ / "BIG.csv";
-  WriteFile(x, Text("old"));
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    SCOPED_TRACE(signal);
-    pid_t child = Start({"csv", dbs, "-o", x.string()});
-    ASSERT_TRUE(WaitForOutputOpen(child)) << "de4 ended before it could be stopped";
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(ReadText(x), "old");
-    EXPECT_EQ(Names(out_), (std::vector<std::string>{"BIG.csv"}));
-  }
-  for (int signal : {SIGHUP, SIGINT}) {
-    SCOPED_TRACE(signal);
-    pid_t child = Start({"csv", dbs, "-o", x.string(), "-q"}, {.ignoredSignals = {signal}});
-    ASSERT_TRUE(WaitForOutputOpen(child)) << "de4 ended before the signal";
-    kill(child, signal);
-    ChildEnd end = WaitForChild(child, kRunLimit);
-    EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
-    EXPECT_EQ(fs::file_size(x), 6 + 400000 * 39u);
-    WriteFile(x, Text("old"));
-  }
-}
-
-// Forms written at once are stopped together: each output is as it was or
-// complete, and nothing lies beside them.
-TEST_F(De4FileSystem, SignalsStopFormsWrittenAtOnceAndLeaveEachFileAsItWasOrWhole) {
-  const fs::path forms = dir_ / "forms";
-  fs::create_directory(forms);
-  const DatabaseBuilder big = BigDatabase();
-  std::vector<std::string> names;
-  for (const char *name : {"A", "B", "C", "D"}) {
-    InstallDatabase(forms, big, name);
-    names.push_back(std::string(name) + ".csv");
-  }
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    for (const std::string &name : names) WriteFile(out_ / name, Text("old"));
-    pid_t child = Start({"csv", forms.string(), "--output-dir", out_.string(), "-j", "4"});
-    ASSERT_TRUE(WaitForOutputOpen(child, 2)) << "de4 ended before it could be stopped";
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(Names(out_), names);
-    for (const std::string &name : names) {
-      const std::string text = ReadText(out_ / name);
-      EXPECT_TRUE(text == "old" || text.size() == 6 + 400000 * 39u) << name << ": " << text.size();
-    }
-  }
-}
-
-// A pseudo-terminal: de4 gets `side` as its stderr, and what it shows
-// there is read from `terminal`.
-void OpenTerminal(int *terminal, int *side) {
-  *terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(*terminal, 0);
-  ASSERT_EQ(grantpt(*terminal), 0);
-  ASSERT_EQ(unlockpt(*terminal), 0);
-  *side = open(ptsname(*terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(*side, 0);
-}
-
-// On a terminal, forms at once show how many of them are done, not the
-// progress of each read, and clear that line before each form's messages.
-TEST_F(De4FileSystem, FormsAtOnceShowTheFormsDoneOnATerminal) {
-  const fs::path forms = dir_ / "forms";
-  fs::create_directory(forms);
-  const DatabaseBuilder big = BigDatabase();
-  for (const char *name : {"A", "B", "C"}) InstallDatabase(forms, big, name);
-  int terminal = -1;
-  int side = -1;
-  ASSERT_NO_FATAL_FAILURE(OpenTerminal(&terminal, &side));
-  const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = SpawnChild(
-      {DE4_CLI, "csv", forms.string(), "--output-dir", out_.string(), "-j", "2"}, out, side);
-  close(side);
-  close(out);
-  ASSERT_GT(child, 0);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-    shown.append(buffer, static_cast<std::size_t>(n));
-  close(terminal);
-  ChildEnd end = WaitForChild(child, kRunLimit);
-  EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe();
-  // The line shows once the run has lasted half a second, which a fast
-  // build may not reach.
-  if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) {
-    EXPECT_NE(shown.find("of 3 forms done"), std::string::npos) << shown;
-  }
-  EXPECT_EQ(shown.find("records/s"), std::string::npos) << shown;
-  // Each form's line whole, at the start of a line, in the order of the
-  // forms.
-  std::size_t previous = 0;
-  for (const char *name : {"A", "B", "C"}) {
-    const std::string line = "de4: " + (forms / name).string() + ".DBS: 400000 records delivered";
-    const std::size_t at = shown.find(line);
-    ASSERT_NE(at, std::string::npos) << shown;
-    EXPECT_GE(at, previous);
-    EXPECT_TRUE(at == 0 || shown[at - 1] == '\r' || shown[at - 1] == '\n') << shown;
-    // Up to its line feed, which the terminal makes CR LF.
-    EXPECT_EQ(shown.find_first_of("\r\n", at) + 1, shown.find('\n', at)) << shown;
-    previous = at + 1;
-  }
-  EXPECT_EQ(shown.back(), '\n') << shown;
-}
-
-// On a terminal, SIGINT ends the progress line with a line break, so that
-// the shell's prompt starts on a line of its own.
-TEST_F(De4FileSystem, AnInterruptEndsTheProgressLineOnATerminal) {
-  const std::string dbs = Install(BigDatabase(), "BIG");
-  int terminal = -1;
-  int side = -1;
-  ASSERT_NO_FATAL_FAILURE(OpenTerminal(&terminal, &side));
-  // de4 writes into a FIFO that is read slowly, so that the run lasts
-  // until it is interrupted, whatever the machine's speed.
-  const fs::path fifo = out_ / "slow";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = SpawnChild({DE4_CLI, "csv", dbs, "-o", fifo.string()}, out, side);
-  close(side);
-  close(out);
-  ASSERT_GT(child, 0);
-  std::thread reader([&] {
-    int in = open(fifo.c_str(), O_RDONLY);
-    char bytes[4096];
-    while (in >= 0 && read(in, bytes, sizeof bytes) > 0) usleep(1000);
-    if (in >= 0) close(in);
-  });
-  std::string shown;
-  char buffer[4096];
-  while (shown.find("records/s") == std::string::npos) {
-    ssize_t n = read(terminal, buffer, sizeof buffer);
-    if (n <= 0) break;
-    shown.append(buffer, static_cast<std::size_t>(n));
-  }
-  kill(child, SIGINT);
-  ChildEnd end = WaitForChild(child, kRunLimit);
-  reader.join();
-  EXPECT_EQ(end.signal, SIGINT) << end.Describe();
-  ASSERT_NE(shown.find("records/s"), std::string::npos) << "no progress shown: " << shown;
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
-    shown.append(buffer, static_cast<std::size_t>(n));
-  close(terminal);
-  // The terminal turns the line feed into CR LF.
-  EXPECT_EQ(shown.back(), '\n') << shown;
-}
-
 // A file-size limit makes the write fail: a message, exit 1, nothing left.
 TEST_F(De4FileSystem, AFileSizeLimitIsACleanErrorThatLeavesNothing) {
   const std::string dbs = Install(BigDatabase(), "BIG");
@@ -528,7 +289,7 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
   pid_t child = Start({"sqlite", kSample, "-o", db.string(), "-q"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   release();
-  ChildEnd end = WaitForChild(child, kRunLimit);
+  ChildEnd end = WaitForChild(child, kDe4RunLimit);
   EXPECT_TRUE(end.exited && end.exitCode == 0) << end.Describe() << ReadText(ChildStderr(dir_));
   sqlite3_close(holder);
 
@@ -541,7 +302,7 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
       codes[static_cast<std::size_t>(i)] =
           RunChild({DE4_CLI, "sqlite", kSample, "-o", db.string(), "--table",
                     "T" + std::to_string(i), "-q"},
-                   own.path(), kRunLimit)
+                   own.path(), kDe4RunLimit)
               .exitCode;
     });
   for (std::thread &t : runs) t.join();

@@ -22,6 +22,7 @@ TEST(De4HostileFiles, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
 #include "support/document_driver.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSourceDir = DE4_SOURCE_ROOT;
-constexpr std::chrono::seconds kRunLimit{20};
 
 // A database that needs several data windows, with a choice list, a mask,
 // every kind of number and deleted records.
@@ -256,7 +256,7 @@ TEST_P(De4HostileFiles, EveryCommandEndsWithADocumentedCodeAndNamesTheFile) {
     fs::create_directory(files);
     const fs::path dbs = GetParam().lay(files);
     ChildRun run = RunChild(ArgumentsFor(command, dbs, scratch.path() / "out"),
-                            scratch.path(), kRunLimit);
+                            scratch.path(), kDe4RunLimit);
     ExpectAnHonestEnd(run, dbs);
   }
 }
@@ -283,7 +283,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     ASSERT_FALSE(scratch.path().empty());
     const fs::path dbs = LayPair(scratch.path(), db.Definition(), db.data);
     const std::vector<std::string> argv = {DE4_CLI, format, dbs.string()};
-    ChildRun whole = RunChild(argv, scratch.path(), kRunLimit);
+    ChildRun whole = RunChild(argv, scratch.path(), kDe4RunLimit);
     ASSERT_TRUE(whole.end.exited && whole.end.exitCode == 0)
         << whole.end.Describe() << "\n" << whole.err;
 
@@ -300,7 +300,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     ASSERT_GT(child, 0);
 
     // Wait for the pipe to fill (or de4 to end, having written all it had).
-    const auto giveUp = std::chrono::steady_clock::now() + kRunLimit;
+    const auto giveUp = std::chrono::steady_clock::now() + kDe4RunLimit;
     for (;;) {
       int waiting = 0;
       if (ioctl(pipeEnds[0], FIONREAD, &waiting) != 0 || waiting >= capacity) break;
@@ -323,7 +323,7 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     }
     close(pipeEnds[0]);
     ChildRun run;
-    run.end = WaitForChild(child, kRunLimit);
+    run.end = WaitForChild(child, kDe4RunLimit);
     run.err = ReadText(errFile);
     ExpectAnHonestEnd(run, dbs);
     // de4 had written far less than the records before the cut when the

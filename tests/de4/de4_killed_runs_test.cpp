@@ -21,6 +21,7 @@ TEST(De4KilledRuns, NeedTheProgram) { GTEST_SKIP() << "de4 is not part of this b
 
 #include "support/child_process.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/sqlite_rows.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::seconds kRunLimit{120};
 constexpr std::size_t kKills = 20;
 // A whole export takes about this long, whatever the build's speed.
 constexpr double kWantedSeconds = 0.25;
@@ -63,7 +63,7 @@ struct Timed {
 Timed TimedRun(const std::vector<std::string> &argv, const fs::path &scratch) {
   const Clock::time_point start = Clock::now();
   Timed timed;
-  timed.run = RunChild(argv, scratch, kRunLimit);
+  timed.run = RunChild(argv, scratch, kDe4RunLimit);
   timed.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return timed;
 }

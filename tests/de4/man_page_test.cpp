@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/de4_runner.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -19,16 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ManPageTest : public ::testing::Test {
+class ManPageTest : public De4Test {
  protected:
+  ManPageTest() : De4Test("de4-man") {}
+
   std::string Help(const std::vector<std::string> &arguments) {
-    std::vector<std::string> argv = {DE4_CLI};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ChildRun run = RunChild(argv, scratch_.path(), std::chrono::minutes(1));
+    ChildRun run = De4(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
   }
-  ScratchDir scratch_;
 };
 
 // The commands of `de4 --help`: the first word of each line under

@@ -15,8 +15,9 @@ TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <string>
 #include <vector>
 
-#include "support/sql_programs.h"
 #include "support/database_builder.h"
+#include "support/de4_runner.h"
+#include "support/sql_programs.h"
 
 using namespace de4sqltest;
 using namespace de4test;
@@ -66,16 +67,9 @@ DatabaseBuilder EveryKindDatabase() {
   return db;
 }
 
-class SqlDumpTest : public ::testing::Test {
+class SqlDumpTest : public De4Test {
  protected:
-  ChildRun De4(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), DE4_CLI);
-    return RunProgram(arguments, dir_.path());
-  }
-
-  std::string Install(const DatabaseBuilder &db, const std::string &name) {
-    return InstallDatabase(dir_.path(), db, name);
-  }
+  SqlDumpTest() : De4Test("de4-sql") {}
 
   // `de4 json --lines` of `file` with `flags`: one object per record.
   std::vector<Json> JsonLines(const std::string &file, const std::vector<std::string> &flags) {
@@ -87,8 +81,6 @@ class SqlDumpTest : public ::testing::Test {
     for (const std::string &line : Lines(run.out)) rows.push_back(Json::parse(line));
     return rows;
   }
-
-  ScratchDir dir_{"de4-sql"};
 };
 
 // A value as both sides can agree on: numbers by their value, stored bytes
@@ -145,8 +137,8 @@ class SqlDumpLoads : public SqlDumpTest, public ::testing::WithParamInterface<Du
 };
 
 TEST_P(SqlDumpLoads, IntoPostgresWithTheValuesOfTheJsonOutput) {
-  DE4_REQUIRE_POSTGRES(dir_.path());
-  PostgresDatabase db(dir_.path());
+  DE4_REQUIRE_POSTGRES(dir_);
+  PostgresDatabase db(dir_);
   ASSERT_TRUE(db.created());
   const std::string file = File();
   std::vector<std::string> arguments = {"sql", file, "-o", (dir_ / "dump.sql").string()};
@@ -176,14 +168,14 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
   ChildRun dump = De4(arguments);
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   const std::string database = (dir_ / "loaded.db").string();
-  ChildRun load = RunProgram({"sqlite3", "-bail", database}, dir_.path(), dir_ / "dump.sql");
+  ChildRun load = RunProgram({"sqlite3", "-bail", database}, dir_, dir_ / "dump.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
   std::string literal = "'" + Table() + "'";
   ChildRun columns = RunProgram(
       {"sqlite3", "-json", database,
        "SELECT name, type FROM pragma_table_info(" + literal + ") ORDER BY cid"},
-      dir_.path());
+      dir_);
   ASSERT_EQ(columns.exitCode, 0) << columns.err;
   std::string select = "SELECT ";
   std::vector<std::string> types;
@@ -203,7 +195,7 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
     ++c;
   }
   select += " FROM \"" + Table() + "\" ORDER BY rowid";
-  ChildRun rows = RunProgram({"sqlite3", "-json", database, select}, dir_.path());
+  ChildRun rows = RunProgram({"sqlite3", "-json", database, select}, dir_);
   ASSERT_EQ(rows.exitCode, 0) << rows.err;
   std::vector<Json> loaded;
   for (const Json &row : Json::parse(rows.out)) loaded.push_back(row);
@@ -213,7 +205,7 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
 // TSV is PostgreSQL's COPY text format: \copy into the tables of
 // --schema-only gives, value by value, what loading the whole dump gives.
 TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
-  DE4_REQUIRE_POSTGRES(dir_.path());
+  DE4_REQUIRE_POSTGRES(dir_);
   const std::string file = File();
   const std::string quoted = "\"" + Table() + "\"";
   auto de4 = [&](std::vector<std::string> arguments, const std::string &out) {
@@ -226,11 +218,11 @@ TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
   de4({"sql", "--schema-only"}, "schema.sql");
   de4({"tsv", "--no-header"}, "rows.tsv");
 
-  PostgresDatabase dumped(dir_.path());
+  PostgresDatabase dumped(dir_);
   ASSERT_TRUE(dumped.created());
   ChildRun load = dumped.Load(dir_ / "dump.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
-  PostgresDatabase copied(dir_.path());
+  PostgresDatabase copied(dir_);
   ASSERT_TRUE(copied.created());
   load = copied.Load(dir_ / "schema.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
@@ -406,7 +398,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
        "SELECT typeof(BALANCE), BALANCE, typeof(DISCOUNT), DISCOUNT, SINCE, \"CALL AT\" "
        "FROM CUSTOMER; SELECT type FROM pragma_table_info('CUSTOMER') "
        "WHERE name IN ('BALANCE', 'SINCE')"},
-      dir_.path());
+      dir_);
   EXPECT_EQ(back.out, "real|1875.5|real|2.5|1989-03-15|09:30:00\nREAL\nTEXT\n") << back.err;
 
   // Day first, the sample's dates do not fit: reported, and exit 6.
@@ -417,8 +409,8 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
 }
 
 TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
-  DE4_REQUIRE_POSTGRES(dir_.path());
-  PostgresDatabase db(dir_.path());
+  DE4_REQUIRE_POSTGRES(dir_);
+  PostgresDatabase db(dir_);
   ASSERT_TRUE(db.created());
   fs::create_directory(dir_ / "other");
   const std::string other = (dir_ / "other" / "CUSTOMER.DBS").string();
@@ -445,11 +437,11 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   const std::string liteDump = (dir_ / "both-sqlite.sql").string();
   ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
   const std::vector<std::string> load = {"sqlite3", "-bail", lite};
-  ASSERT_EQ(RunProgram(load, dir_.path(), liteDump).exitCode, 0);
-  ChildRun liteAgain = RunProgram(load, dir_.path(), liteDump);
+  ASSERT_EQ(RunProgram(load, dir_, liteDump).exitCode, 0);
+  ChildRun liteAgain = RunProgram(load, dir_, liteDump);
   EXPECT_NE(liteAgain.exitCode, 0);
   EXPECT_NE(liteAgain.err.find("already exists"), std::string::npos) << liteAgain.err;
-  EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_.path()).out, "4|4\n");
+  EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_).out, "4|4\n");
 
   // The schema alone, then the data alone, give the same table.
   ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",

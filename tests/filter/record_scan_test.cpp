@@ -1,6 +1,6 @@
 // Reading records: the record length, live, deleted and end records, the
-// one routine 5 call per record read, the reading position a host saves and
-// restores, and every way a record read ends without a record.
+// one routine 5 call per record read, and every way a record read ends
+// without a record.  Reads from a saved position: record_positions_test.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,70 +10,14 @@
 #include <vector>
 
 #include "filter/entry/instance_block.h"
+#include "filter/record_document.h"
 #include "support/database_builder.h"
 #include "support/test_host.h"
 
 using namespace de4test;
+using namespace de4recordtest;
 
 namespace {
-
-using Events = std::vector<std::string>;
-
-// prefix followed by n in decimal.  (Built by appending: GCC 12 at -O3
-// warns falsely about "literal" + std::string.)
-std::string Numbered(std::string prefix, int64_t n) {
-  prefix += std::to_string(n);
-  return prefix;
-}
-
-// R.DBS and its data file R.dbm, opened as a host does; the host log and
-// the recorder start empty after the open.
-struct Document {
-  TestHost host;
-  DatabaseBuilder db;
-  std::unique_ptr<Session> session;
-
-  void Open() {
-    db.Install(host, "R.DBS");
-    session = std::make_unique<Session>(host, "R.DBS");
-    ASSERT_EQ(session->Open(), 0);
-    host.ClearLog();
-    session->recorder.Clear();
-  }
-  FilterData &data() { return session->block->filterData; }
-  Recorder &recorder() { return session->recorder; }
-  Events ReadEvents() const { return session->recorder.ReadEvents(); }
-  // The calls on the data file only.
-  std::vector<std::string> DataFileLog() const {
-    std::vector<std::string> out;
-    for (const std::string &entry : host.Log())
-      if (entry.find(" R.dbm") != std::string::npos) out.push_back(entry);
-    return out;
-  }
-};
-
-// One text field of width 10: records of 13 bytes.
-constexpr int32_t kL = 13;
-void OneTextField(DatabaseBuilder &db) {
-  db.Field({.name = "T", .kind = 1, .displayLength = 10, .width = 10});
-}
-
-std::string Break(int32_t position) {
-  return Numbered("5(5,", position) + ")";
-}
-
-std::vector<std::string> Join(
-    std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto &part : parts)
-    out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-std::vector<std::string> DataFileMiss(int32_t offset) {
-  return {"Open 1 R.dbm", Numbered("Seek R.dbm ", offset),
-          "Read R.dbm 2048", "Close R.dbm"};
-}
 
 TEST(RecordScan, RecordLengthGrowsByOneByteForEveryEightFields) {
   struct Case {
@@ -325,84 +269,6 @@ TEST(RecordScan, SingleRecordReadGivesRoutine5sLow16Bits) {
     EXPECT_EQ(doc.session->ReadRecord(kL), c.result);
     EXPECT_EQ(doc.ReadEvents(), (Events{"9 'R0'", Break(0), "5(2,0)"}));
   }
-}
-
-TEST(RecordScan, HostSavedPositionReadsThatRecordAndTheScanGoesOnAfterIt) {
-  // R0 live, R1 deleted, R2 and R3 live: one full read reports the
-  // positions 0, 13 and 39.
-  struct Case {
-    int32_t position;
-    std::string value;
-    int32_t recordOffset;  // after the record read
-    Events rest;           // what a VwStreamRead then delivers
-  };
-  const Case cases[] = {
-      {0, "9 'R0'", kL,
-       {"9 'R2'", Break(kL), "9 'R3'", Break(3 * kL), "5(2,0)"}},
-      {kL, "9 'R2'", 3 * kL, {"9 'R3'", Break(3 * kL), "5(2,0)"}},
-      {3 * kL, "9 'R3'", 4 * kL, {"5(2,0)"}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.position);
-    Document doc;
-    OneTextField(doc.db);
-    doc.db.AddRecord(0, {Text("R0")})
-        .AddRecord(1, {Text("R1")})
-        .AddRecord(0, {Text("R2")})
-        .AddRecord(0, {Text("R3")})
-        .AddRaw({0x1A});
-    doc.Open();
-    doc.session->Read();
-    ASSERT_EQ(doc.ReadEvents(),
-              (Events{"9 'R0'", Break(0), "9 'R2'", Break(kL), "9 'R3'",
-                      Break(3 * kL), "5(2,0)"}));
-
-    doc.recorder().Clear();
-    EXPECT_EQ(doc.session->ReadRecord(c.position), 0);
-    EXPECT_EQ(doc.ReadEvents(), (Events{c.value, Break(c.position)}));
-    EXPECT_EQ(doc.data().recordOffset, c.recordOffset);
-    EXPECT_EQ(doc.data().recordsDelivered, 4u);
-
-    doc.recorder().Clear();
-    doc.session->Read();
-    EXPECT_EQ(doc.ReadEvents(), c.rest);
-  }
-}
-
-TEST(RecordScan, RestoredPositionDataResumesTheScanAndItsCount) {
-  Document doc;
-  OneTextField(doc.db);
-  for (int i = 0; i < 5; ++i) doc.db.AddRecord(0, {Text(Numbered("R", i))});
-  doc.db.AddRaw({0x1A});
-  doc.Open();
-  // Routine 5 stops the read after the second record.
-  doc.recorder().onBreak = [](int32_t, int32_t value) {
-    return value == kL ? 1 : 0;
-  };
-  doc.session->Read();
-  PositionData saved{};
-  VwGetData(&saved, doc.session->block);
-  EXPECT_EQ(saved.recordOffset, 2 * kL);
-  EXPECT_EQ(saved.recordsDelivered, 2u);
-
-  const Events rest = {"9 'R2'", Break(2 * kL), "9 'R3'", Break(3 * kL),
-                       "9 'R4'", Break(4 * kL), "5(2,0)"};
-  doc.recorder().onBreak = [](int32_t code, int32_t) {
-    return code == DE4_BREAK_END ? 1 : 0;
-  };
-  doc.recorder().Clear();
-  doc.session->Read();
-  ASSERT_EQ(doc.ReadEvents(), rest);
-  EXPECT_EQ(doc.data().recordsDelivered, 5u);
-
-  // Back to the saved place, with a count the host chose.
-  saved.recordsDelivered = 100;
-  VwSetData(&saved, doc.session->block);
-  doc.recorder().Clear();
-  doc.session->Read();
-  EXPECT_EQ(doc.ReadEvents(), rest);
-  EXPECT_EQ(doc.data().recordsDelivered, 103u);
-  EXPECT_EQ(doc.data().recordOffset, 5 * kL);
 }
 
 TEST(RecordScan, RecordCrossingTheWindowsEndIsReadAfreshFromItsOffset) {

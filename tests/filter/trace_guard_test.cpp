@@ -31,9 +31,9 @@
 #include <map>
 #include <sstream>
 
-#include "bench/scan_database.h"
 #include "support/document_driver.h"
 #include "support/files.h"
+#include "support/scan_databases.h"
 
 using namespace de4test;
 namespace fs = std::filesystem;
@@ -66,8 +66,8 @@ std::vector<Input> KeptInputs() {
   sample.data = ReadBytes(kSourceDir / "samples" / "CUSTOMER.dbm");
   inputs.push_back({"sample/CUSTOMER", sample});
   for (auto [name, db] :
-       {std::pair{"bench/mixed_300", de4bench::MixedDatabase(300)},
-        std::pair{"bench/wide_200", de4bench::WideDatabase(200)}})
+       {std::pair{"bench/mixed_300", de4test::MixedDatabase(300)},
+        std::pair{"bench/wide_200", de4test::WideDatabase(200)}})
     inputs.push_back({name, PackedDocument{.definition = db.Definition(), .data = db.data}});
   return inputs;
 }

@@ -6,16 +6,13 @@
 //   NODATA.DBS   a definition file whose data file is missing
 //   GARBAGE.DBS  bytes that are no definition file
 //
-//   make_windows_fixtures FOLDER
-#include <cstdio>
-#include <filesystem>
-#include <string>
+//   make_windows_fixtures FOLDER       (database_generator.h)
+#include <cstdint>
 
 #include "support/database_builder.h"
-#include "support/files.h"
+#include "support/database_generator.h"
 
 using namespace de4test;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -69,30 +66,19 @@ DatabaseBuilder Russian() {
   return db;
 }
 
-bool Install(const fs::path &folder, const std::string &name, const DatabaseBuilder &db) {
-  return WriteFile(folder / (name + ".DBS"), db.Definition()) &&
-         WriteFile(folder / (name + ".dbm"), db.data);
+Bytes Garbage() {
+  Bytes garbage;
+  for (int i = 0; i < 700; ++i) garbage.push_back(static_cast<uint8_t>((i * 151 + 7) % 256));
+  return garbage;
 }
+
+const Shape kShapes[] = {
+    {"KINDS", [] { return DatabaseFiles("KINDS", EveryKind()); }},
+    {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
+    {"NODATA", [] { return GeneratedFiles{{"NODATA.DBS", EveryKind().Definition()}}; }},
+    {"GARBAGE", [] { return GeneratedFiles{{"GARBAGE.DBS", Garbage()}}; }},
+};
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_windows_fixtures FOLDER\n", stderr);
-    return 2;
-  }
-  const fs::path folder = argv[1];
-  std::error_code error;
-  fs::create_directories(folder, error);
-  Bytes garbage;
-  for (int i = 0; i < 700; ++i) garbage.push_back(static_cast<uint8_t>((i * 151 + 7) % 256));
-  const bool written = Install(folder, "KINDS", EveryKind()) &&
-                       Install(folder, "RUSSIAN", Russian()) &&
-                       WriteFile(folder / "NODATA.DBS", EveryKind().Definition()) &&
-                       WriteFile(folder / "GARBAGE.DBS", garbage);
-  if (!written) {
-    std::fprintf(stderr, "make_windows_fixtures: cannot write into %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
-}
+const Generator de4test::kGenerator = {.program = "make_windows_fixtures", .shapes = kShapes};

@@ -1,20 +1,15 @@
-// The databases that the scan benchmarks walk, at any number of records.
-// The trace tests keep small copies of them, so that the benchmark's own
-// paths are among those whose host-visible calls stay fixed.
-#ifndef DE4_BENCH_SCAN_DATABASE_H
-#define DE4_BENCH_SCAN_DATABASE_H
+// The databases that the scan benchmarks (bench/) walk, at any number of
+// records.  The trace tests read small ones of them, so that the
+// benchmark's own paths are among those whose host-visible calls stay
+// fixed; they live here, with the tests, which the benchmarks build on.
+#ifndef DE4_TESTS_SUPPORT_SCAN_DATABASES_H
+#define DE4_TESTS_SUPPORT_SCAN_DATABASES_H
 
 #include <string>
 
 #include "support/database_builder.h"
 
-namespace de4bench {
-
-using de4test::Bytes;
-using de4test::DatabaseBuilder;
-using de4test::Le16;
-using de4test::Le32;
-using de4test::Text;
+namespace de4test {
 
 // Eight mixed fields: two texts, integers of 2 and 4 bytes with their
 // no-value markers, a date, a time, a choice of five and a text with
@@ -83,6 +78,6 @@ inline DatabaseBuilder WideDatabase(int records) {
   return b;
 }
 
-}  // namespace de4bench
+}  // namespace de4test
 
 #endif

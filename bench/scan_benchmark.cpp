@@ -102,7 +102,7 @@ void BM_FilterScan(benchmark::State &state) {
     return;
   }
   int64_t readsBefore = db.host.dataReads;
-  long blocksBefore = de4::FixedBlocksAllocated();
+  long blocksBefore = de4filter::FixedBlocksAllocated();
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     fold.records = 0;
@@ -117,7 +117,7 @@ void BM_FilterScan(benchmark::State &state) {
   double misses = static_cast<double>(db.host.dataReads - readsBefore) / passes;
   state.counters["window_misses"] = misses;
   state.counters["allocations_per_miss"] =
-      static_cast<double>(de4::FixedBlocksAllocated() - blocksBefore) / passes / misses;
+      static_cast<double>(de4filter::FixedBlocksAllocated() - blocksBefore) / passes / misses;
   Report(state, "filter", mix, records, elapsed.count(), fold.records, fold.values,
          db.host.data.size());
 }
@@ -285,15 +285,15 @@ void BM_BufferGetByte(benchmark::State &state) {
   host.definition.resize(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < host.definition.size(); ++i)
     host.definition[i] = static_cast<uint8_t>(i * 31);
-  BufferedStream *stream = de4::BufferWrap(host.Definition());
+  BufferedStream *stream = de4filter::BufferWrap(host.Definition());
   for (auto _ : state) {
-    de4::BufferSeek(stream, 0, 0);
+    de4filter::BufferSeek(stream, 0, 0);
     uint32_t sum = 0;
-    for (int16_t b = de4::BufferGetByte(stream); b >= 0; b = de4::BufferGetByte(stream))
+    for (int16_t b = de4filter::BufferGetByte(stream); b >= 0; b = de4filter::BufferGetByte(stream))
       sum += static_cast<uint16_t>(b);
     benchmark::DoNotOptimize(sum);
   }
-  de4::BufferRelease(stream);
+  de4filter::BufferRelease(stream);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BufferGetByte)->Arg(1 << 20);

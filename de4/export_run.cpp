@@ -79,7 +79,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
 
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
-                                             de4typed::Target target) {
+                                             de4reader::Target target) {
   pipeline.Survey();
   reporters.read.Start(pipeline.info());
   de4reader::ExportOutcome outcome = pipeline.Read(writer, target);
@@ -94,7 +94,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
   return std::max(exitCode, ReportMisfits(info, outcome.misfits));
 }
 
-int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
+int ExportDocument(const Options &options, RunContext &context, de4reader::Target target,
                    const WriterMaker &makeWriter) {
   de4reader::SystemFiles files;
   de4reader::TextDecoder decoder(context.decoder);

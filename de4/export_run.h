@@ -23,7 +23,7 @@
 namespace de4cli {
 
 // What the text outputs (info, show, csv, tsv) can hold: every number.
-inline constexpr de4typed::Target kTextValues{de4typed::kTextTarget, "text"};
+inline constexpr de4reader::Target kTextValues{de4reader::kTextTarget, "text"};
 
 // The module --filter names, else the first found beside de4 and in the
 // install's library directory.
@@ -89,7 +89,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
 // options ask.
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
-                                             de4typed::Target target);
+                                             de4reader::Target target);
 
 // The closing lines of an export on stderr; the exit code they ask for.
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
@@ -100,7 +100,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 // its export does (CommandSpec: handOff, reportsColumnNames,
 // outputTellsReading).
 using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
-int ExportDocument(const Options &options, RunContext &context, de4typed::Target target,
+int ExportDocument(const Options &options, RunContext &context, de4reader::Target target,
                    const WriterMaker &makeWriter);
 
 // Says on stderr which data file answered when it was found by a name that

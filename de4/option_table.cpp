@@ -14,11 +14,11 @@ namespace {
 // "mdy, dmy or ymd", the default marked when `markDefault`.
 std::string DateOrderChoices(bool markDefault) {
   std::string text;
-  const std::size_t n = std::size(de4typed::kDateOrders);
+  const std::size_t n = std::size(de4reader::kDateOrders);
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) text += i + 1 == n ? " or " : ", ";
-    text += de4typed::kDateOrders[i].name;
-    if (markDefault && de4typed::kDateOrders[i].value == de4typed::DateSettings{}.order)
+    text += de4reader::kDateOrders[i].name;
+    if (markDefault && de4reader::kDateOrders[i].value == de4reader::DateSettings{}.order)
       text += " (default)";
   }
   return text;
@@ -193,22 +193,22 @@ std::vector<OptionSpec> MakeTable() {
        "PostgreSQL); default: the texts as {default}",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         Choose(de4typed::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
+         Choose(de4reader::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
        }},
-      {"--date-order", "ORDER", de4typed::DateOrderName(de4typed::DateSettings{}.order),
+      {"--date-order", "ORDER", de4reader::DateOrderName(de4reader::DateSettings{}.order),
        "how a stored date reads: " + DateOrderChoices(true), TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (!de4typed::ParseDateOrder(v, &o.pipeline.typed.dates.order))
+         if (!de4reader::ParseDateOrder(v, &o.pipeline.typed.dates.order))
            Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
        }},
-      {"--century-pivot", "NN", std::to_string(de4typed::kDefaultCenturyPivot),
+      {"--century-pivot", "NN", std::to_string(de4reader::kDefaultCenturyPivot),
        "two-digit years below NN are 20NN, the others 19NN\n(default {default})",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         std::optional<int> pivot = WholeNumber<int>(v, 0, de4typed::kMaxCenturyPivot);
+         std::optional<int> pivot = WholeNumber<int>(v, 0, de4reader::kMaxCenturyPivot);
          if (!pivot)
            Usage("--century-pivot takes a number from 0 to " +
-                 std::to_string(de4typed::kMaxCenturyPivot) + ", not '" + v + "'");
+                 std::to_string(de4reader::kMaxCenturyPivot) + ", not '" + v + "'");
          o.pipeline.typed.dates.centuryPivot = *pivot;
        }},
       {"--numbers", "ieee", "stored",
@@ -216,7 +216,7 @@ std::vector<OptionSpec> MakeTable() {
        "digits",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         Choose(de4typed::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
+         Choose(de4reader::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
        }},
       {"--type", "NAME=KIND", "",
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
@@ -225,11 +225,11 @@ std::vector<OptionSpec> MakeTable() {
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          const std::size_t equals = v.rfind('=');
-         de4typed::ColumnKind kind{};
+         de4reader::ColumnKind kind{};
          if (equals == std::string::npos || equals == 0 ||
-             !de4typed::ParseColumnKind(v.substr(equals + 1), &kind))
+             !de4reader::ParseColumnKind(v.substr(equals + 1), &kind))
            Usage("--type takes NAME=KIND, KIND " +
-                 de4reader::NamesListed(de4typed::kColumnKinds) + ", not '" + v + "'");
+                 de4reader::NamesListed(de4reader::kColumnKinds) + ", not '" + v + "'");
          o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
        true, de4reader::Option::Types},

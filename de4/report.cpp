@@ -91,9 +91,9 @@ void ReadReporter::Finish() {
   NoteProgressLineOpen(false);
 }
 
-void MisfitReporter::DoesNotFit(const de4typed::Misfit &misfit) {
+void MisfitReporter::DoesNotFit(const de4reader::Misfit &misfit) {
   const std::string line =
-      "de4: warning: " + de4typed::DescribeMisfit(misfit) + "; written as missing\n";
+      "de4: warning: " + de4reader::DescribeMisfit(misfit) + "; written as missing\n";
   SayTo(block_, line);
 }
 

@@ -50,9 +50,9 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                   bool quiet);
 
 // Each value that did not fit the type asked for, one line on stderr.
-class MisfitReporter : public de4typed::MisfitObserver {
+class MisfitReporter : public de4reader::MisfitObserver {
  public:
-  void DoesNotFit(const de4typed::Misfit &misfit) override;
+  void DoesNotFit(const de4reader::Misfit &misfit) override;
 
  private:
   MessageBlock *block_ = CurrentBlock();

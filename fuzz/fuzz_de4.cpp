@@ -105,7 +105,7 @@ class MemoryOutput {
 // typed values, when asked for), then what it is handed is kept.
 struct Lane {
   Lane(const char *name, de4reader::RecordSink &writer, de4reader::ExportPipeline &pipeline,
-       de4typed::Target target)
+       de4reader::Target target)
       : capture(name, writer), chain(pipeline, capture, target) {}
   de4reader::RecordSink &head() { return chain; }
   Capture capture;
@@ -163,11 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   exportOptions.skipDamaged = (flags & 0x20) != 0;
   if (limitByte != 0) exportOptions.limit = limitByte - 1u;
   if ((flags & 0x80) != 0) {
-    exportOptions.typed.dateForm = de4typed::DateForm::Iso;
-    exportOptions.typed.numberForm = de4typed::NumberForm::Ieee;
-    constexpr de4typed::DateOrder kOrders[4] = {
-        de4typed::DateOrder::Mdy, de4typed::DateOrder::Dmy, de4typed::DateOrder::Ymd,
-        de4typed::DateOrder::Mdy};
+    exportOptions.typed.dateForm = de4reader::DateForm::Iso;
+    exportOptions.typed.numberForm = de4reader::NumberForm::Ieee;
+    constexpr de4reader::DateOrder kOrders[4] = {
+        de4reader::DateOrder::Mdy, de4reader::DateOrder::Dmy, de4reader::DateOrder::Ymd,
+        de4reader::DateOrder::Mdy};
     exportOptions.typed.dates.order = kOrders[(limitsByte >> 4) & 3];
   }
   const bool typed = exportOptions.typed.any();
@@ -210,20 +210,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::PutSqlPrologue(postgresDumpOut, postgresDump);
 
   FanOut fan;
-  fan.lanes.emplace_back("csv", csv, *pipeline, de4typed::Target{de4typed::kTextTarget, "text"});
-  fan.lanes.emplace_back("tsv", tsv, *pipeline, de4typed::Target{de4typed::kTextTarget, "text"});
+  fan.lanes.emplace_back("csv", csv, *pipeline, de4reader::Target{de4reader::kTextTarget, "text"});
+  fan.lanes.emplace_back("tsv", tsv, *pipeline, de4reader::Target{de4reader::kTextTarget, "text"});
   fan.lanes.emplace_back("table", table, *pipeline,
-                          de4typed::Target{de4typed::kTextTarget, "text"});
+                          de4reader::Target{de4reader::kTextTarget, "text"});
   // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
   if (!raw) {
-    const de4typed::Target toJson{de4typed::kJsonTarget, "JSON"};
-    const de4typed::Target toSqlite{de4typed::kSqliteTarget, "SQLite"};
+    const de4reader::Target toJson{de4reader::kJsonTarget, "JSON"};
+    const de4reader::Target toSqlite{de4reader::kSqliteTarget, "SQLite"};
     fan.lanes.emplace_back("json", json, *pipeline, toJson);
     fan.lanes.emplace_back("json lines", lines, *pipeline, toJson);
     fan.lanes.emplace_back("sqlite", sqlite, *pipeline, toSqlite);
     fan.lanes.emplace_back("sql for SQLite", sqliteSql, *pipeline, toSqlite);
     fan.lanes.emplace_back("sql for PostgreSQL", postgresSql, *pipeline,
-                            de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"});
+                            de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"});
   }
   if (!typed)
     for (Lane &lane : fan.lanes) lane.capture.shared = &fan.records;

@@ -80,7 +80,7 @@ void AddEndNotices(std::vector<Notice> &notices, std::size_t beforeRecord,
     notices.push_back({Notice::Kind::Unconvertible, beforeRecord, -1, std::move(text)});
 }
 
-Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
+Notice MisfitNotice(std::size_t beforeRecord, const de4reader::Misfit &misfit) {
   std::string message = "the value of " + misfit.field + " in the record at byte " +
                         std::to_string(misfit.offset);
   if (!misfit.value.empty()) message += ", '" + std::string(misfit.value) + "',";
@@ -89,8 +89,8 @@ Notice MisfitNotice(std::size_t beforeRecord, const de4typed::Misfit &misfit) {
 }
 
 // Python's float holds NaN and the infinities.
-constexpr de4typed::Target kPythonTarget{{true, true}, "Python"};
-constexpr de4typed::Target kSqliteTarget{de4typed::kSqliteTarget, "SQLite"};
+constexpr de4reader::Target kPythonTarget{{true, true}, "Python"};
+constexpr de4reader::Target kSqliteTarget{de4reader::kSqliteTarget, "SQLite"};
 
 // Dates come as YYYY-MM-DD and times as HH:MM:SS: digits in known places.
 int Digits(std::string_view text, std::size_t at, std::size_t count) {
@@ -115,7 +115,7 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
 // become notices of the block being filled: before its next record.
 struct BlockReader::State : de4reader::RecordSink,
                             de4reader::ReadObserver,
-                            de4typed::MisfitObserver {
+                            de4reader::MisfitObserver {
   std::string path;
   OpenOptions options;
   std::size_t most = 256;
@@ -253,7 +253,7 @@ struct BlockReader::State : de4reader::RecordSink,
         {Notice::Kind::EndMarker, filling.records, offset,
          de4reader::PassedEndMarkerText(pipeline->info(), offset, bytesAfter, length)});
   }
-  void DoesNotFit(const de4typed::Misfit &misfit) override {
+  void DoesNotFit(const de4reader::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
 };

@@ -13,9 +13,9 @@ namespace {
 
 // Python's names of --dates iso and --numbers ieee: None is the stored
 // values.
-constexpr de4reader::Named<de4typed::DateForm> kDates[] = {{de4typed::DateForm::Iso, "iso"}};
-constexpr de4reader::Named<de4typed::NumberForm> kNumbers[] = {
-    {de4typed::NumberForm::Ieee, "ieee"}};
+constexpr de4reader::Named<de4reader::DateForm> kDates[] = {{de4reader::DateForm::Iso, "iso"}};
+constexpr de4reader::Named<de4reader::NumberForm> kNumbers[] = {
+    {de4reader::NumberForm::Ieee, "ieee"}};
 
 void Columns(const py::handle &columns, OpenRequest &request) {
   if (columns.is_none()) return;
@@ -46,12 +46,12 @@ void Types(const py::handle &types, OpenRequest &request) {
     throw py::type_error("types must be a dict of field names (or 1-based numbers) to "
                          "kinds, not " + TypeName(types));
   for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(types)) {
-    de4typed::TypeRequest type;
+    de4reader::TypeRequest type;
     if (PyLong_Check(key.ptr()) && !PyBool_Check(key.ptr()))
       type.field = py::str(key).cast<std::string>();
     else
       type.field = StringArgument(key, "a key of types");
-    type.kind = ChoiceArgument(value, "a kind of types", de4typed::kColumnKinds);
+    type.kind = ChoiceArgument(value, "a kind of types", de4reader::kColumnKinds);
     request.options.pipeline.types.push_back(type);
   }
 }
@@ -61,9 +61,9 @@ void CenturyPivot(const py::handle &value, OpenRequest &request) {
     throw py::type_error("century_pivot must be an int, not " + TypeName(value));
   int overflow = 0;
   const long long pivot = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
-  if (overflow != 0 || pivot < 0 || pivot > de4typed::kMaxCenturyPivot)
+  if (overflow != 0 || pivot < 0 || pivot > de4reader::kMaxCenturyPivot)
     throw py::value_error("century_pivot must be from 0 to " +
-                          std::to_string(de4typed::kMaxCenturyPivot) + ", not " +
+                          std::to_string(de4reader::kMaxCenturyPivot) + ", not " +
                           py::str(value).cast<std::string>());
   request.options.pipeline.typed.dates.centuryPivot = static_cast<int>(pivot);
 }
@@ -84,7 +84,7 @@ const OpenKeyword kKeywords[] = {
     {"date_order", "str", "'mdy'", false,
      [](V v, R &r) {
        r.options.pipeline.typed.dates.order =
-           ChoiceArgument(v, "date_order", de4typed::kDateOrders);
+           ChoiceArgument(v, "date_order", de4reader::kDateOrders);
      }},
     {"century_pivot", "int", "30", false, CenturyPivot},
     {"numbers", "str | None", "None", false,

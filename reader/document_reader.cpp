@@ -12,10 +12,10 @@
 
 namespace de4reader {
 
-DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
+DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
                                const std::string &path, TextDecoder &decoder,
                                const std::optional<std::string> &dataFile)
-    : state_(std::make_unique<State>(vw, files, decoder)) {
+    : state_(std::make_unique<State>(filter, files, decoder)) {
   State &s = *state_;
   s.info.path = path;
   s.info.encoding = decoder.encoding();
@@ -29,17 +29,17 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
   s.definition = s.host.OpenFile(path, why);
   if (s.definition == nullptr)
     throw Error(Cause::Failure, "cannot open " + path + ": " + why, path);
-  s.block = vw.allocProc();
+  s.block = filter.allocProc();
   if (s.block == nullptr)
     throw Error(Cause::Failure, "the filter could not allocate its instance", path);
-  vw.localUp(s.definition, &s.stream, s.block);
+  filter.localUp(s.definition, &s.stream, s.block);
   if (s.stream == nullptr)
     throw Error(Cause::Failure, "the filter could not wrap " + path, path);
   // VwLocalUp has reset the routine positions: register after it.
   s.RegisterRoutines();
 
   FilterInfo filterInfo{};
-  int16_t opened = vw.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
+  int16_t opened = filter.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
   if (opened != DE4_OPEN_OK) ThrowOpenFailure(opened, path, s.host, dataFile);
   s.info.formatName = std::string(
       filterInfo.formatName, strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
@@ -53,7 +53,7 @@ DocumentReader::DocumentReader(const FilterEntries &vw, FileProvider &files,
   }
 
   s.info.fieldListComplete = false;
-  vw.streamSection(s.stream, s.block);
+  filter.streamSection(s.stream, s.block);
   s.ThrowIfFailed();
   s.PrepareRecords();
 }

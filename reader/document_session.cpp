@@ -17,26 +17,26 @@ De4Routine AsRoutine(Routine routine) {
 DocumentReader::State::~State() {
   HostFiles::Scope scope(host);
   if (stream != nullptr) {
-    vw.streamClose();
+    filter.streamClose();
     HostFile *back = nullptr;
-    vw.localDown(stream, &back);
+    filter.localDown(stream, &back);
   }
-  if (block != nullptr) vw.freeProc(block);
+  if (block != nullptr) filter.freeProc(block);
   if (definition != nullptr) host.CloseFile(definition);
 }
 
 // The two user words come back with every routine call; together they
 // carry this reader's state.
 void DocumentReader::State::RegisterRoutines() {
-  vw.setSoRtn(DE4_ROUTINE_BREAK, AsRoutine(&State::OnBreak), block);
-  vw.setSoRtn(DE4_ROUTINE_FIELD_VALUE, AsRoutine(&State::OnValue), block);
-  vw.setSoRtn(DE4_ROUTINE_FIELDS_BEGIN, AsRoutine(&State::OnFieldsBegin), block);
-  vw.setSoRtn(DE4_ROUTINE_FIELD_DEF, AsRoutine(&State::OnFieldDefinition), block);
-  vw.setSoRtn(DE4_ROUTINE_FIELDS_END, AsRoutine(&State::OnFieldsEnd), block);
-  vw.setSoRtn(DE4_ROUTINE_SECTION_BEGIN, AsRoutine(&State::OnSectionBegin), block);
-  vw.setSoRtn(DE4_ROUTINE_SECTION_END, AsRoutine(&State::OnSectionEnd), block);
+  filter.setSoRtn(DE4_ROUTINE_BREAK, AsRoutine(&State::OnBreak), block);
+  filter.setSoRtn(DE4_ROUTINE_FIELD_VALUE, AsRoutine(&State::OnValue), block);
+  filter.setSoRtn(DE4_ROUTINE_FIELDS_BEGIN, AsRoutine(&State::OnFieldsBegin), block);
+  filter.setSoRtn(DE4_ROUTINE_FIELD_DEF, AsRoutine(&State::OnFieldDefinition), block);
+  filter.setSoRtn(DE4_ROUTINE_FIELDS_END, AsRoutine(&State::OnFieldsEnd), block);
+  filter.setSoRtn(DE4_ROUTINE_SECTION_BEGIN, AsRoutine(&State::OnSectionBegin), block);
+  filter.setSoRtn(DE4_ROUTINE_SECTION_END, AsRoutine(&State::OnSectionEnd), block);
   auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
-  vw.setUser(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), block);
+  filter.setUser(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), block);
 }
 
 void DocumentReader::State::PrepareRecords() {

@@ -23,7 +23,7 @@ struct StoredBytes {
 };
 
 struct DocumentReader::State {
-  const FilterEntries &vw;
+  const FilterEntries &filter;
   HostFiles host;
   TextDecoder &decoder;
   DocumentInfo info;
@@ -64,7 +64,7 @@ struct DocumentReader::State {
   std::exception_ptr failure;  // thrown inside an output routine
 
   State(const FilterEntries &entries, FileProvider &files, TextDecoder &d)
-      : vw(entries), host(files), decoder(d) {}
+      : filter(entries), host(files), decoder(d) {}
   ~State();
 
   void Fail(const std::string &what) {

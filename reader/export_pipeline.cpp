@@ -49,7 +49,7 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile)) {
   if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
   if (!options_.types.empty())
-    options_.typed.columnKinds = de4typed::ResolveColumnKinds(options_.types, info().fields);
+    options_.typed.columnKinds = de4reader::ResolveColumnKinds(options_.types, info().fields);
 }
 
 ExportPipeline::~ExportPipeline() = default;
@@ -59,12 +59,12 @@ const DocumentInfo &ExportPipeline::info() const { return reader_->info(); }
 void ExportPipeline::Survey() {
   if (surveyed_) return;
   surveyed_ = true;
-  if (!de4typed::NeedsSurvey(options_.typed, info())) return;
+  if (!de4reader::NeedsSurvey(options_.typed, info())) return;
   // A decoder of its own: the document's counts the bytes without a
   // character, and those of this read are not the output's.
   TextDecoder decoder(info().encoding);
   DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile);
-  de4typed::ShapeSurvey survey;
+  de4reader::ShapeSurvey survey;
   std::optional<ColumnSelection> selection;
   if (columns_) selection.emplace(survey, *columns_);
   RecordSink &front = selection ? static_cast<RecordSink &>(*selection) : survey;
@@ -75,7 +75,7 @@ void ExportPipeline::Survey() {
   shapes_ = survey.shapes();
 }
 
-const std::vector<de4typed::Shape> &ExportPipeline::shapes() {
+const std::vector<de4reader::Shape> &ExportPipeline::shapes() {
   Survey();
   return shapes_;
 }
@@ -101,7 +101,7 @@ ReadOutcome ExportPipeline::ReadInto(RecordSink &sink) {
       sink, options_.readObserver);
 }
 
-ExportOutcome ExportPipeline::Read(RecordSink &writer, de4typed::Target target) {
+ExportOutcome ExportPipeline::Read(RecordSink &writer, de4reader::Target target) {
   WriterChain chain(*this, writer, target);
   ExportOutcome outcome;
   outcome.read = ReadInto(chain);
@@ -110,13 +110,13 @@ ExportOutcome ExportPipeline::Read(RecordSink &writer, de4typed::Target target) 
   return outcome;
 }
 
-void ExportPipeline::Describe(RecordSink &writer, de4typed::Target target) {
+void ExportPipeline::Describe(RecordSink &writer, de4reader::Target target) {
   WriterChain chain(*this, writer, target);
   chain.Begin(info());
   chain.End(ReadOutcome{});
 }
 
-WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed::Target target)
+WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4reader::Target target)
     : head_(&writer) {
   const ExportOptions &options = pipeline.options();
   if (options.names != NameStyle::AsIs) {
@@ -127,15 +127,15 @@ WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed:
   const std::size_t fields = pipeline.info().fields.size();
   for (std::size_t c = 0; c < (pipeline.columns() ? pipeline.columns()->size() : fields); ++c) {
     const std::size_t field = pipeline.columns() ? (*pipeline.columns())[c] : c;
-    settled.push_back(options.typed.KindOf(field) != de4typed::ColumnKind::AsFlags);
+    settled.push_back(options.typed.KindOf(field) != de4reader::ColumnKind::AsFlags);
   }
   hints_.emplace(*head_, std::move(settled));
   head_ = &*hints_;
   if (options.typed.any()) {
-    de4typed::MisfitObserver &observer =
+    de4reader::MisfitObserver &observer =
         options.misfitObserver != nullptr ? *options.misfitObserver : ignore_;
     // The typed values see the chosen columns only.
-    de4typed::TypedOptions typed = options.typed;
+    de4reader::TypedOptions typed = options.typed;
     if (pipeline.columns() && !typed.columnKinds.empty()) {
       typed.columnKinds.clear();
       for (std::size_t field : *pipeline.columns())

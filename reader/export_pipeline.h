@@ -35,11 +35,11 @@
 namespace de4reader {
 
 struct ExportOptions {
-  de4typed::TypedOptions typed;  // none asked for: the values as stored
+  de4reader::TypedOptions typed;  // none asked for: the values as stored
   // Only these fields, in this order (SelectColumns' list); none: all.
   std::optional<std::string> columns;
   // One field's type each (--type), over the survey and the flags.
-  std::vector<de4typed::TypeRequest> types;
+  std::vector<de4reader::TypeRequest> types;
   NameStyle names = NameStyle::AsIs;  // how the columns are named
   std::optional<uint64_t> limit;  // the first N records only
   bool skipDamaged = false;       // go on after a record that cannot be read
@@ -51,7 +51,7 @@ struct ExportOptions {
   ReadObserver *readObserver = nullptr;
   // Told of each value that does not fit the type asked for.  May be null:
   // the values are then only counted.
-  de4typed::MisfitObserver *misfitObserver = nullptr;
+  de4reader::MisfitObserver *misfitObserver = nullptr;
   // When given, the survey and the read end at the next record once it is
   // set (a host that reads on a thread of its own calls a read off).
   const std::atomic<bool> *cancel = nullptr;
@@ -98,11 +98,11 @@ class ExportPipeline {
   // Reads every record into `writer`, which can hold the values `target`
   // tells.  One read per pipeline.  Throws what the reader, the typed
   // values (with strict) and the writer throw.
-  ExportOutcome Read(RecordSink &writer, de4typed::Target target);
+  ExportOutcome Read(RecordSink &writer, de4reader::Target target);
 
   // The writer's Begin and End without a record: it sees the columns as
   // the records would give them (a table's schema alone).
-  void Describe(RecordSink &writer, de4typed::Target target);
+  void Describe(RecordSink &writer, de4reader::Target target);
 
   // For a host that feeds several writers from one read: the read alone,
   // into `sink`, which puts a WriterChain in front of each writer.
@@ -110,7 +110,7 @@ class ExportPipeline {
 
   // The chosen columns (none: all) and the surveyed shapes, for WriterChain.
   const std::optional<std::vector<std::size_t>> &columns() const { return columns_; }
-  const std::vector<de4typed::Shape> &shapes();
+  const std::vector<de4reader::Shape> &shapes();
 
  private:
   const FilterEntries &entries_;
@@ -120,7 +120,7 @@ class ExportPipeline {
   std::unique_ptr<DocumentReader> reader_;
   std::optional<std::vector<std::size_t>> columns_;
   bool surveyed_ = false;
-  std::vector<de4typed::Shape> shapes_;
+  std::vector<de4reader::Shape> shapes_;
   bool read_ = false;
 };
 
@@ -129,7 +129,7 @@ class ExportPipeline {
 // when the typed values need it.  `pipeline` and `writer` must outlive it.
 class WriterChain : public RecordSink {
  public:
-  WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4typed::Target target);
+  WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4reader::Target target);
   ~WriterChain() override;
   WriterChain(const WriterChain &) = delete;
   WriterChain &operator=(const WriterChain &) = delete;
@@ -143,12 +143,12 @@ class WriterChain : public RecordSink {
   StoredValues stored() const { return hints_->found(); }
 
  private:
-  class IgnoreMisfits : public de4typed::MisfitObserver {
+  class IgnoreMisfits : public de4reader::MisfitObserver {
    public:
-    void DoesNotFit(const de4typed::Misfit &) override {}
+    void DoesNotFit(const de4reader::Misfit &) override {}
   };
   IgnoreMisfits ignore_;
-  std::optional<de4typed::TypedValues> typed_;
+  std::optional<de4reader::TypedValues> typed_;
   std::optional<StyledNames> names_;
   std::optional<StoredValueHints> hints_;
   std::optional<ColumnSelection> selection_;

@@ -41,7 +41,7 @@ struct DocumentReader::RecordRun {
   // The filter's reading position now.
   int64_t Reached() const {
     PositionData now{};
-    s.vw.getData(&now, s.block);
+    s.filter.getData(&now, s.block);
     return now.recordOffset;
   }
 
@@ -137,7 +137,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
 
   RecordRun run{s, sink, options, outcome};
   PositionData filterAt{};
-  s.vw.getData(&filterAt, s.block);
+  s.filter.getData(&filterAt, s.block);
   run.position = filterAt.recordOffset;
   // The filter's calls back for files find this reader's host: set once
   // for the whole read, not per record.
@@ -152,16 +152,16 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     // cannot read.  After a record passed over it is told where to go on.
     if (filterAt.recordOffset != run.position) {
       filterAt.recordOffset = static_cast<int32_t>(run.position);
-      s.vw.setData(&filterAt, s.block);
+      s.filter.setData(&filterAt, s.block);
     }
     run.StartRecord();
     s.run = &run;
-    s.vw.streamRead(s.stream, s.block);
+    s.filter.streamRead(s.stream, s.block);
     s.run = nullptr;
     s.ThrowIfFailed();
     if (outcome.cancelled) break;
     if (s.breakCode == DE4_BREAK_RECORD) continue;  // the limit, seen above
-    s.vw.getData(&filterAt, s.block);
+    s.filter.getData(&filterAt, s.block);
     const int64_t reached = filterAt.recordOffset;
     run.CheckMove(reached, false);
     int64_t &position = run.position;

@@ -16,7 +16,7 @@ void StoredValueHints::Begin(const DocumentInfo &info) {
     names_.push_back(field.name);
     if (i < settled_.size() && settled_[i]) continue;
     numbers_[i] = field.type == ValueType::Bytes4 || field.type == ValueType::Bytes8;
-    if (de4typed::MayHoldDates(field)) dateColumns_.push_back({i, de4typed::ColumnShape()});
+    if (de4reader::MayHoldDates(field)) dateColumns_.push_back({i, de4reader::ColumnShape()});
   }
   open_ = dateColumns_.size();
   next_.Begin(info);
@@ -29,7 +29,7 @@ bool StoredValueHints::Record(const RecordView &record) {
     DateColumn &column = dateColumns_[k];
     if (column.field < count && values[column.field].kind == ValueKind::Text) {
       column.shape.Observe(values[column.field].text);
-      if (column.shape.shape() == de4typed::Shape::Text) {
+      if (column.shape.shape() == de4reader::Shape::Text) {
         std::swap(column, dateColumns_[--open_]);
         continue;
       }
@@ -47,8 +47,8 @@ StoredValues StoredValueHints::found() const {
   std::sort(columns.begin(), columns.end(),
             [](const DateColumn &a, const DateColumn &b) { return a.field < b.field; });
   for (const DateColumn &column : columns) {
-    const de4typed::Shape shape = column.shape.shape();
-    if (shape == de4typed::Shape::Date || shape == de4typed::Shape::Time)
+    const de4reader::Shape shape = column.shape.shape();
+    if (shape == de4reader::Shape::Date || shape == de4reader::Shape::Time)
       found.dates.push_back(names_[column.field]);
   }
   return found;

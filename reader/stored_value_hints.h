@@ -40,7 +40,7 @@ class StoredValueHints : public RecordSink {
   // and are looked at no more.
   struct DateColumn {
     std::size_t field;
-    de4typed::ColumnShape shape;
+    de4reader::ColumnShape shape;
   };
   std::vector<DateColumn> dateColumns_;
   std::size_t open_ = 0;

@@ -5,7 +5,7 @@
 #include "reader/column_selection.h"
 #include "reader/reader_error.h"
 
-namespace de4typed {
+namespace de4reader {
 
 using de4reader::ValueKind;
 using de4reader::ValueType;
@@ -280,4 +280,4 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
   return next_.Record(typed);
 }
 
-}  // namespace de4typed
+}  // namespace de4reader

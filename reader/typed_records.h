@@ -19,7 +19,7 @@
 #include "reader/records.h"
 #include "reader/typed_values.h"
 
-namespace de4typed {
+namespace de4reader {
 
 // The type one column is asked for (--type NAME=KIND), over the survey
 // and the flags for the whole file.  AsFlags: what those give.
@@ -164,6 +164,6 @@ class TypedValues : public de4reader::RecordSink {
   uint64_t misfits_ = 0;
 };
 
-}  // namespace de4typed
+}  // namespace de4reader
 
 #endif

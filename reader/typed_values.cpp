@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-namespace de4typed {
+namespace de4reader {
 
 namespace {
 
@@ -142,4 +142,4 @@ Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target,
   return Fit::Ok;
 }
 
-}  // namespace de4typed
+}  // namespace de4reader

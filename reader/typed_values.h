@@ -12,7 +12,7 @@
 
 #include "reader/named_values.h"
 
-namespace de4typed {
+namespace de4reader {
 
 // Outcome of one conversion.  A value of blanks is Missing (the user left
 // the field empty); DoesNotFit is a value that is there but cannot be the
@@ -143,6 +143,6 @@ struct IeeeNumber {
 Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target,
                IeeeNumber *number);
 
-}  // namespace de4typed
+}  // namespace de4reader
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace de4typed::sql {
+namespace de4writers::sql {
 
 void AppendIdentifier(std::string &out, std::string_view name) {
   out += '"';
@@ -68,4 +68,4 @@ void AppendSqliteReal(std::string &out, double value, std::string_view text) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
-}  // namespace de4typed::sql
+}  // namespace de4writers::sql

@@ -2,8 +2,8 @@
 // text format and SQLite literals.  A value reaches SQL text only through
 // these, so whatever a file holds it stays one value.  Each appends to the
 // caller's string, which a writer reuses from row to row.
-#ifndef DE4_CLI_TYPED_SQL_TEXT_H
-#define DE4_CLI_TYPED_SQL_TEXT_H
+#ifndef DE4_WRITERS_SQL_TEXT_H
+#define DE4_WRITERS_SQL_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "reader/typed_values.h"
 
-namespace de4typed::sql {
+namespace de4writers::sql {
 
 // "name" with every " doubled: one identifier, whatever it holds.  Every
 // SQL output quotes its names through these (SQLite and PostgreSQL alike).
@@ -52,6 +52,6 @@ void AppendSqliteReal(std::string &out, double value, std::string_view text);
 // Lower-case hex digits of `count` bytes in file order.
 void AppendHex(std::string &out, const uint8_t *bytes, std::size_t count);
 
-}  // namespace de4typed::sql
+}  // namespace de4writers::sql
 
 #endif

@@ -11,7 +11,6 @@ namespace de4writers {
 
 using de4reader::ValueKind;
 using de4reader::ValueType;
-namespace sql = de4typed::sql;
 
 namespace {
 

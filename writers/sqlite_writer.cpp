@@ -18,7 +18,7 @@
 namespace de4writers {
 
 using de4reader::ValueKind;
-using de4typed::sql::QuotedIdentifier;
+using de4writers::sql::QuotedIdentifier;
 
 namespace {
 

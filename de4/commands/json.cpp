@@ -9,7 +9,7 @@ namespace {
 
 int RunJson(const Options &options, RunContext &context) {
   const bool lines = options.lines;
-  return ExportDocument(options, context, {de4typed::kJsonTarget, "JSON"},
+  return ExportDocument(options, context, {de4reader::kJsonTarget, "JSON"},
                         [lines](de4writers::Output &out) {
                           return std::make_unique<de4writers::JsonWriter>(out, lines);
                         });

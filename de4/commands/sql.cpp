@@ -18,9 +18,9 @@ int RunSql(const Options &options, RunContext &context) {
                                    : de4writers::SqlDialect::Sqlite;
   sql.schema = !options.dataOnly;
   sql.data = !options.schemaOnly;
-  const de4typed::Target values =
-      options.postgresql ? de4typed::Target{de4typed::kPostgresTarget, "PostgreSQL"}
-                         : de4typed::Target{de4typed::kSqliteTarget, "SQLite"};
+  const de4reader::Target values =
+      options.postgresql ? de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"}
+                         : de4reader::Target{de4reader::kSqliteTarget, "SQLite"};
   const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
   const std::vector<std::string> tables =
       de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names, sql.dialect);

@@ -17,7 +17,7 @@ namespace de4cli {
 
 namespace {
 
-constexpr de4typed::Target kSqliteValues{de4typed::kSqliteTarget, "SQLite"};
+constexpr de4reader::Target kSqliteValues{de4reader::kSqliteTarget, "SQLite"};
 
 // The database -o names, with its links followed: a regular file or a
 // free name.  SQLite writes in place and beside it (its journal), which a

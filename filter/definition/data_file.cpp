@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace de4 {
+namespace de4filter {
 
 BufferedStream *OpenDataFile(const char *name, FilterData *filterData) {
   return OpenSiblingFile(filterData->definitionStream, name);
@@ -41,4 +41,4 @@ int16_t ProbeDataFile(FilterData *filterData) {
   return opened ? 0 : -1;
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -7,7 +7,7 @@
 #include "filter/entry/instance_block.h"
 #include "filter/stream/buffered_stream.h"
 
-namespace de4 {
+namespace de4filter {
 
 // Opens `name` next to the definition file; the new stream, or kNoStream.
 BufferedStream *OpenDataFile(const char *name, FilterData *filterData);
@@ -19,6 +19,6 @@ int16_t CloseDataFile(FilterData *filterData);
 // of them opens; leaves no file open.  0 when one opened, otherwise -1.
 int16_t ProbeDataFile(FilterData *filterData);
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -5,7 +5,7 @@
 #include "filter/definition/field_descriptor.h"
 #include "filter/entry/output_routines.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 constexpr std::size_t kMaxNameLength = sizeof(FieldDefinition::name) - 1;
@@ -104,13 +104,13 @@ int16_t AnnounceFields(FilterData *filterData) {
   return BufferSeek(stream, startedAt, 0);
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 extern "C" DE4_API int16_t DE4_CALL VwStreamSection(BufferedStream *stream,
                                                     InstanceBlock *block) {
   block->filterData.definitionStream = stream;
-  de4::CallSectionBegin(block);
-  de4::AnnounceFields(&block->filterData);
-  de4::CallSectionEnd(block);
+  de4filter::CallSectionBegin(block);
+  de4filter::AnnounceFields(&block->filterData);
+  de4filter::CallSectionEnd(block);
   return 0;
 }

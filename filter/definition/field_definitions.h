@@ -6,7 +6,7 @@
 
 #include "filter/entry/instance_block.h"
 
-namespace de4 {
+namespace de4filter {
 
 // Dates and times are handed over as texts of this length.
 constexpr uint32_t kDateTimeTextLength = 8;
@@ -19,6 +19,6 @@ void DescribeField(const FieldDescriptor &descriptor,
 // it stood.  0, or -1 when a positioning failed (then without routine 17).
 int16_t AnnounceFields(FilterData *filterData);
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

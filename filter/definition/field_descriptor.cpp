@@ -1,6 +1,6 @@
 #include "filter/definition/field_descriptor.h"
 
-namespace de4 {
+namespace de4filter {
 
 int16_t ReadUnbufferedDescriptor(BufferedStream *stream, FieldDescriptor *descriptor) {
   uint8_t bytes[kDescriptorSize];
@@ -13,4 +13,4 @@ int16_t ReadUnbufferedDescriptor(BufferedStream *stream, FieldDescriptor *descri
   return 0;
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -9,7 +9,7 @@
 #include "filter/entry/instance_block.h"
 #include "filter/stream/buffered_stream.h"
 
-namespace de4 {
+namespace de4filter {
 
 constexpr int32_t kDescriptorTableOffset = 40;
 constexpr int16_t kDescriptorSize = 16;
@@ -163,6 +163,6 @@ inline void PlaceStreamAt(BufferedStream *stream, int32_t end) {
   stream->remaining = static_cast<int16_t>(stream->bufferLength - static_cast<uint32_t>(end));
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -20,7 +20,7 @@
 #include "filter/entry/format_table.h"
 #include "filter/entry/instance_block.h"
 
-using namespace de4;
+using namespace de4filter;
 
 namespace {
 

@@ -38,7 +38,7 @@ static_assert(offsetof(PositionData, recordsDelivered) == 4);
 
 static_assert(offsetof(InstanceBlock, filterData) == 0);
 static_assert(sizeof(InstanceBlock::routines) / sizeof(De4Routine) == 107);
-static_assert(offsetof(FilterData, reserved) == de4::kFilterDataUsed);
+static_assert(offsetof(FilterData, reserved) == de4filter::kFilterDataUsed);
 
 static_assert(offsetof(HostFile, Close) == 0 * sizeof(void *));
 static_assert(offsetof(HostFile, Read) == 1 * sizeof(void *));
@@ -49,7 +49,7 @@ static_assert(offsetof(RelativeOpenSpec, baseName) == sizeof(void *));
 
 // The 32-bit module's layout, byte for byte.
 static_assert(!kPointers32 || sizeof(RelativeOpenSpec) == 260);
-static_assert(!kPointers32 || sizeof(FilterData) == de4::kFilterDataSize);
+static_assert(!kPointers32 || sizeof(FilterData) == de4filter::kFilterDataSize);
 static_assert(!kPointers32 || offsetof(InstanceBlock, routines) == 3188);
 static_assert(!kPointers32 || offsetof(InstanceBlock, userWord1) == 3188 + 428);
 static_assert(!kPointers32 || offsetof(InstanceBlock, userWord2) == 3188 + 432);
@@ -80,4 +80,4 @@ static_assert(!kPointers32 || sizeof(BufferedStream) == 12 + 2048 + 12);
 
 // FilterData keeps its 3188 bytes on a 64-bit build too, rounded up only to
 // its alignment.
-static_assert(kPointers32 || sizeof(FilterData) <= de4::kFilterDataSize + 7);
+static_assert(kPointers32 || sizeof(FilterData) <= de4filter::kFilterDataSize + 7);

@@ -1,9 +1,9 @@
 #include "filter/entry/format_table.h"
 
-namespace de4 {
+namespace de4filter {
 
 const FormatTableEntry kFormatTable[1] = {
     {kFormatId, kFormatTypeCode, "DataEase 4.x"},
 };
 
-}  // namespace de4
+}  // namespace de4filter

@@ -6,7 +6,7 @@
 
 #include "de4filter.h"
 
-namespace de4 {
+namespace de4filter {
 
 constexpr uint16_t kFormatId = 1205;
 constexpr uint8_t kFormatTypeCode = 122;
@@ -15,6 +15,6 @@ constexpr uint32_t kFilterInfoWord = 0x10100;
 
 extern const FormatTableEntry kFormatTable[1];
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -44,14 +44,14 @@ static_assert(sizeof(DE4_BUILD_TIME) == 9);
 extern "C" DE4_API int16_t DE4_CALL VwGetInfo(void *out, uint16_t item) {
   switch (item) {
     case kItemFixedWord1: Put16(out, 8); return 1;
-    case kItemPrivateDataLength: Put16(out, static_cast<uint16_t>(de4::kFilterDataSize)); return 1;
+    case kItemPrivateDataLength: Put16(out, static_cast<uint16_t>(de4filter::kFilterDataSize)); return 1;
     case kItemFixedWord3: Put16(out, 0); return 1;
     case kItemFixedWord4: Put16(out, 400); return 1;
     case kItemFixedWord5: Put16(out, 440); return 1;
     case kItemFixedWord6: Put16(out, 1); return 1;
     case kItemFormatIds:
       // One format id per format table entry, in table order.
-      for (const FormatTableEntry &entry : de4::kFormatTable) {
+      for (const FormatTableEntry &entry : de4filter::kFormatTable) {
         Put16(out, entry.formatId);
         out = static_cast<uint8_t *>(out) + 2;
       }

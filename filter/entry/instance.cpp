@@ -5,7 +5,7 @@
 #include "filter/entry/output_routines.h"
 #include "filter/stream/buffered_stream.h"
 
-using namespace de4;
+using namespace de4filter;
 
 extern "C" {
 

@@ -8,7 +8,7 @@
 #include "de4filter.h"
 #include "filter/platform/fixed_memory.h"
 
-namespace de4 {
+namespace de4filter {
 
 constexpr std::size_t kFilterDataSize = 3188;
 constexpr int kRoutinePositions = 107;
@@ -37,7 +37,7 @@ struct FieldDescriptor {
   uint16_t fieldOffset;
 };
 
-}  // namespace de4
+}  // namespace de4filter
 
 // The per-document state.  Its first two members are the PositionData
 // that VwGetData and VwSetData copy; the area is 3188 bytes in all, and
@@ -50,7 +50,7 @@ struct FilterData {
   int32_t namePoolOffset;
   int32_t textPoolOffset;
   BufferedStream *definitionStream;
-  BufferedStream *dataStream;  // de4::kNoStream after a failed open
+  BufferedStream *dataStream;  // de4filter::kNoStream after a failed open
   int16_t fieldCount;
   int16_t recordDataLength;
   // The next three hold their place in the fixed layout: they are written
@@ -59,37 +59,37 @@ struct FilterData {
   // currentDescriptor points at the descriptor being handled, null between
   // fields; fieldIndex is the field being decoded (0 between records).
   int16_t namePoolLength;
-  const de4::FieldDescriptor *currentDescriptor;
+  const de4filter::FieldDescriptor *currentDescriptor;
   int16_t fieldIndex;
   int16_t lastBreakResult;
   uint32_t readLoopActive;
   // A name that leaves no room here for the data file's extension is held
   // in the block's longName instead, and fileName stays empty.
-  char fileName[de4::kFileNameSize];
-  char textArea[de4::kTextAreaSize];
+  char fileName[de4filter::kFileNameSize];
+  char textArea[de4filter::kTextAreaSize];
   int16_t windowLength;
   int32_t windowStart;
-  uint8_t windowBytes[de4::kWindowSize];
+  uint8_t windowBytes[de4filter::kWindowSize];
   // Nonzero when the fields' widths add up past the 16-bit range, so that
   // recordDataLength has wrapped and no record length can be trusted.
   int16_t recordLengthWrapped;
   // Nonzero when the document name does not fit the block at all.
   int16_t nameTooLong;
-  uint8_t reserved[de4::kFilterDataSize - de4::kFilterDataUsed];
+  uint8_t reserved[de4filter::kFilterDataSize - de4filter::kFilterDataUsed];
 };
 
 struct InstanceBlock {
   FilterData filterData;
   // Table positions 1 to 107 at indexes 0 to 106.
-  De4Routine routines[de4::kRoutinePositions];
+  De4Routine routines[de4filter::kRoutinePositions];
   uint32_t userWord1;
   uint32_t userWord2;
-  de4::AllocationHandle allocationHandle;
+  de4filter::AllocationHandle allocationHandle;
   // The document name when it is too long for filterData.fileName.
-  char longName[de4::kLongNameSize];
+  char longName[de4filter::kLongNameSize];
 };
 
-namespace de4 {
+namespace de4filter {
 
 inline InstanceBlock *BlockOf(FilterData *filterData) {
   return reinterpret_cast<InstanceBlock *>(filterData);
@@ -101,6 +101,6 @@ inline char *DocumentName(FilterData *filterData) {
                                          : BlockOf(filterData)->longName;
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

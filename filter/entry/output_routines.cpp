@@ -1,6 +1,6 @@
 #include "filter/entry/output_routines.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 enum : int {
@@ -69,4 +69,4 @@ int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value) {
                                 block->userWord2));
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -7,7 +7,7 @@
 
 #include "filter/entry/instance_block.h"
 
-namespace de4 {
+namespace de4filter {
 
 // The routine that ignores its arguments and gives no result.  It fills
 // every position the host has not registered.
@@ -56,6 +56,6 @@ class FieldValueCaller {
 // reading to stop: the result is then 1.
 int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value);
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

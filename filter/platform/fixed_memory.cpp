@@ -7,7 +7,7 @@
 #include <cstring>
 #endif
 
-namespace de4 {
+namespace de4filter {
 
 #if !defined(_WIN32)
 namespace {
@@ -102,4 +102,4 @@ void CopyString(char *target, const char *source) {
 #endif
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace de4 {
+namespace de4filter {
 
 using AllocationHandle = void *;
 
@@ -38,6 +38,6 @@ long FixedBlocksAllocated();
 long FixedBlockRequests();
 #endif
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

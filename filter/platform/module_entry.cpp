@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 // The one piece of module-wide state: nothing but ModuleHandle reads it.
@@ -20,11 +20,11 @@ int ModuleEntry(void *module, uint32_t reason) {
 
 void *ModuleHandle() { return moduleHandle; }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #if defined(_WIN32)
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  return de4::ModuleEntry(instance, reason);
+  return de4filter::ModuleEntry(instance, reason);
 }
 #else
 namespace {
@@ -33,7 +33,7 @@ namespace {
 __attribute__((constructor)) void AttachModule() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void *>(&AttachModule), &info) != 0)
-    de4::ModuleEntry(info.dli_fbase, de4::kProcessAttach);
+    de4filter::ModuleEntry(info.dli_fbase, de4filter::kProcessAttach);
 }
 }  // namespace
 #endif

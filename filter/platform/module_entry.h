@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace de4 {
+namespace de4filter {
 
 enum : uint32_t {
   kProcessDetach = 0,
@@ -20,6 +20,6 @@ int ModuleEntry(void *module, uint32_t reason);
 // The handle recorded at the last process attach.
 void *ModuleHandle();
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -6,7 +6,7 @@
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 constexpr int16_t kChoiceEntrySize = 6;
@@ -162,4 +162,4 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
   return 0;
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -3,7 +3,7 @@
 #include "filter/definition/data_file.h"
 #include "filter/stream/host_file.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 int CopyFieldBytes(const FieldDescriptor &field, uint8_t *destination,
@@ -49,4 +49,4 @@ int CopyFieldBytes8(const FieldDescriptor &field, uint8_t *destination,
   return CopyFieldBytes(field, destination, 8, filterData);
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -8,7 +8,7 @@
 
 #include "filter/entry/instance_block.h"
 
-namespace de4 {
+namespace de4filter {
 
 // FetchRecordBytes for a range outside the window: the data file is
 // opened, read from `offset` and closed again.
@@ -74,6 +74,6 @@ inline int16_t FetchFieldBytes(const FieldDescriptor &field,
                           field.width, filterData);
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -6,7 +6,7 @@
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 
-namespace de4 {
+namespace de4filter {
 
 void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
                     DecodedValue *out) {
@@ -38,4 +38,4 @@ void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
   out->value = text;
 }
 
-}  // namespace de4
+}  // namespace de4filter

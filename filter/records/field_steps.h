@@ -10,7 +10,7 @@
 #include "filter/definition/field_definitions.h"
 #include "filter/records/value_decoders.h"
 
-namespace de4 {
+namespace de4filter {
 
 enum class FieldStep : uint8_t {
   // Steps that fetch the field's bytes first.
@@ -147,6 +147,6 @@ struct FieldMemory {
   return 1;
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

@@ -4,7 +4,7 @@
 #include "filter/records/data_window.h"
 #include "filter/records/value_decoders.h"
 
-namespace de4 {
+namespace de4filter {
 
 void DecodeInteger(int32_t first, int width, const FilterData *filterData,
                    DecodedValue *out) {
@@ -42,4 +42,4 @@ void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData,
   out->value = out->numberArea;
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -10,7 +10,7 @@
 #include "filter/records/data_window.h"
 #include "filter/records/field_steps.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 constexpr uint8_t kFirstEndStatus = 16;
@@ -266,9 +266,9 @@ int16_t ReadAndBreak(BufferedStream *stream, int32_t position, InstanceBlock *bl
 }
 }  // namespace
 
-}  // namespace de4
+}  // namespace de4filter
 
-using namespace de4;
+using namespace de4filter;
 
 extern "C" DE4_API int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream,
                                                        int32_t position,

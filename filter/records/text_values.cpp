@@ -10,7 +10,7 @@
 #include "filter/records/value_decoders.h"
 #include "filter/stream/buffered_stream.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 // Every style's text stays below 258 characters, well inside textArea.
@@ -512,4 +512,4 @@ int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32
   return 0;
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -16,7 +16,7 @@
 
 #include "filter/entry/instance_block.h"
 
-namespace de4 {
+namespace de4filter {
 
 // The value handed to routine 9 for one field: null for no value, the
 // text in textArea, or the number built in `numberArea`.
@@ -128,6 +128,6 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
                      int32_t first, FilterData *filterData, DecodedValue *out,
                      ChoiceLists *lists, int32_t slot);
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

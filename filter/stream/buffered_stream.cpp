@@ -2,7 +2,7 @@
 
 #include "filter/stream/host_file.h"
 
-namespace de4 {
+namespace de4filter {
 
 BufferedStream *BufferWrap(HostFile *hostFile) {
   AllocationHandle handle = nullptr;
@@ -57,4 +57,4 @@ uint32_t BufferTell(const BufferedStream *stream) {
   return static_cast<uint32_t>(position);
 }
 
-}  // namespace de4
+}  // namespace de4filter

@@ -9,7 +9,7 @@
 #include "de4filter.h"
 #include "filter/platform/fixed_memory.h"
 
-namespace de4 {
+namespace de4filter {
 constexpr uint32_t kStreamBufferSize = 2048;
 }
 
@@ -23,13 +23,13 @@ struct BufferedStream {
   int16_t remaining;
   uint32_t bufferLength;
   uint32_t bufferStart;
-  uint8_t buffer[de4::kStreamBufferSize];
+  uint8_t buffer[de4filter::kStreamBufferSize];
   uint8_t *cursor;
   HostFile *hostFile;
-  de4::AllocationHandle allocationHandle;
+  de4filter::AllocationHandle allocationHandle;
 };
 
-namespace de4 {
+namespace de4filter {
 
 // What OpenSiblingFile gives when the file cannot be opened.
 inline BufferedStream *const kNoStream =
@@ -299,6 +299,6 @@ inline bool BufferGetWord(BufferedStream *stream, int16_t *word) {
   return true;
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

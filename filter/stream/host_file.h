@@ -6,7 +6,7 @@
 
 #include "de4filter.h"
 
-namespace de4 {
+namespace de4filter {
 
 enum : int32_t { kOpenByName = 1, kOpenRelative = 9, kOpenMode = 1 };
 enum : int32_t { kOriginStart = 0 };
@@ -40,6 +40,6 @@ inline HostFile *HostOpen(HostFile *reference, int32_t specType,
   return opened;
 }
 
-}  // namespace de4
+}  // namespace de4filter
 
 #endif

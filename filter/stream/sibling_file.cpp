@@ -4,7 +4,7 @@
 #include "filter/stream/host_file.h"
 #include "filter/stream/buffered_stream.h"
 
-namespace de4 {
+namespace de4filter {
 
 namespace {
 constexpr std::size_t kMaxBaseName = sizeof(RelativeOpenSpec::baseName) - 1;
@@ -48,4 +48,4 @@ int16_t CloseSiblingFile(BufferedStream *stream) {
   return 0;
 }
 
-}  // namespace de4
+}  // namespace de4filter

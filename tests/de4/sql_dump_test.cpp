@@ -19,7 +19,6 @@ TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include "support/de4_runner.h"
 #include "support/sql_programs.h"
 
-using namespace de4sqltest;
 using namespace de4test;
 using Json = nlohmann::ordered_json;
 

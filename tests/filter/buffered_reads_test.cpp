@@ -28,16 +28,16 @@ struct Reader {
   explicit Reader(const Bytes &bytes, uint32_t readLimit = 0) {
     host.AddFile("F", bytes);
     host.SetReadLimit(readLimit);
-    stream = de4::BufferWrap(host.OpenAsHost("F"));
+    stream = de4filter::BufferWrap(host.OpenAsHost("F"));
   }
-  ~Reader() { de4::BufferRelease(stream); }
+  ~Reader() { de4filter::BufferRelease(stream); }
   Reader(const Reader &) = delete;
   Reader &operator=(const Reader &) = delete;
   TestHost host;
   BufferedStream *stream = nullptr;
 };
 
-std::string Describe(const de4::FieldDescriptor &d) {
+std::string Describe(const de4filter::FieldDescriptor &d) {
   return std::to_string(d.kind) + "," + std::to_string(d.displayLength) + "," +
          std::to_string(d.subtype) + "," + std::to_string(d.integerDigits) + "," +
          std::to_string(d.style) + "," + std::to_string(d.width) + "," +
@@ -53,23 +53,23 @@ TEST(DescriptorInPlace, ReadsAsPositioningAndSixteenByteReadsDo) {
     for (uint32_t limit : {0u, 7u}) {
       Reader inPlace(file, limit), oneByOne(file, limit);
       // Both streams first hold the buffer that a read from 0 fills.
-      de4::BufferGetByte(inPlace.stream);
-      de4::BufferGetByte(oneByOne.stream);
+      de4filter::BufferGetByte(inPlace.stream);
+      de4filter::BufferGetByte(oneByOne.stream);
 
-      de4::FieldDescriptor a{}, b{};
-      int16_t resultA = de4::ReadFieldDescriptorAt(inPlace.stream, offset, &a);
+      de4filter::FieldDescriptor a{}, b{};
+      int16_t resultA = de4filter::ReadFieldDescriptorAt(inPlace.stream, offset, &a);
       int32_t tracked = offset;
-      int16_t resultB = de4::BufferSeek(oneByOne.stream, static_cast<uint32_t>(offset), 0);
-      if (resultB == 0) resultB = de4::ReadFieldDescriptor(oneByOne.stream, offset, &tracked, &b);
+      int16_t resultB = de4filter::BufferSeek(oneByOne.stream, static_cast<uint32_t>(offset), 0);
+      if (resultB == 0) resultB = de4filter::ReadFieldDescriptor(oneByOne.stream, offset, &tracked, &b);
 
       EXPECT_EQ(resultA, resultB);
       if (resultA == 0) {
         EXPECT_EQ(Describe(a), Describe(b));
       }
-      EXPECT_EQ(de4::BufferTell(inPlace.stream), de4::BufferTell(oneByOne.stream));
+      EXPECT_EQ(de4filter::BufferTell(inPlace.stream), de4filter::BufferTell(oneByOne.stream));
       EXPECT_EQ(inPlace.host.Log(), oneByOne.host.Log());
       // The next byte is the same too.
-      EXPECT_EQ(de4::BufferGetByte(inPlace.stream), de4::BufferGetByte(oneByOne.stream));
+      EXPECT_EQ(de4filter::BufferGetByte(inPlace.stream), de4filter::BufferGetByte(oneByOne.stream));
     }
   }
 }
@@ -91,7 +91,7 @@ TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
     for (int32_t room : {0, 2, 254}) {
       SCOPED_TRACE(room);
       Reader walked(list, limit), oneByOne(list, limit);
-      de4::StreamReader reader(walked.stream);
+      de4filter::StreamReader reader(walked.stream);
       for (std::size_t n = 0; n <= entries.size(); ++n) {
         char text[256] = {};
         int32_t length = reader.ReadText(text, room);
@@ -99,7 +99,7 @@ TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
         std::string expected;
         int32_t expectedLength = 0;
         for (;;) {
-          int16_t c = de4::BufferGetByte(oneByOne.stream);
+          int16_t c = de4filter::BufferGetByte(oneByOne.stream);
           if (c < 0) {
             expectedLength = -1;
             break;
@@ -115,7 +115,7 @@ TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
           EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), expected);
         }
         reader.Sync();
-        EXPECT_EQ(de4::BufferTell(walked.stream), de4::BufferTell(oneByOne.stream));
+        EXPECT_EQ(de4filter::BufferTell(walked.stream), de4filter::BufferTell(oneByOne.stream));
       }
       EXPECT_EQ(walked.host.Log(), oneByOne.host.Log());
     }
@@ -141,23 +141,23 @@ TEST(ChoiceTextWalk, PassingOverEntriesReadsAsByteByByteReadsDo) {
       SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(count));
       for (uint32_t start : {0u, 2041u, 2043u}) {
         Reader skipped(list, limit), oneByOne(list, limit);
-        de4::BufferSeek(skipped.stream, start, 0);
-        de4::BufferSeek(oneByOne.stream, start, 0);
+        de4filter::BufferSeek(skipped.stream, start, 0);
+        de4filter::BufferSeek(oneByOne.stream, start, 0);
         bool expected = true;
         for (int32_t n = 0; n < count && expected; ++n)
           for (int16_t c = 1; c != 0;) {
-            c = de4::BufferGetByte(oneByOne.stream);
+            c = de4filter::BufferGetByte(oneByOne.stream);
             if (c < 0) {
               expected = false;
               break;
             }
           }
-        de4::StreamReader reader(skipped.stream);
+        de4filter::StreamReader reader(skipped.stream);
         EXPECT_EQ(reader.SkipTexts(count), expected) << "from " << start;
         reader.Sync();
-        EXPECT_EQ(de4::BufferTell(skipped.stream), de4::BufferTell(oneByOne.stream))
+        EXPECT_EQ(de4filter::BufferTell(skipped.stream), de4filter::BufferTell(oneByOne.stream))
             << "from " << start;
-        EXPECT_EQ(de4::BufferGetByte(skipped.stream), de4::BufferGetByte(oneByOne.stream));
+        EXPECT_EQ(de4filter::BufferGetByte(skipped.stream), de4filter::BufferGetByte(oneByOne.stream));
         EXPECT_EQ(skipped.host.Log(), oneByOne.host.Log());
       }
     }
@@ -176,7 +176,7 @@ TEST(NonzeroRun, FindsTheFirstZeroByteWhereverItLies) {
         if (zeroAt + 2 < 32) bytes[static_cast<std::size_t>(zeroAt + 2)] = 0;
         int32_t expected = 0;
         while (expected < length && bytes[static_cast<std::size_t>(expected)] != 0) ++expected;
-        ASSERT_EQ(de4::NonzeroRun(bytes.data(), length), expected)
+        ASSERT_EQ(de4filter::NonzeroRun(bytes.data(), length), expected)
             << "length " << length << ", 0 at " << zeroAt << ", beside "
             << int{neighbour};
       }

@@ -10,9 +10,9 @@
 #include "support/test_host.h"
 
 using namespace de4test;
-using de4::BufferGetByte;
-using de4::BufferSeek;
-using de4::BufferTell;
+using de4filter::BufferGetByte;
+using de4filter::BufferSeek;
+using de4filter::BufferTell;
 
 namespace {
 
@@ -29,13 +29,13 @@ Bytes Pattern(std::size_t size) {
 
 class BufferedStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { liveAtStart_ = de4::LiveFixedBlocks(); }
+  void SetUp() override { liveAtStart_ = de4filter::LiveFixedBlocks(); }
   void TearDown() override {
     if (stream_ != nullptr) {
-      EXPECT_EQ(de4::BufferRelease(stream_), file_);
+      EXPECT_EQ(de4filter::BufferRelease(stream_), file_);
     }
     EXPECT_EQ(host_.ForeignCloses(), 0) << "the stream closed its file";
-    EXPECT_EQ(de4::LiveFixedBlocks(), liveAtStart_);
+    EXPECT_EQ(de4filter::LiveFixedBlocks(), liveAtStart_);
   }
 
   // A stream on a file "F" of `bytes`, whose host object stands at
@@ -44,7 +44,7 @@ class BufferedStreamTest : public ::testing::Test {
     bytes_ = std::move(bytes);
     host_.AddFile("F", bytes_);
     file_ = host_.OpenAsHost("F", position);
-    stream_ = de4::BufferWrap(file_);
+    stream_ = de4filter::BufferWrap(file_);
     ASSERT_NE(stream_, nullptr);
   }
 
@@ -58,8 +58,8 @@ class BufferedStreamTest : public ::testing::Test {
   // The stream only ever reads inside its buffer.  (The buffer is part of
   // a larger block, so a sanitizer would not see a small overrun.)
   ::testing::AssertionResult CursorInside() const {
-    const uint8_t *end = stream_->buffer + de4::kStreamBufferSize;
-    if (stream_->bufferLength > de4::kStreamBufferSize)
+    const uint8_t *end = stream_->buffer + de4filter::kStreamBufferSize;
+    if (stream_->bufferLength > de4filter::kStreamBufferSize)
       return ::testing::AssertionFailure()
              << "bufferLength " << stream_->bufferLength;
     if (stream_->cursor < stream_->buffer || stream_->cursor > end)
@@ -111,7 +111,7 @@ TEST_F(BufferedStreamTest, NewStreamReadsFromOffsetZeroWhereverTheFileStands) {
     ASSERT_NO_FATAL_FAILURE(ExpectBytes(1, 9));
     EXPECT_EQ(TakeLog(), Log{}) << "the rest came from the buffer";
     EXPECT_EQ(BufferGetByte(stream_), -1);
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
     TakeLog();
   }
@@ -131,7 +131,7 @@ TEST_F(BufferedStreamTest, LongFileComesInWholeBuffersWithoutRepositioning) {
   std::vector<uint32_t> refills;
   for (uint32_t i = 0; i < 5000; ++i) {
     ASSERT_NO_FATAL_FAILURE(ExpectBytes(i, 1));
-    if (i % de4::kStreamBufferSize == 0) refills.push_back(stream_->bufferLength);
+    if (i % de4filter::kStreamBufferSize == 0) refills.push_back(stream_->bufferLength);
   }
   EXPECT_EQ(refills, (std::vector<uint32_t>{2048, 2048, 904}));
   EXPECT_EQ(BufferGetByte(stream_), -1);
@@ -188,7 +188,7 @@ TEST_F(BufferedStreamTest, SeekInsideTheBufferCostsNoHostCall) {
     // After a miss the file already stands at the offset: no second Seek.
     const Log readLog = c.hit ? Log{} : Log{"Tell F", "Read F 2048"};
     EXPECT_EQ(TakeLog(), readLog);
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
   }
 }
@@ -234,7 +234,7 @@ TEST_F(BufferedStreamTest, SeekFailingInARefillReadsNothingAndTheNextByteRetries
 
     ASSERT_NO_FATAL_FAILURE(ExpectBytes(c.refillAt, 100));
     EXPECT_EQ(TakeLog(), (Log{"Tell F", seek, "Read F 2048"}));
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
   }
 }
@@ -250,7 +250,7 @@ TEST_F(BufferedStreamTest, ShortReadsStillGiveEveryByte) {
     // Back into the middle: a hit or a miss depending on the buffer's size.
     EXPECT_EQ(BufferSeek(stream_, 2500, 0), 0);
     ASSERT_NO_FATAL_FAILURE(ExpectBytes(2500, 200));
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
     TakeLog();
   }
@@ -271,7 +271,7 @@ TEST_F(BufferedStreamTest, HostThatOverclaimsItsReadNeverMovesTheCursorOutside) 
       ASSERT_LE(byte, 255);
       ASSERT_TRUE(CursorInside()) << "read " << i;
     }
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
     host_.SetReadOverclaim(0);
   }
@@ -318,7 +318,7 @@ TEST_F(BufferedStreamTest, TensOfThousandsOfFailedReadsThenAWorkingHost) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectBytes(0, 3000));
     EXPECT_EQ(BufferGetByte(stream_), -1);
-    de4::BufferRelease(stream_);
+    de4filter::BufferRelease(stream_);
     stream_ = nullptr;
     TakeLog();
   }
@@ -327,14 +327,14 @@ TEST_F(BufferedStreamTest, TensOfThousandsOfFailedReadsThenAWorkingHost) {
 TEST_F(BufferedStreamTest, WrapAndReleaseLeaveTheHostFileAlone) {
   Wrap(Pattern(10), 4);
   EXPECT_EQ(stream_->hostFile, file_);
-  EXPECT_EQ(de4::BufferRelease(stream_), file_);
+  EXPECT_EQ(de4filter::BufferRelease(stream_), file_);
   stream_ = nullptr;
   EXPECT_EQ(TakeLog(), Log{}) << "neither wrapping nor releasing calls the host";
-  EXPECT_EQ(de4::BufferRelease(nullptr), nullptr);
+  EXPECT_EQ(de4filter::BufferRelease(nullptr), nullptr);
 
-  de4::SetAllocationFault(1, false);
-  EXPECT_EQ(de4::BufferWrap(file_), nullptr);
-  de4::SetAllocationFault(0, false);
+  de4filter::SetAllocationFault(1, false);
+  EXPECT_EQ(de4filter::BufferWrap(file_), nullptr);
+  de4filter::SetAllocationFault(0, false);
   EXPECT_EQ(TakeLog(), Log{});
 }
 

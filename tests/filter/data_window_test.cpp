@@ -15,11 +15,11 @@
 #include "support/test_host.h"
 
 using namespace de4test;
-using de4::CopyFieldBytes4;
-using de4::CopyFieldBytes8;
-using de4::FetchRecordBytes;
-using de4::FieldDescriptor;
-using de4::WindowByte;
+using de4filter::CopyFieldBytes4;
+using de4filter::CopyFieldBytes8;
+using de4filter::FetchRecordBytes;
+using de4filter::FieldDescriptor;
+using de4filter::WindowByte;
 
 namespace {
 
@@ -76,7 +76,7 @@ struct OpenDocument {
   // No data file is left open and no stale stream is kept.
   void ExpectDataFileClosed() const {
     EXPECT_EQ(host.OpenByFilter(), 0);
-    EXPECT_EQ(data->dataStream, de4::kNoStream);
+    EXPECT_EQ(data->dataStream, de4filter::kNoStream);
   }
 };
 
@@ -175,7 +175,7 @@ TEST(DataWindow, FailedMissesLeaveTheWindowAsTheFailureDictates) {
        [](TestHost &h) { h.RemoveFile("X.dbm"); }, 2500, 10,
        {"Open 1 X.dbm failed", "Open 9 X.dbm failed"}, -1, 0},
       {"no memory for the data file's wrapper",
-       [](TestHost &) { de4::SetAllocationFault(1, false); }, 2500, 10,
+       [](TestHost &) { de4filter::SetAllocationFault(1, false); }, 2500, 10,
        {"Open 1 X.dbm", "Close X.dbm"}, -1, 0},
       {"Seek fails", [](TestHost &h) { h.FailCall(Call::Seek, 1); }, 2500, 10,
        {"Open 1 X.dbm", "Seek X.dbm 2500 failed", "Close X.dbm"}, 0, 2500},
@@ -200,7 +200,7 @@ TEST(DataWindow, FailedMissesLeaveTheWindowAsTheFailureDictates) {
 
     c.fault(doc.host);
     EXPECT_EQ(doc.Fetch(c.offset, c.length), -1);
-    de4::SetAllocationFault(0, false);
+    de4filter::SetAllocationFault(0, false);
     doc.host.ClearFaults();
     EXPECT_EQ(doc.host.Log(), c.log);
     doc.ExpectDataFileClosed();

@@ -30,14 +30,14 @@ class DescriptorFile : public ::testing::Test {
     for (std::size_t i = 0; i < 16 && 100 + i < size; ++i)
       bytes[100 + i] = descriptor[i];
     host.AddFile("D", bytes);
-    stream = de4::BufferWrap(host.OpenAsHost("D"));
+    stream = de4filter::BufferWrap(host.OpenAsHost("D"));
     ASSERT_NE(stream, nullptr);
   }
-  void TearDown() override { de4::BufferRelease(stream); }
+  void TearDown() override { de4filter::BufferRelease(stream); }
 
   TestHost host;
   BufferedStream *stream = nullptr;
-  de4::FieldDescriptor d{};
+  de4filter::FieldDescriptor d{};
 };
 
 }  // namespace
@@ -45,7 +45,7 @@ class DescriptorFile : public ::testing::Test {
 TEST_F(DescriptorFile, DecodesEveryMemberFromItsOwnBytes) {
   Make(200);
   int32_t tracked = 0;
-  ASSERT_EQ(de4::ReadFieldDescriptor(stream, 100, &tracked, &d), 0);
+  ASSERT_EQ(de4filter::ReadFieldDescriptor(stream, 100, &tracked, &d), 0);
   EXPECT_EQ(d.nameOffset, 0x9281);
   EXPECT_EQ(d.kind, 0x93);
   EXPECT_EQ(d.displayLength, 0xA4);
@@ -55,18 +55,18 @@ TEST_F(DescriptorFile, DecodesEveryMemberFromItsOwnBytes) {
   EXPECT_EQ(d.width, 0xE8);
   EXPECT_EQ(d.fieldOffset, 0xFB1A);
   EXPECT_EQ(tracked, 116);
-  EXPECT_EQ(de4::BufferTell(stream), 116u);
+  EXPECT_EQ(de4filter::BufferTell(stream), 116u);
 }
 
 TEST_F(DescriptorFile, ReadsOnFromTheStreamWhenTheOffsetIsTheTrackedOne) {
   Make(200);
-  ASSERT_EQ(de4::BufferSeek(stream, 100, 0), 0);
+  ASSERT_EQ(de4filter::BufferSeek(stream, 100, 0), 0);
   int32_t tracked = 100;
-  ASSERT_EQ(de4::ReadFieldDescriptor(stream, 100, &tracked, &d), 0);
+  ASSERT_EQ(de4filter::ReadFieldDescriptor(stream, 100, &tracked, &d), 0);
   EXPECT_EQ(d.nameOffset, 0x9281);
   // The next one follows without a positioning.
   host.ClearLog();
-  ASSERT_EQ(de4::ReadFieldDescriptor(stream, 116, &tracked, &d), 0);
+  ASSERT_EQ(de4filter::ReadFieldDescriptor(stream, 116, &tracked, &d), 0);
   EXPECT_EQ(d.nameOffset, 0x4140);
   EXPECT_EQ(d.kind, 0x42);
   EXPECT_EQ(d.fieldOffset, 0x4a49);
@@ -76,7 +76,7 @@ TEST_F(DescriptorFile, ReadsOnFromTheStreamWhenTheOffsetIsTheTrackedOne) {
   // Believing the stream at 300 while it stands at 132: no positioning, so
   // the bytes are those at 132.
   tracked = 300;
-  ASSERT_EQ(de4::ReadFieldDescriptor(stream, 300, &tracked, &d), 0);
+  ASSERT_EQ(de4filter::ReadFieldDescriptor(stream, 300, &tracked, &d), 0);
   EXPECT_EQ(d.nameOffset, 0x5150);
   EXPECT_EQ(tracked, 316);
 }
@@ -84,22 +84,22 @@ TEST_F(DescriptorFile, ReadsOnFromTheStreamWhenTheOffsetIsTheTrackedOne) {
 TEST_F(DescriptorFile, TrackedOffsetAdvancesAlsoWhenTheFileEndsInside) {
   Make(108);
   int32_t tracked = 0;
-  EXPECT_EQ(de4::ReadFieldDescriptor(stream, 100, &tracked, &d), -1);
+  EXPECT_EQ(de4filter::ReadFieldDescriptor(stream, 100, &tracked, &d), -1);
   EXPECT_EQ(tracked, 116);
   tracked = 0;
-  EXPECT_EQ(de4::ReadFieldDescriptor(stream, 500, &tracked, &d), -1);
+  EXPECT_EQ(de4filter::ReadFieldDescriptor(stream, 500, &tracked, &d), -1);
   EXPECT_EQ(tracked, 516);
 }
 
 TEST_F(DescriptorFile, FailedPositioningLeavesTheTrackedOffset) {
   Make(200);
   int32_t tracked = 7;
-  EXPECT_EQ(de4::ReadFieldDescriptor(stream, -16, &tracked, &d), -1);
+  EXPECT_EQ(de4filter::ReadFieldDescriptor(stream, -16, &tracked, &d), -1);
   EXPECT_EQ(tracked, 7);
   EXPECT_TRUE(host.LogOf(Call::Seek).empty());
 
   host.FailCall(Call::Seek, 1);
-  EXPECT_EQ(de4::ReadFieldDescriptor(stream, 100, &tracked, &d), -1);
+  EXPECT_EQ(de4filter::ReadFieldDescriptor(stream, 100, &tracked, &d), -1);
   EXPECT_EQ(tracked, 7);
   EXPECT_EQ(host.LogOf(Call::Seek),
             (std::vector<std::string>{"Seek D 100 failed"}));

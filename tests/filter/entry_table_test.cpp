@@ -199,21 +199,21 @@ TEST(PositionData, SetThenGetGivesBackTheSameEightBytes) {
 
 TEST(ModuleEntry, RecordsTheHandleOnProcessAttachAndSucceedsAlways) {
   // The loader attached the module before any test ran.
-  void *atLoad = de4::ModuleHandle();
+  void *atLoad = de4filter::ModuleHandle();
   EXPECT_NE(atLoad, nullptr);
 
   int marker = 0;
   void *handle = &marker;
-  EXPECT_EQ(de4::ModuleEntry(handle, de4::kProcessAttach), 1);
-  EXPECT_EQ(de4::ModuleHandle(), handle);
+  EXPECT_EQ(de4filter::ModuleEntry(handle, de4filter::kProcessAttach), 1);
+  EXPECT_EQ(de4filter::ModuleHandle(), handle);
   // No other notification touches it.
-  for (uint32_t reason : {de4::kProcessDetach, de4::kThreadAttach,
-                          de4::kThreadDetach}) {
+  for (uint32_t reason : {de4filter::kProcessDetach, de4filter::kThreadAttach,
+                          de4filter::kThreadDetach}) {
     SCOPED_TRACE(reason);
-    EXPECT_EQ(de4::ModuleEntry(nullptr, reason), 1);
-    EXPECT_EQ(de4::ModuleHandle(), handle);
+    EXPECT_EQ(de4filter::ModuleEntry(nullptr, reason), 1);
+    EXPECT_EQ(de4filter::ModuleHandle(), handle);
   }
-  de4::ModuleEntry(atLoad, de4::kProcessAttach);
+  de4filter::ModuleEntry(atLoad, de4filter::kProcessAttach);
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ TEST(FieldList, PutsTheDefinitionStreamBackWhereItStood) {
   ASSERT_EQ(s.Open(), 0);
   for (uint32_t position : {0u, 5u, 2047u, 2048u, 3700u}) {
     SCOPED_TRACE(position);
-    ASSERT_EQ(de4::BufferSeek(s.stream, position, 0), 0);
+    ASSERT_EQ(de4filter::BufferSeek(s.stream, position, 0), 0);
     s.recorder.Clear();
     EXPECT_EQ(s.Section(), 0);
     EXPECT_EQ(s.recorder.events,
               (std::vector<std::string>{kBegin, "13", "15 NAME", "15 QTY",
                                         "15 BORN", "17", kEnd}));
-    EXPECT_EQ(de4::BufferTell(s.stream), position);
-    EXPECT_EQ(de4::BufferGetByte(s.stream), definition.at(position));
+    EXPECT_EQ(de4filter::BufferTell(s.stream), position);
+    EXPECT_EQ(de4filter::BufferGetByte(s.stream), definition.at(position));
   }
 }
 
@@ -225,14 +225,14 @@ TEST(FieldList, DescriptorOfAnUnknownKindEndsTheListInOrder) {
   db.fields[1].kind = 9;
   host.AddFile("CUST.DBS", db.Definition());
   // A fresh stream over the changed file, as the file stands now.
-  BufferedStream *changed = de4::BufferWrap(host.OpenAsHost("CUST.DBS"));
+  BufferedStream *changed = de4filter::BufferWrap(host.OpenAsHost("CUST.DBS"));
   ASSERT_NE(changed, nullptr);
-  ASSERT_EQ(de4::BufferSeek(changed, 9, 0), 0);
+  ASSERT_EQ(de4filter::BufferSeek(changed, 9, 0), 0);
   EXPECT_EQ(VwStreamSection(changed, s.block), 0);
   EXPECT_EQ(s.recorder.events,
             (std::vector<std::string>{kBegin, "13", "15 NAME", "17", kEnd}));
-  EXPECT_EQ(de4::BufferTell(changed), 9u);
-  de4::BufferRelease(changed);
+  EXPECT_EQ(de4filter::BufferTell(changed), 9u);
+  de4filter::BufferRelease(changed);
 }
 
 TEST(FieldList, FailedPositioningEndsTheListWithoutRoutine17) {
@@ -264,7 +264,7 @@ TEST(FieldList, FailedPositioningEndsTheListWithoutRoutine17) {
     db.Install(host, "CUST.DBS");
     Session s(host, "CUST.DBS");
     ASSERT_EQ(s.Open(), 0);
-    ASSERT_EQ(de4::BufferSeek(s.stream, c.standsAt, 0), 0);
+    ASSERT_EQ(de4filter::BufferSeek(s.stream, c.standsAt, 0), 0);
     if (c.failedSeek != 0) host.FailCall(Call::Seek, c.failedSeek);
     EXPECT_EQ(s.Section(), 0);
     EXPECT_EQ(s.recorder.events, c.events);
@@ -277,13 +277,13 @@ TEST(FieldList, AnnounceFieldsReportsAFailedPositioning) {
   Session s(host, "CUST.DBS");
   ASSERT_EQ(s.Open(), 0);
   // Leave the buffer outside the table, so reaching it needs the host.
-  ASSERT_EQ(de4::BufferSeek(s.stream, 9000, 0), 0);
+  ASSERT_EQ(de4filter::BufferSeek(s.stream, 9000, 0), 0);
   host.FailCall(Call::Seek, 1);
-  EXPECT_EQ(de4::AnnounceFields(&s.block->filterData), -1);
+  EXPECT_EQ(de4filter::AnnounceFields(&s.block->filterData), -1);
   EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"13"}));
   // Nothing is left behind that spoils the next list.
   s.recorder.Clear();
-  EXPECT_EQ(de4::AnnounceFields(&s.block->filterData), 0);
+  EXPECT_EQ(de4filter::AnnounceFields(&s.block->filterData), 0);
   EXPECT_EQ(
       s.recorder.events,
       (std::vector<std::string>{"13", "15 NAME", "15 QTY", "15 BORN", "17"}));

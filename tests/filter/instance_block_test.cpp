@@ -31,10 +31,10 @@ const De4Routine kOtherMarker = &Marker<2>;
 // Every test leaves the fixed blocks as it found them.
 class InstanceBlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { liveAtStart_ = de4::LiveFixedBlocks(); }
+  void SetUp() override { liveAtStart_ = de4filter::LiveFixedBlocks(); }
   void TearDown() override {
-    de4::SetAllocationFault(0, false);
-    EXPECT_EQ(de4::LiveFixedBlocks(), liveAtStart_) << "a fixed block leaked";
+    de4filter::SetAllocationFault(0, false);
+    EXPECT_EQ(de4filter::LiveFixedBlocks(), liveAtStart_) << "a fixed block leaked";
   }
 
   // A block as a host has it after VwLocalUp: every position the no-op.
@@ -83,7 +83,7 @@ TEST_F(InstanceBlockTest, EachRoutineIdLandsAtItsTablePosition) {
   VwSetUser(0x600D0001u, 0x600D0002u, block);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    de4::ResetRoutines(block);
+    de4filter::ResetRoutines(block);
     // The whole block afterwards: the one position changed, if any, and
     // not a byte besides (an id off either end of the table would land
     // in FilterData or the user words).
@@ -130,8 +130,8 @@ TEST_F(InstanceBlockTest, LocalUpResetsEveryRoutineButNotTheDocumentState) {
   VwLocalUp(file_, &stream_, block);
   ASSERT_NE(stream_, nullptr);
 
-  for (int position = 1; position <= de4::kRoutinePositions; ++position)
-    EXPECT_EQ(block->routines[position - 1], de4::kSharedNoOp)
+  for (int position = 1; position <= de4filter::kRoutinePositions; ++position)
+    EXPECT_EQ(block->routines[position - 1], de4filter::kSharedNoOp)
         << "position " << position;
   EXPECT_EQ(block->userWord1, 0x11223344u);
   EXPECT_EQ(block->userWord2, 0xAABBCCDDu);
@@ -158,10 +158,10 @@ TEST_F(InstanceBlockTest, FreshBlockStartsAtTheFirstRecord) {
 }
 
 TEST_F(InstanceBlockTest, BlockAllocationFailureGivesNullAndHoldsNothing) {
-  long before = de4::LiveFixedBlocks();
-  de4::SetAllocationFault(1, false);
+  long before = de4filter::LiveFixedBlocks();
+  de4filter::SetAllocationFault(1, false);
   EXPECT_EQ(VwAllocProc(), nullptr);
-  EXPECT_EQ(de4::LiveFixedBlocks(), before);
+  EXPECT_EQ(de4filter::LiveFixedBlocks(), before);
   VwFreeProc(nullptr);  // a host may hand the null back
 }
 
@@ -174,11 +174,11 @@ TEST_F(InstanceBlockTest, WrapperAllocationFailureGivesANullStreamNoDocumentOpen
   int notAStream = 0;
   BufferedStream *stream = reinterpret_cast<BufferedStream *>(&notAStream);
 
-  de4::SetAllocationFault(1, false);
+  de4filter::SetAllocationFault(1, false);
   VwLocalUp(file, &stream, block);
   EXPECT_EQ(stream, nullptr);
   // The positions are reset all the same.
-  EXPECT_EQ(block->routines[4], de4::kSharedNoOp);
+  EXPECT_EQ(block->routines[4], de4filter::kSharedNoOp);
 
   FilterInfo info{};
   EXPECT_EQ(VwStreamOpen(stream, 0, "DOC.DBS", &info, block),
@@ -199,17 +199,17 @@ TEST_F(InstanceBlockTest, WrapperAllocationFailureGivesANullStreamNoDocumentOpen
 // True when the fault armed with countdown n has not fired yet: it then
 // fails one of the next n allocations.  Disarms the fault either way.
 bool AllocationFaultStillArmed(int n) {
-  std::vector<de4::AllocationHandle> handles;
+  std::vector<de4filter::AllocationHandle> handles;
   bool failed = false;
   for (int i = 0; i < n && !failed; ++i) {
-    de4::AllocationHandle handle = nullptr;
-    if (de4::AllocateFixedBlock(1, &handle) == nullptr)
+    de4filter::AllocationHandle handle = nullptr;
+    if (de4filter::AllocateFixedBlock(1, &handle) == nullptr)
       failed = true;
     else
       handles.push_back(handle);
   }
-  for (de4::AllocationHandle handle : handles) de4::FreeFixedBlock(handle);
-  de4::SetAllocationFault(0, false);
+  for (de4filter::AllocationHandle handle : handles) de4filter::FreeFixedBlock(handle);
+  de4filter::SetAllocationFault(0, false);
   return failed;
 }
 
@@ -266,11 +266,11 @@ TEST_F(InstanceBlockTest, EveryAllocationFailureOfASessionEndsCleanly) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
     TestHost host;
     db.Install(host, "SHOP.DBS");
-    de4::SetAllocationFault(n, false);
+    de4filter::SetAllocationFault(n, false);
     std::vector<std::string> events = RunSession(host);
     succeeded = AllocationFaultStillArmed(n);
 
-    EXPECT_EQ(de4::LiveFixedBlocks(), liveAtStart_);
+    EXPECT_EQ(de4filter::LiveFixedBlocks(), liveAtStart_);
     EXPECT_EQ(host.OpenByFilter(), 0);
     if (succeeded) {
       EXPECT_EQ(events, reference);

@@ -11,7 +11,7 @@
 #include "support/test_host.h"
 
 using namespace de4test;
-using de4::kNoStream;
+using de4filter::kNoStream;
 
 namespace {
 
@@ -42,20 +42,20 @@ int32_t DE4_CALL NotingOpen(HostFile **fileOut, int32_t specType,
 class SiblingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    liveAtStart_ = de4::LiveFixedBlocks();
+    liveAtStart_ = de4filter::LiveFixedBlocks();
     lastRelativeOpen = {};
     host_.AddFile("data/DEF.DBS", {1, 2, 3});
     definition_ = host_.OpenAsHost("data/DEF.DBS");
     definition_->Open = &NotingOpen;
-    stream_ = de4::BufferWrap(definition_);
+    stream_ = de4filter::BufferWrap(definition_);
     ASSERT_NE(stream_, nullptr);
   }
   void TearDown() override {
-    de4::SetAllocationFault(0, false);
-    EXPECT_EQ(de4::BufferRelease(stream_), definition_);
+    de4filter::SetAllocationFault(0, false);
+    EXPECT_EQ(de4filter::BufferRelease(stream_), definition_);
     EXPECT_EQ(host_.OpenByFilter(), 0) << "a sibling file was left open";
     EXPECT_EQ(host_.ForeignCloses(), 0) << "the definition file was closed";
-    EXPECT_EQ(de4::LiveFixedBlocks(), liveAtStart_);
+    EXPECT_EQ(de4filter::LiveFixedBlocks(), liveAtStart_);
   }
 
   Log TakeLog() {
@@ -111,7 +111,7 @@ TEST_F(SiblingFileTest, OpensByTheWholeNameThenByTheBaseNameNextToTheDefinition)
     lastRelativeOpen = {};
     if (!c.present.empty()) host_.AddFile(c.present, {0x5A, 0xA5});
 
-    BufferedStream *sibling = de4::OpenSiblingFile(stream_, c.fileName.c_str());
+    BufferedStream *sibling = de4filter::OpenSiblingFile(stream_, c.fileName.c_str());
     EXPECT_EQ(TakeLog(), c.log);
     // A relative open names the definition file's own HostFile.
     EXPECT_EQ(lastRelativeOpen.seen, c.log.size() == 2);
@@ -127,8 +127,8 @@ TEST_F(SiblingFileTest, OpensByTheWholeNameThenByTheBaseNameNextToTheDefinition)
       ASSERT_NE(sibling, nullptr);
       EXPECT_NE(sibling->hostFile, definition_);
       // A new stream on the opened file, from its start.
-      EXPECT_EQ(de4::BufferGetByte(sibling), 0x5A);
-      EXPECT_EQ(de4::CloseSiblingFile(sibling), 0);
+      EXPECT_EQ(de4filter::BufferGetByte(sibling), 0x5A);
+      EXPECT_EQ(de4filter::CloseSiblingFile(sibling), 0);
       Log log = TakeLog();
       ASSERT_FALSE(log.empty());
       EXPECT_EQ(log.back(), "Close " + c.present);
@@ -139,7 +139,7 @@ TEST_F(SiblingFileTest, OpensByTheWholeNameThenByTheBaseNameNextToTheDefinition)
 }
 
 TEST_F(SiblingFileTest, EmptyNameCallsNoHostRoutine) {
-  EXPECT_EQ(de4::OpenSiblingFile(stream_, ""), kNoStream);
+  EXPECT_EQ(de4filter::OpenSiblingFile(stream_, ""), kNoStream);
   EXPECT_EQ(TakeLog(), Log{});
 }
 
@@ -158,9 +158,9 @@ TEST_F(SiblingFileTest, NoMemoryForTheWrapperClosesTheFileJustOpened) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     host_.AddFile(c.present, {1});
-    de4::SetAllocationFault(1, false);
-    EXPECT_EQ(de4::OpenSiblingFile(stream_, "dir/sales.dbm"), kNoStream);
-    de4::SetAllocationFault(0, false);
+    de4filter::SetAllocationFault(1, false);
+    EXPECT_EQ(de4filter::OpenSiblingFile(stream_, "dir/sales.dbm"), kNoStream);
+    de4filter::SetAllocationFault(0, false);
     EXPECT_EQ(TakeLog(), c.log);
     EXPECT_EQ(host_.OpenByFilter(), 0);
     host_.RemoveFile(c.present);
@@ -169,11 +169,11 @@ TEST_F(SiblingFileTest, NoMemoryForTheWrapperClosesTheFileJustOpened) {
 
 TEST_F(SiblingFileTest, CloseSucceedsEvenWhenTheHostsCloseFails) {
   host_.AddFile("data/sales.dbm", {1});
-  BufferedStream *sibling = de4::OpenSiblingFile(stream_, "sales.dbm");
+  BufferedStream *sibling = de4filter::OpenSiblingFile(stream_, "sales.dbm");
   ASSERT_NE(sibling, kNoStream);
   TakeLog();
   host_.FailCall(Call::Close, 1);
-  EXPECT_EQ(de4::CloseSiblingFile(sibling), 0);
+  EXPECT_EQ(de4filter::CloseSiblingFile(sibling), 0);
   EXPECT_EQ(TakeLog(), Log{"Close data/sales.dbm failed"});
 }
 

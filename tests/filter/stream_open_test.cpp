@@ -181,7 +181,7 @@ TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
       {"opening the data file fails", [](DatabaseBuilder &) {}, -5,
        [](TestHost &h) { h.FailCall(Call::Open, 1, true); }},
       {"no memory for the data file's stream", [](DatabaseBuilder &) {}, -5,
-       [](TestHost &) { de4::SetAllocationFault(1, true); }},
+       [](TestHost &) { de4filter::SetAllocationFault(1, true); }},
   };
   for (const OpenCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +189,7 @@ TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
     DatabaseBuilder db = ThreeFields();
     c.tweak(db);
     db.Install(host, "CUST.DBS");
-    long blocksBefore = de4::LiveFixedBlocks();
+    long blocksBefore = de4filter::LiveFixedBlocks();
     {
       Session s(host, "CUST.DBS");
       ASSERT_NE(s.stream, nullptr);
@@ -197,7 +197,7 @@ TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
       host.ClearLog();
       if (c.fault) c.fault(host);
       EXPECT_EQ(s.Open(c.document), c.expected);
-      de4::SetAllocationFault(0, false);
+      de4filter::SetAllocationFault(0, false);
       ExpectInfoFilled(s.info);
       if (c.seeks) {
         EXPECT_EQ(host.LogOf(Call::Seek), *c.seeks);
@@ -205,7 +205,7 @@ TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
       EXPECT_EQ(host.OpenByFilter(), 0);
       EXPECT_EQ(host.ForeignCloses(), 0);
     }
-    EXPECT_EQ(de4::LiveFixedBlocks(), blocksBefore);
+    EXPECT_EQ(de4filter::LiveFixedBlocks(), blocksBefore);
   }
 }
 
@@ -326,7 +326,7 @@ TEST(StreamOpen, FindsTheDataFileByReplacingTheExtension) {
     if (c.failFirstOpen) host.FailCall(Call::Open, 1);
     EXPECT_EQ(s.Open(c.document), c.expected);
     EXPECT_EQ(OpensAndCloses(host), c.opensAndCloses);
-    EXPECT_STREQ(de4::DocumentName(&s.block->filterData), c.finalName.c_str());
+    EXPECT_STREQ(de4filter::DocumentName(&s.block->filterData), c.finalName.c_str());
     EXPECT_EQ(host.OpenByFilter(), 0);
     EXPECT_EQ(host.ForeignCloses(), 0);
   }
@@ -362,7 +362,7 @@ TEST(StreamOpen, DocumentNamesUpTo1023CharactersFindTheirDataFile) {
     EXPECT_EQ(
         OpensAndCloses(host),
         (std::vector<std::string>{"Open 1 " + dataName, "Close " + dataName}));
-    EXPECT_EQ(de4::DocumentName(&s.block->filterData), dataName);
+    EXPECT_EQ(de4filter::DocumentName(&s.block->filterData), dataName);
     const char *fileName = s.block->filterData.fileName;
     EXPECT_NE(std::memchr(fileName, 0, sizeof s.block->filterData.fileName),
               nullptr);
@@ -388,7 +388,7 @@ TEST(StreamOpen, LocatesRegionsAndAddsUpTheFieldWidths) {
   EXPECT_EQ(data.namePoolOffset, db.NamePoolOffset());
   EXPECT_EQ(data.textPoolOffset, db.TextPoolOffset());
   EXPECT_EQ(data.definitionStream, s.stream);
-  EXPECT_EQ(data.dataStream, de4::kNoStream);
+  EXPECT_EQ(data.dataStream, de4filter::kNoStream);
   EXPECT_EQ(data.windowLength, 0);
   EXPECT_EQ(data.windowStart, 0);
 }
@@ -442,7 +442,7 @@ TEST(StreamOpen, ReopeningABlockForgetsTheFirstDocument) {
   s.block->filterData.windowLength = 100;
   s.block->filterData.windowStart = 9;
 
-  BufferedStream *otherStream = de4::BufferWrap(host.OpenAsHost("OTHER.DBS"));
+  BufferedStream *otherStream = de4filter::BufferWrap(host.OpenAsHost("OTHER.DBS"));
   ASSERT_NE(otherStream, nullptr);
   ASSERT_EQ(VwStreamOpen(otherStream, 0, "OTHER.DBS", &s.info, s.block), 0);
   const FilterData &data = s.block->filterData;
@@ -465,7 +465,7 @@ TEST(StreamOpen, ReopeningABlockForgetsTheFirstDocument) {
             (std::vector<std::string>{"18(2,0,0)", "13", "15 ONLY", "17",
                                       "99(84,2154340,0,0)"}));
   EXPECT_EQ(s.recorder.wrongUserWords, 0);
-  de4::BufferRelease(otherStream);
+  de4filter::BufferRelease(otherStream);
 }
 
 // Each open on a block starts afresh, whatever the one before it left:
@@ -480,7 +480,7 @@ TEST(StreamOpen, EveryOpenOnABlockStartsAfresh) {
   db.truncateDefinitionAt = 1;
   db.Install(host, "BAD.DBS");
   Session s(host, "CUST.DBS");
-  BufferedStream *bad = de4::BufferWrap(host.OpenAsHost("BAD.DBS"));
+  BufferedStream *bad = de4filter::BufferWrap(host.OpenAsHost("BAD.DBS"));
   ASSERT_NE(bad, nullptr);
 
   struct Step {
@@ -514,7 +514,7 @@ TEST(StreamOpen, EveryOpenOnABlockStartsAfresh) {
   EXPECT_EQ(data.recordDataLength, 0);
   EXPECT_EQ(data.namePoolOffset, 0);
   EXPECT_EQ(data.textPoolOffset, 0);
-  de4::BufferRelease(bad);
+  de4filter::BufferRelease(bad);
 }
 
 TEST(StreamOpen, ReadsTheDefinitionFileWhereverTheHostLeftIt) {

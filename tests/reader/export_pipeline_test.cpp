@@ -78,17 +78,17 @@ class Lines : public RecordSink {
   bool ended = false;
 };
 
-class CountMisfits : public de4typed::MisfitObserver {
+class CountMisfits : public de4reader::MisfitObserver {
  public:
-  void DoesNotFit(const de4typed::Misfit &misfit) override { fields.push_back(misfit.field); }
+  void DoesNotFit(const de4reader::Misfit &misfit) override { fields.push_back(misfit.field); }
   std::vector<std::string> fields;
 };
 
-constexpr de4typed::Target kText{de4typed::kTextTarget, "text"};
+constexpr de4reader::Target kText{de4reader::kTextTarget, "text"};
 
 ExportOptions IsoDates() {
   ExportOptions options;
-  options.typed.dateForm = de4typed::DateForm::Iso;
+  options.typed.dateForm = de4reader::DateForm::Iso;
   return options;
 }
 
@@ -164,7 +164,7 @@ TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
   const struct Case {
     const char *name;
     std::optional<std::string> columns;
-    std::vector<de4typed::TypeRequest> types;
+    std::vector<de4reader::TypeRequest> types;
     Option option;
     const char *value;
     const char *message;
@@ -173,9 +173,9 @@ TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
        "columns: no field is called 'NOPE'"},
       {"a column past the last", "4", {}, Option::Columns, "4",
        "columns: there is no field 4 (the file has 3)"},
-      {"a type for no field", std::nullopt, {{"NOPE", de4typed::ColumnKind::Date}},
+      {"a type for no field", std::nullopt, {{"NOPE", de4reader::ColumnKind::Date}},
        Option::Types, "NOPE", "types NOPE=date: no field is called 'NOPE'"},
-      {"a type the field cannot take", std::nullopt, {{"n", de4typed::ColumnKind::Date}},
+      {"a type the field cannot take", std::nullopt, {{"n", de4reader::ColumnKind::Date}},
        Option::Types, "n", "types n=date: the field N holds integers (text only)"},
   };
   for (const Case &c : cases) {

@@ -9,7 +9,7 @@
 #include "reader/stored_value_hints.h"
 #include "reader/typed_values.h"
 
-using namespace de4typed;
+using namespace de4reader;
 
 namespace {
 

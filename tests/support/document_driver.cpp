@@ -88,7 +88,7 @@ Observer *observer = nullptr;
 // Fixed blocks allocated before the current document, for the call trace.
 long blocksAtStart = 0;
 std::string Allocations() {
-  return " allocations " + std::to_string(de4::FixedBlocksAllocated() - blocksAtStart);
+  return " allocations " + std::to_string(de4filter::FixedBlocksAllocated() - blocksAtStart);
 }
 
 DriveReport DriveOnce(const PackedDocument &document);
@@ -326,7 +326,7 @@ void ArmFault(TestHost &host, const HostBehaviour &behaviour) {
   switch (behaviour.fault) {
     case HostFault::None: return;
     case HostFault::Allocation:
-      de4::SetAllocationFault(behaviour.faultAt, behaviour.persistent);
+      de4filter::SetAllocationFault(behaviour.faultAt, behaviour.persistent);
       return;
     case HostFault::Read: kind = Call::Read; break;
     case HostFault::Seek: kind = Call::Seek; break;
@@ -483,8 +483,8 @@ DriveReport DriveOnce(const PackedDocument &document) {
   const HostBehaviour &behaviour = document.behaviour;
   o.faulted = behaviour.fault != HostFault::None;
   observer = &o;
-  long blocksBefore = de4::LiveFixedBlocks();
-  long requestsBefore = de4::FixedBlockRequests();
+  long blocksBefore = de4filter::LiveFixedBlocks();
+  long requestsBefore = de4filter::FixedBlockRequests();
   {
     TestHost host;
     host.AddFile(kDocumentName, document.definition);
@@ -496,7 +496,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
         host.OpenAsHost(kDocumentName, behaviour.startPosition);
     ArmFault(host, behaviour);
 
-    blocksAtStart = de4::FixedBlocksAllocated();
+    blocksAtStart = de4filter::FixedBlocksAllocated();
     InstanceBlock *block = VwAllocProc();
     TraceLine(std::string("VwAllocProc -> ") + (block != nullptr ? "block" : "null"));
     if (block != nullptr) {
@@ -533,7 +533,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
       VwFreeProc(block);
       TraceLine("VwFreeProc" + Allocations());
     }
-    de4::SetAllocationFault(0, false);
+    de4filter::SetAllocationFault(0, false);
     host.ClearFaults();
     auto count = [&](HostFault kind, long calls) {
       report.calls[static_cast<std::size_t>(kind)] = static_cast<int>(calls);
@@ -543,7 +543,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
     count(HostFault::Tell, static_cast<long>(host.LogOf(Call::Tell).size()));
     count(HostFault::Open, static_cast<long>(host.LogOf(Call::Open).size()));
     count(HostFault::Close, static_cast<long>(host.LogOf(Call::Close).size()));
-    count(HostFault::Allocation, de4::FixedBlockRequests() - requestsBefore);
+    count(HostFault::Allocation, de4filter::FixedBlockRequests() - requestsBefore);
     o.phase = Phase::Teardown;
     if (host.OpenByFilter() != 0)
       o.Problem(std::to_string(host.OpenByFilter()) + " files left open");
@@ -551,8 +551,8 @@ DriveReport DriveOnce(const PackedDocument &document) {
       o.Problem(std::to_string(host.ForeignCloses()) +
                 " closes of files the filter did not open");
   }
-  if (de4::LiveFixedBlocks() != blocksBefore)
-    o.Problem(std::to_string(de4::LiveFixedBlocks() - blocksBefore) +
+  if (de4filter::LiveFixedBlocks() != blocksBefore)
+    o.Problem(std::to_string(de4filter::LiveFixedBlocks() - blocksBefore) +
               " fixed blocks left alive");
   observer = nullptr;
   report.trace = o.trace;

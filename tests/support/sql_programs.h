@@ -17,7 +17,7 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
-namespace de4sqltest {
+namespace de4test {
 
 namespace fs = std::filesystem;
 
@@ -108,15 +108,15 @@ class PostgresDatabase {
   bool created_ = false;
 };
 
-}  // namespace de4sqltest
+}  // namespace de4test
 
 // Skips the test with a clear line when no server is there, except in CI,
 // which always starts one: there the test fails.
 #define DE4_REQUIRE_POSTGRES(dir)                                         \
   do {                                                                    \
-    const std::string why_ = de4sqltest::PostgresUnavailable(dir);        \
+    const std::string why_ = de4test::PostgresUnavailable(dir);        \
     if (!why_.empty()) {                                                  \
-      if (de4sqltest::InCi()) FAIL() << why_;                             \
+      if (de4test::InCi()) FAIL() << why_;                             \
       GTEST_SKIP() << "SKIPPED: " << why_;                                \
     }                                                                     \
   } while (0)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace de4win {
+namespace de4test {
 
 namespace {
 
@@ -43,4 +43,4 @@ De4Routine Address(const char *name) {
   return nullptr;
 }
 
-}  // namespace de4win
+}  // namespace de4test

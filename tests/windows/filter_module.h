@@ -11,7 +11,7 @@
 
 #include "de4filter.h"
 
-namespace de4win {
+namespace de4test {
 
 // The module's exports, one per entry point of de4filter.h, with the
 // address that the import gave each.
@@ -28,6 +28,6 @@ HMODULE FilterModule();
 // The imported address of `name` (null when it is not one of kExports).
 De4Routine Address(const char *name);
 
-}  // namespace de4win
+}  // namespace de4test
 
 #endif

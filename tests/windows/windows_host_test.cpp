@@ -16,7 +16,7 @@
 #include "support/test_host.h"
 
 using namespace de4test;
-using de4win::Address;
+using de4test::Address;
 
 namespace {
 
@@ -80,8 +80,8 @@ void Case(const std::string &name, const std::function<void()> &body) {
 
 void ExportCases() {
   Case("GetProcAddress finds every entry point under its plain name, at its imported address", [] {
-    HMODULE module = de4win::FilterModule();
-    for (const de4win::Export &entry : de4win::Exports()) {
+    HMODULE module = de4test::FilterModule();
+    for (const de4test::Export &entry : de4test::Exports()) {
       auto found = reinterpret_cast<De4Routine>(
           reinterpret_cast<void (*)(void)>(GetProcAddress(module, entry.name)));
       Expect(entry.address != nullptr, std::string(entry.name) + ": no imported address");
@@ -90,7 +90,7 @@ void ExportCases() {
   });
 
   Case("decorated and internal names are not exported", [] {
-    HMODULE module = de4win::FilterModule();
+    HMODULE module = de4test::FilterModule();
     for (const char *name : {"_VwAllocProc", "VwAllocProc@0", "_VwGetRtns",
                              "DllMain", "DllMain@12", "_DllMain@12", "memcpy",
                              "strlen"})
@@ -104,7 +104,7 @@ void ExportCases() {
       ExpectEq(Address(name), Address("VwDoSpecial"), name);
     // One representative per routine: no two may coincide.
     std::vector<const char *> routines;
-    for (const de4win::Export &entry : de4win::Exports()) {
+    for (const de4test::Export &entry : de4test::Exports()) {
       const char *name = entry.name;
       if (std::strcmp(name, "VwStreamSeek") != 0 &&
           std::strcmp(name, "VwStreamClose") != 0 &&
@@ -412,7 +412,7 @@ int main() {
   // The loader has mapped the module before main, or the program would not
   // have started.
   Case("the module is loaded with the program", [] {
-    Expect(de4win::FilterModule() != nullptr, "GetModuleHandle gave null");
+    Expect(de4test::FilterModule() != nullptr, "GetModuleHandle gave null");
   });
 
   ExportCases();

@@ -12,8 +12,9 @@
 #include "writers/sql_text.h"
 #include "reader/typed_values.h"
 
-using namespace de4typed;
-using namespace de4sqltest;
+using namespace de4reader;
+using namespace de4writers;
+using namespace de4test;
 using nlohmann::json;
 
 namespace {
@@ -110,19 +111,19 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
       "BEGIN;\nCREATE TABLE t (d date, t time, x double precision, f real);\n"
       "COPY t FROM stdin;\n";
   for (const Row &row : rows) {
-    char iso[de4typed::kIsoDateLength];
-    ASSERT_EQ(de4typed::DateToIso(row.date, {}, iso), de4typed::Fit::Ok);
-    ASSERT_EQ(de4typed::CheckTime(row.time), de4typed::Fit::Ok);
-    de4typed::IeeeNumber number, single;
+    char iso[de4reader::kIsoDateLength];
+    ASSERT_EQ(de4reader::DateToIso(row.date, {}, iso), de4reader::Fit::Ok);
+    ASSERT_EQ(de4reader::CheckTime(row.time), de4reader::Fit::Ok);
+    de4reader::IeeeNumber number, single;
     const std::vector<uint8_t> bytes = de4test::LeDouble(row.number);
-    ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kPostgresTarget, &number),
-              de4typed::Fit::Ok);
+    ASSERT_EQ(de4reader::DecodeIeee(bytes.data(), 8, de4reader::kPostgresTarget, &number),
+              de4reader::Fit::Ok);
     uint32_t bits;
     std::memcpy(&bits, &row.single, 4);
     const uint8_t four[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    ASSERT_EQ(de4typed::DecodeIeee(four, 4, de4typed::kPostgresTarget, &single),
-              de4typed::Fit::Ok);
+    ASSERT_EQ(de4reader::DecodeIeee(four, 4, de4reader::kPostgresTarget, &single),
+              de4reader::Fit::Ok);
     script.append(iso, sizeof iso).append("\t").append(row.time).append("\t");
     script.append(number.view()).append("\t").append(single.view()).append("\n");
   }
@@ -148,9 +149,9 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   const double numbers[] = {5.0, 0.1, -std::numeric_limits<double>::infinity(), 1.0 / 3};
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
     const std::vector<uint8_t> bytes = de4test::LeDouble(numbers[i % 4]);
-    de4typed::IeeeNumber number;
-    ASSERT_EQ(de4typed::DecodeIeee(bytes.data(), 8, de4typed::kSqliteTarget, &number),
-              de4typed::Fit::Ok);
+    de4reader::IeeeNumber number;
+    ASSERT_EQ(de4reader::DecodeIeee(bytes.data(), 8, de4reader::kSqliteTarget, &number),
+              de4reader::Fit::Ok);
     script += "INSERT INTO \"we\"\"ird\" VALUES (";
     sql::AppendSqliteText(script, kAwkwardTexts[i]);
     script += ", ";

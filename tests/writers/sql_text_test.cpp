@@ -7,8 +7,9 @@
 
 #include "writers/sql_text.h"
 
-using namespace de4typed;
-using namespace de4typed::sql;
+using namespace de4reader;
+using namespace de4writers;
+using namespace de4writers::sql;
 
 namespace {
 
@@ -47,8 +48,8 @@ TEST(SqlText, SqliteLiteralsDoubleTheirQuotes) {
 
 TEST(SqlText, SqliteRealsNeverReadAsIntegers) {
   auto real = [](const uint8_t *bytes) {
-    de4typed::IeeeNumber number;
-    de4typed::DecodeIeee(bytes, 8, de4typed::kTextTarget, &number);
+    de4reader::IeeeNumber number;
+    de4reader::DecodeIeee(bytes, 8, de4reader::kTextTarget, &number);
     return Appended(AppendSqliteReal, number.value, number.view());
   };
   const uint8_t five[8] = {0, 0, 0, 0, 0, 0, 0x14, 0x40};

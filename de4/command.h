@@ -17,8 +17,8 @@
 
 namespace de4cli {
 
-struct SharedOutput;  // export_run.h
-struct HeldOutput;    // export_run.h
+class Destination;    // export_run.h
+struct HeldFile;    // export_run.h
 struct OptionSpec;    // option_table.h
 
 // What every command runs with: the filter and the decoder of the texts
@@ -29,8 +29,8 @@ struct OptionSpec;    // option_table.h
 struct RunContext {
   const de4reader::FilterEntries &filter;
   const de4reader::TextDecoder &decoder;
-  SharedOutput *shared = nullptr;
-  HeldOutput *held = nullptr;
+  Destination *shared = nullptr;
+  HeldFile *held = nullptr;
   const std::atomic<bool> *cancel = nullptr;
 };
 

@@ -94,7 +94,7 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
                                      ExportOptionsFor(options, reporters));
   pipeline.Survey();
-  OutputDestination destination(options.output);
+  Destination destination(options.output);
   destination.out().Put("\xEF\xBB\xBF");
   de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});
   const de4reader::ExportOutcome outcome =

@@ -34,31 +34,31 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 
-OutputDestination::OutputDestination(const std::optional<std::string> &path) {
+Destination::Destination(const std::optional<std::string> &path) {
   const bool toFile = path && *path != "-";
   if (toFile) file_.emplace(*path);
   out_.emplace(toFile ? file_->fd() : STDOUT_FILENO, toFile ? *path : "standard output");
 }
 
-void OutputDestination::RefuseToOverwrite(const std::string &input) const {
+void Destination::RefuseToOverwrite(const std::string &input) const {
   if (file_) de4writers::RefuseToOverwrite(file_->target(), file_->path(), input);
 }
 
-void OutputDestination::Complete() {
+void Destination::Complete() {
   out_->Flush();
   Commit();
 }
 
-void OutputDestination::Prepare() {
+void Destination::Prepare() {
   out_->Flush();
   out_.reset();
 }
 
-void OutputDestination::Sync() {
+void Destination::Sync() {
   if (file_) file_->Sync();
 }
 
-void OutputDestination::Commit() {
+void Destination::Commit() {
   if (file_) file_->Commit();
 }
 
@@ -108,9 +108,9 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   pipeline.Survey();
   if (options.command->reportsColumnNames)
     ReportColumnNames(pipeline, de4reader::kUnlimitedName);
-  std::unique_ptr<OutputDestination> destination;
-  if (context.shared == nullptr) destination = std::make_unique<OutputDestination>(options.output);
-  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  std::unique_ptr<Destination> destination;
+  if (context.shared == nullptr) destination = std::make_unique<Destination>(options.output);
+  const Destination &output = destination ? *destination : *context.shared;
   output.RefuseToOverwrite(options.inputs.front());
   output.RefuseToOverwrite(pipeline.info().dataFile);
   std::unique_ptr<de4reader::RecordSink> writer =
@@ -123,7 +123,7 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
     // A form called off is not put in place: nothing is synced for it.
     if (context.cancel == nullptr || !context.cancel->load()) {
       destination->Prepare();
-      HeldOutput &held = *context.held;
+      HeldFile &held = *context.held;
       held.destination = std::move(destination);
       try {
         held.synced = std::async(std::launch::async,

@@ -17,8 +17,8 @@
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "report.h"
-#include "writers/output.h"
-#include "writers/output_file.h"
+#include "writers/byte_sink.h"
+#include "writers/atomic_file.h"
 
 namespace de4cli {
 
@@ -29,12 +29,12 @@ inline constexpr de4reader::Target kTextValues{de4reader::kTextTarget, "text"};
 // install's library directory.
 std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0);
 
-// Standard output (no -o, or -o -), or what -o names (writers/output_file.h
+// Standard output (no -o, or -o -), or what -o names (writers/atomic_file.h
 // tells how each kind of file is written).
-class OutputDestination {
+class Destination {
  public:
-  explicit OutputDestination(const std::optional<std::string> &path);
-  de4writers::Output &out() { return *out_; }
+  explicit Destination(const std::optional<std::string> &path);
+  de4writers::ByteSink &out() { return *out_; }
   // Refuses (de4reader::Error, Failure) an output that is the file `input`.
   void RefuseToOverwrite(const std::string &input) const;
   void Complete();
@@ -45,30 +45,28 @@ class OutputDestination {
   void Sync();
   void Commit();
 
- private:
-  std::optional<de4writers::OutputFile> file_;
-  std::optional<de4writers::Output> out_;
-};
-
-// The one output that info and fields write several forms into, a block
-// per form.
-struct SharedOutput {
-  OutputDestination &destination;
-  const char *separator;  // between two blocks
-  std::size_t blocks = 0;
+  // One output that several forms write into, a block per form (info and
+  // fields): `separator` goes between two blocks.
+  void SeparateBlocksWith(const char *separator) { separator_ = separator; }
   // Called when a form's block is about to be written.
-  de4writers::Output &StartBlock() {
-    if (blocks++ > 0) destination.out().Put(separator);
-    return destination.out();
+  de4writers::ByteSink &StartBlock() {
+    if (blocks_++ > 0) out_->Put(separator_);
+    return *out_;
   }
+
+ private:
+  std::optional<de4writers::AtomicFile> file_;
+  std::optional<de4writers::ByteSink> out_;
+  const char *separator_ = "";
+  std::size_t blocks_ = 0;
 };
 
 // A form's output file that waits, written, to be put in place once the
 // forms before it are done, while forms run at once (form_jobs.h).  It is
 // synced on a thread of its own meanwhile: the disk's waits overlap, and
 // the form's thread goes on to the next form.
-struct HeldOutput {
-  std::unique_ptr<OutputDestination> destination;
+struct HeldFile {
+  std::unique_ptr<Destination> destination;
   // Waited for before the file is put in place; none when it was synced
   // on the form's thread.
   std::future<void> synced;
@@ -99,7 +97,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 // appears only once the read is done; the command's record tells what else
 // its export does (CommandSpec: handOff, reportsColumnNames,
 // outputTellsReading).
-using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::Output &)>;
+using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writers::ByteSink &)>;
 int ExportDocument(const Options &options, RunContext &context, de4reader::Target target,
                    const WriterMaker &makeWriter);
 

@@ -103,7 +103,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
   // in their order: what is written, and what stops the run, is the same
   // whatever the number of jobs.
   struct Done {
-    HeldOutput held;
+    HeldFile held;
     int exitCode = kExitOk;
     std::exception_ptr failure;
     std::vector<fs::path> made;  // the directories it made, the deepest first
@@ -184,9 +184,9 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
                      RunContext &context) {
   const CommandSpec &command = *options.command;
   const bool array = options.json;
-  OutputDestination destination(options.output);
-  SharedOutput shared{destination, array ? ",\n" : "\n"};
-  RunContext inner{context.filter, context.decoder, &shared};
+  Destination destination(options.output);
+  destination.SeparateBlocksWith(array ? ",\n" : "\n");
+  RunContext inner{context.filter, context.decoder, &destination};
   FormFailures failures(options.keepGoing);
   if (array) destination.out().Put("[\n");
   try {

@@ -19,7 +19,7 @@
 #include "platform.h"
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
-#include "writers/output_file.h"
+#include "writers/atomic_file.h"
 
 using namespace de4cli;
 

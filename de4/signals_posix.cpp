@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-#include "writers/output_file.h"
+#include "writers/atomic_file.h"
 
 namespace de4cli {
 
@@ -16,7 +16,7 @@ namespace {
 volatile sig_atomic_t progressLineOpen = 0;
 
 void OnSignal(int signal) {
-  de4writers::RemovePendingOutput();
+  de4writers::RemoveTemporaryFiles();
   if (signal == SIGINT && progressLineOpen != 0) {
     ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
     (void)ignored;

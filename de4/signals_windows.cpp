@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "platform.h"
-#include "writers/output_file.h"
+#include "writers/atomic_file.h"
 
 namespace de4cli {
 
@@ -16,7 +16,7 @@ namespace {
 std::atomic<bool> progressLineOpen{false};
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  de4writers::RemovePendingOutput();
+  de4writers::RemoveTemporaryFiles();
   if (event == CTRL_C_EVENT && progressLineOpen.load()) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), "\n", 1, &written, nullptr);

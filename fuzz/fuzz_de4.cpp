@@ -50,7 +50,7 @@
 #include "writers/csv_writer.h"
 #include "writers/field_list_writer.h"
 #include "writers/json_writer.h"
-#include "writers/output.h"
+#include "writers/byte_sink.h"
 #include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 #include "writers/table_writer.h"
@@ -78,7 +78,7 @@ class MemoryOutput {
   MemoryOutput(const MemoryOutput &) = delete;
   MemoryOutput &operator=(const MemoryOutput &) = delete;
 
-  de4writers::Output &Fresh() {
+  de4writers::ByteSink &Fresh() {
     output_->Flush();
     if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) Broken("cannot empty a memfd");
     return *output_;
@@ -98,7 +98,7 @@ class MemoryOutput {
 
  private:
   int fd_;
-  std::optional<de4writers::Output> output_;
+  std::optional<de4writers::ByteSink> output_;
 };
 
 // One writer's way in: the export pipeline's chain in front of it (its
@@ -202,8 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   const std::string dumpTable =
       de4writers::SqlTableNames({"F.DBS"}, std::nullopt, de4reader::NameStyle::AsIs,
                                 de4writers::SqlDialect::Sqlite)[0];
-  de4writers::Output &sqliteDumpOut = sqliteDumpFile.Fresh();
-  de4writers::Output &postgresDumpOut = postgresDumpFile.Fresh();
+  de4writers::ByteSink &sqliteDumpOut = sqliteDumpFile.Fresh();
+  de4writers::ByteSink &postgresDumpOut = postgresDumpFile.Fresh();
   de4writers::SqlTableWriter sqliteSql(sqliteDumpOut, sqliteDump, dumpTable);
   de4writers::SqlTableWriter postgresSql(postgresDumpOut, postgresDump, dumpTable);
   de4writers::PutSqlPrologue(sqliteDumpOut, sqliteDump);

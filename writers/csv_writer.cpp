@@ -9,7 +9,7 @@ namespace de4writers {
 
 using de4reader::ValueKind;
 
-CsvWriter::CsvWriter(Output &out, CsvOptions options)
+CsvWriter::CsvWriter(ByteSink &out, CsvOptions options)
     : out_(out), options_(std::move(options)), plain_(options_.delimiter, '"', '\r', '\n') {
   std::memcpy(lineEnd_, options_.lineEnd.data(), std::min(options_.lineEnd.size(), sizeof lineEnd_));
   special_.fill(false);
@@ -74,7 +74,7 @@ inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count
 // empty, and when it reads like the text given for a missing value.
 void CsvWriter::Text(std::string_view text) {
   const std::size_t size = text.size();
-  if (2 * size + 16 > Output::kSize) {
+  if (2 * size + 16 > ByteSink::kSize) {
     // Longer than any value the filter hands over: the plain way.
     bool quote = !options_.nullText.empty() && text == options_.nullText;
     for (char c : text) quote = quote || special_[static_cast<unsigned char>(c)];
@@ -167,7 +167,7 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
         out_.Put(options_.nullText);
         at = out_.Reserve(kValueRoom);
         break;
-      case ValueKind::Integer: at = Output::WriteDecimal(value->integer, at); break;
+      case ValueKind::Integer: at = ByteSink::WriteDecimal(value->integer, at); break;
       case ValueKind::Bytes:
         if (value->bytes.size() <= 8) {
           at = de4reader::WriteHex(value->bytes, at);

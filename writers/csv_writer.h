@@ -9,7 +9,7 @@
 #include <string>
 
 
-#include "output.h"
+#include "byte_sink.h"
 #include "plain_text.h"
 #include "reader/records.h"
 
@@ -25,7 +25,7 @@ struct CsvOptions {
 
 class CsvWriter : public de4reader::RecordSink {
  public:
-  CsvWriter(Output &out, CsvOptions options);
+  CsvWriter(ByteSink &out, CsvOptions options);
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
   void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
@@ -35,7 +35,7 @@ class CsvWriter : public de4reader::RecordSink {
   // The sixteen bytes `low` then `high`, zero past `count`.
   bool HasSpecial(uint64_t low, uint64_t high, std::size_t count) const;
 
-  Output &out_;
+  ByteSink &out_;
   CsvOptions options_;
   std::array<uint64_t, 4> spread_;  // each special character in every byte
   std::array<bool, 256> special_;  // characters that make a text quoted

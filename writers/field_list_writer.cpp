@@ -23,7 +23,7 @@ std::string FieldTable(const de4reader::DocumentInfo &info) {
   return text.str();
 }
 
-void WriteFieldList(const de4reader::DocumentInfo &info, Output &out) {
+void WriteFieldList(const de4reader::DocumentInfo &info, ByteSink &out) {
   std::ostringstream line;
   line << info.path << ": " << info.fields.size() << " field"
        << (info.fields.size() == 1 ? "" : "s") << ", encoding " << info.encoding
@@ -33,7 +33,7 @@ void WriteFieldList(const de4reader::DocumentInfo &info, Output &out) {
   out.Flush();
 }
 
-void WriteFieldListJson(const de4reader::DocumentInfo &info, Output &out) {
+void WriteFieldListJson(const de4reader::DocumentInfo &info, ByteSink &out) {
   out.Put("{\"path\": ");
   PutJsonString(out, info.path);
   out.Put(", \"encoding\": ");

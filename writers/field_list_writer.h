@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -14,11 +14,11 @@ namespace de4writers {
 std::string FieldTable(const de4reader::DocumentInfo &info);
 
 // A line naming the file, then the table.
-void WriteFieldList(const de4reader::DocumentInfo &info, Output &out);
+void WriteFieldList(const de4reader::DocumentInfo &info, ByteSink &out);
 
 // {"path": ..., "encoding": ..., "format": ..., "fields": [{"name": ...,
 // "display_width": ..., "value_type": ..., "precision": ...}, ...]}
-void WriteFieldListJson(const de4reader::DocumentInfo &info, Output &out);
+void WriteFieldListJson(const de4reader::DocumentInfo &info, ByteSink &out);
 
 }  // namespace de4writers
 

@@ -4,7 +4,7 @@
 #ifndef DE4_WRITERS_INFO_WRITER_H
 #define DE4_WRITERS_INFO_WRITER_H
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -12,13 +12,13 @@ namespace de4writers {
 // Takes the records and keeps nothing of them; End writes the report.
 class InfoWriter : public de4reader::RecordSink {
  public:
-  explicit InfoWriter(Output &out) : out_(out) {}
+  explicit InfoWriter(ByteSink &out) : out_(out) {}
   void Begin(const de4reader::DocumentInfo &info) override { info_ = info; }
   bool Record(const de4reader::RecordView &) override { return true; }
   void End(const de4reader::ReadOutcome &outcome) override;
 
  private:
-  Output &out_;
+  ByteSink &out_;
   de4reader::DocumentInfo info_;
 };
 

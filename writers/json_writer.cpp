@@ -6,7 +6,7 @@ namespace de4writers {
 
 using de4reader::ValueKind;
 
-void PutJsonString(Output &out, std::string_view text) {
+void PutJsonString(ByteSink &out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.Put('"');
   std::size_t start = 0;

@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/records.h"
 
 namespace de4writers {
 
 // `text` as a JSON string, quotes included.  `text` must be UTF-8.
-void PutJsonString(Output &out, std::string_view text);
+void PutJsonString(ByteSink &out, std::string_view text);
 
 class JsonWriter : public de4reader::RecordSink {
  public:
-  JsonWriter(Output &out, bool lines) : out_(out), lines_(lines) {}
+  JsonWriter(ByteSink &out, bool lines) : out_(out), lines_(lines) {}
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
   void End(const de4reader::ReadOutcome &) override;
 
  private:
-  Output &out_;
+  ByteSink &out_;
   bool lines_;
   std::vector<std::string> keys_;  // `"name": `, ready to write
   bool any_ = false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/byte_words.h"
 
 namespace de4writers {
@@ -43,7 +43,7 @@ class PlainText {
 #endif
   }
   // The same into `out`: false, with nothing written, for any other text.
-  bool WriteShort(Output &out, std::string_view text) const {
+  bool WriteShort(ByteSink &out, std::string_view text) const {
     char *at = out.Reserve(16);
     char *end = WriteShortAt(text, at);
     if (end == nullptr) return false;

@@ -38,13 +38,13 @@ void AppendInteger(std::string &out, int64_t value) {
 
 }  // namespace
 
-void PutSqlPrologue(Output &out, const SqlOptions &options) {
+void PutSqlPrologue(ByteSink &out, const SqlOptions &options) {
   // The texts are UTF-8 whatever the client's locale says.
   if (options.dialect == SqlDialect::Postgresql) out.Put("SET client_encoding = 'UTF8';\n");
   out.Put("BEGIN;\n");
 }
 
-void PutSqlEpilogue(Output &out, const SqlOptions &) {
+void PutSqlEpilogue(ByteSink &out, const SqlOptions &) {
   out.Put("COMMIT;\n");
   out.Flush();
 }
@@ -69,7 +69,7 @@ std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentP
                                 NameLimit(dialect));
 }
 
-SqlTableWriter::SqlTableWriter(Output &out, const SqlOptions &options, std::string table)
+SqlTableWriter::SqlTableWriter(ByteSink &out, const SqlOptions &options, std::string table)
     : out_(out), options_(options), table_(std::move(table)) {}
 
 void SqlTableWriter::Begin(const de4reader::DocumentInfo &info) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/name_style.h"
 #include "reader/records.h"
 
@@ -25,8 +25,8 @@ struct SqlOptions {
 };
 
 // Before the first table and after the last: the one transaction.
-void PutSqlPrologue(Output &out, const SqlOptions &options);
-void PutSqlEpilogue(Output &out, const SqlOptions &options);
+void PutSqlPrologue(ByteSink &out, const SqlOptions &options);
+void PutSqlEpilogue(ByteSink &out, const SqlOptions &options);
 
 // The table each document asks for: `table` when given (one document),
 // else the file's stem in the style of the names.
@@ -47,7 +47,7 @@ std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentP
 
 class SqlTableWriter : public de4reader::RecordSink {
  public:
-  SqlTableWriter(Output &out, const SqlOptions &options, std::string table);
+  SqlTableWriter(ByteSink &out, const SqlOptions &options, std::string table);
 
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
@@ -57,7 +57,7 @@ class SqlTableWriter : public de4reader::RecordSink {
   void PutCopyRow(const de4reader::RecordView &record);
   void PutInsert(const de4reader::RecordView &record);
 
-  Output &out_;
+  ByteSink &out_;
   SqlOptions options_;
   std::string table_;
   std::string insertPrefix_;  // INSERT INTO "t" ("a", "b") VALUES (

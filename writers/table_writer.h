@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "byte_sink.h"
 #include "reader/records.h"
 
 namespace de4writers {
@@ -19,7 +19,7 @@ class TableWriter : public de4reader::RecordSink {
  public:
   // Up to `lookAheadRecords` records, and no more than `lookAheadBytes` of
   // their cells, are held to size the columns.
-  explicit TableWriter(Output &out, std::size_t lookAheadRecords = 256,
+  explicit TableWriter(ByteSink &out, std::size_t lookAheadRecords = 256,
                        std::size_t lookAheadBytes = 1 << 20)
       : out_(out), lookAheadRecords_(lookAheadRecords), lookAheadBytes_(lookAheadBytes) {}
   void Begin(const de4reader::DocumentInfo &info) override;
@@ -33,7 +33,7 @@ class TableWriter : public de4reader::RecordSink {
   void WriteLine(const std::string &cells, const uint32_t *ends);
   void StartStreaming();
 
-  Output &out_;
+  ByteSink &out_;
   std::size_t lookAheadRecords_;
   std::size_t lookAheadBytes_;
   std::vector<bool> alignRight_;

@@ -4,7 +4,7 @@
 #ifndef DE4_WRITERS_TSV_WRITER_H
 #define DE4_WRITERS_TSV_WRITER_H
 
-#include "output.h"
+#include "byte_sink.h"
 #include "plain_text.h"
 #include "reader/records.h"
 
@@ -12,14 +12,14 @@ namespace de4writers {
 
 class TsvWriter : public de4reader::RecordSink {
  public:
-  TsvWriter(Output &out, bool header) : out_(out), header_(header) {}
+  TsvWriter(ByteSink &out, bool header) : out_(out), header_(header) {}
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
   void End(const de4reader::ReadOutcome &) override { out_.Flush(); }
 
  private:
   void Text(std::string_view text);
-  Output &out_;
+  ByteSink &out_;
   PlainText plain_{'\t', '\n', '\r', '\\'};  // the characters escaped
   bool header_;
 };

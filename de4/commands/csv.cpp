@@ -14,7 +14,7 @@ int RunCsv(const Options &options, RunContext &context) {
   csv.nullText = options.nullText.value_or("");
   csv.bom = options.bom;
   csv.lineEnd = options.crlf ? "\r\n" : "\n";
-  return ExportDocument(options, context, kTextValues, [&csv](de4writers::Output &out) {
+  return ExportDocument(options, context, kTextValues, [&csv](de4writers::ByteSink &out) {
     return std::make_unique<de4writers::CsvWriter>(out, csv);
   });
 }

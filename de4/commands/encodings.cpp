@@ -12,7 +12,7 @@ namespace de4cli {
 
 namespace {
 
-void PutText(de4writers::Output &out, const de4reader::EncodingRanking &ranking) {
+void PutText(de4writers::ByteSink &out, const de4reader::EncodingRanking &ranking) {
   for (const de4reader::EncodingCandidate &c : ranking.candidates) {
     std::string line = c.encoding;
     line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
@@ -28,7 +28,7 @@ void PutText(de4writers::Output &out, const de4reader::EncodingRanking &ranking)
   }
 }
 
-void PutJson(de4writers::Output &out, const de4reader::EncodingRanking &ranking) {
+void PutJson(de4writers::ByteSink &out, const de4reader::EncodingRanking &ranking) {
   out.Put("[\n");
   for (std::size_t i = 0; i < ranking.candidates.size(); ++i) {
     const de4reader::EncodingCandidate &c = ranking.candidates[i];
@@ -60,7 +60,7 @@ int RunEncodings(const Options &options, RunContext &context) {
   const de4reader::EncodingRanking ranking =
       de4reader::RankEncodings(context.filter, files, options.inputs, options.pipeline.limit,
                                options.pipeline.dataFile);
-  OutputDestination destination(options.output);
+  Destination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   if (options.json)
     PutJson(destination.out(), ranking);

@@ -17,12 +17,12 @@ int RunFields(const Options &options, RunContext &context) {
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(), decoder,
                                    options.pipeline.dataFile);
   ReportDataFile(reader.info(), options);
-  std::optional<OutputDestination> destination;
+  std::optional<Destination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);
-  const OutputDestination &output = destination ? *destination : context.shared->destination;
+  const Destination &output = destination ? *destination : *context.shared;
   output.RefuseToOverwrite(options.inputs.front());
   output.RefuseToOverwrite(reader.info().dataFile);
-  de4writers::Output &out = destination ? destination->out() : context.shared->StartBlock();
+  de4writers::ByteSink &out = destination ? destination->out() : context.shared->StartBlock();
   if (options.json)
     de4writers::WriteFieldListJson(reader.info(), out);
   else

@@ -10,7 +10,7 @@ namespace {
 int RunJson(const Options &options, RunContext &context) {
   const bool lines = options.lines;
   return ExportDocument(options, context, {de4reader::kJsonTarget, "JSON"},
-                        [lines](de4writers::Output &out) {
+                        [lines](de4writers::ByteSink &out) {
                           return std::make_unique<de4writers::JsonWriter>(out, lines);
                         });
 }

@@ -78,7 +78,7 @@ std::string WithoutPath(const std::string &message, const std::string &path) {
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
-void WriteText(const std::vector<Listed> &forms, de4writers::Output &out) {
+void WriteText(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
   de4writers::TextTable table;
   table.headers = {"FORM", "DATA FILE", "FIELDS", "RECORDS", "DELETED", "ENDED"};
   table.alignRight = {false, false, true, true, true, false};
@@ -101,7 +101,7 @@ void WriteText(const std::vector<Listed> &forms, de4writers::Output &out) {
   out.Put(text.str());
 }
 
-void WriteJson(const std::vector<Listed> &forms, de4writers::Output &out) {
+void WriteJson(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
   out.Put("[");
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const Listed &form = forms[i];
@@ -154,7 +154,7 @@ int RunList(const Options &options, RunContext &context) {
       failures.Finished(forms[i].exitCode);
   };
   RunFormJobs(run);
-  OutputDestination destination(options.output);
+  Destination destination(options.output);
   if (options.json)
     WriteJson(forms, destination.out());
   else

@@ -8,7 +8,7 @@ namespace de4cli {
 namespace {
 
 int RunShow(const Options &options, RunContext &context) {
-  return ExportDocument(options, context, kTextValues, [](de4writers::Output &out) {
+  return ExportDocument(options, context, kTextValues, [](de4writers::ByteSink &out) {
     return std::make_unique<de4writers::TableWriter>(out);
   });
 }

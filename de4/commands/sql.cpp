@@ -27,7 +27,7 @@ int RunSql(const Options &options, RunContext &context) {
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
   de4reader::SystemFiles files;
   Reporters reporters(options);
-  OutputDestination destination(options.output);
+  Destination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   de4writers::PutSqlPrologue(destination.out(), sql);
   FormFailures failures(options.keepGoing);

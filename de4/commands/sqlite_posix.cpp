@@ -9,7 +9,7 @@
 #include "de4/platform.h"
 #include "reader/document_reader.h"
 #include "reader/system_files_posix.h"
-#include "writers/output_file.h"
+#include "writers/atomic_file.h"
 #include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 
@@ -22,14 +22,14 @@ constexpr de4reader::Target kSqliteValues{de4reader::kSqliteTarget, "SQLite"};
 // The database -o names, with its links followed: a regular file or a
 // free name.  SQLite writes in place and beside it (its journal), which a
 // device or a FIFO cannot hold.
-de4writers::OutputTarget DatabaseTarget(const Options &options) {
+de4writers::TargetFile DatabaseTarget(const Options &options) {
   const std::string &given = *options.output;
   if (given == "-")
     throw CliError(kExitUsage, "sqlite writes a database file, not standard output: -o names it "
                                "(de4 sql writes a dump to standard output)");
-  const de4writers::OutputTarget target = de4writers::ExamineOutput(given);
+  const de4writers::TargetFile target = de4writers::ExamineTarget(given);
   de4writers::RefuseUnwritable(target, given);
-  using Kind = de4writers::OutputTarget::Kind;
+  using Kind = de4writers::TargetFile::Kind;
   if (target.kind == Kind::Device || target.kind == Kind::Fifo)
     throw CliError(kExitFailure,
                    "cannot write to " + given + ": it is a " +
@@ -41,7 +41,7 @@ de4writers::OutputTarget DatabaseTarget(const Options &options) {
 }
 
 int ExportTables(const Options &options, RunContext &context,
-                 const de4writers::OutputTarget &target) {
+                 const de4writers::TargetFile &target) {
   const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
   const std::vector<std::string> tables =
       de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names,
@@ -99,8 +99,8 @@ int ExportTables(const Options &options, RunContext &context,
 int RunSqlite(const Options &options, RunContext &context) {
   // A run that fails before its first table leaves no empty database
   // behind under a name that was free.
-  const de4writers::OutputTarget target = DatabaseTarget(options);
-  const bool existed = target.kind != de4writers::OutputTarget::Kind::Missing;
+  const de4writers::TargetFile target = DatabaseTarget(options);
+  const bool existed = target.kind != de4writers::TargetFile::Kind::Missing;
   try {
     return ExportTables(options, context, target);
   } catch (...) {

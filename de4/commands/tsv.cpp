@@ -9,7 +9,7 @@ namespace {
 
 int RunTsv(const Options &options, RunContext &context) {
   const bool header = !options.noHeader;
-  return ExportDocument(options, context, kTextValues, [header](de4writers::Output &out) {
+  return ExportDocument(options, context, kTextValues, [header](de4writers::ByteSink &out) {
     return std::make_unique<de4writers::TsvWriter>(out, header);
   });
 }

@@ -17,7 +17,7 @@
 
 #include "reader/text_decoder.h"
 #include "writers/csv_writer.h"
-#include "writers/output.h"
+#include "writers/byte_sink.h"
 #include "writers/tsv_writer.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST(ShortText, CsvQuotesAsTheCharacterByCharacterRuleDoes) {
     ASSERT_NE(file, nullptr);
     std::string expected;
     {
-      de4writers::Output out(fileno(file), "the test file");
+      de4writers::ByteSink out(fileno(file), "the test file");
       de4writers::CsvWriter writer(out, {.delimiter = ',', .header = false, .nullText = nullText});
       std::vector<std::string> texts = {"NA", "N", "NAN"};
       for (std::size_t length = 0; length <= 40; ++length) {
@@ -127,7 +127,7 @@ TEST(ShortText, TsvEscapesAsTheCharacterByCharacterRuleDoes) {
   ASSERT_NE(file, nullptr);
   std::string expected;
   {
-    de4writers::Output out(fileno(file), "the test file");
+    de4writers::ByteSink out(fileno(file), "the test file");
     de4writers::TsvWriter writer(out, false);
     for (std::size_t length = 0; length <= 20; ++length)
       for (std::size_t at = 0; at <= length; ++at)
@@ -207,7 +207,7 @@ TEST(ShortText, IntegersInDecimal) {
   ASSERT_NE(file, nullptr);
   std::string expected;
   {
-    de4writers::Output out(fileno(file), "the test file");
+    de4writers::ByteSink out(fileno(file), "the test file");
     std::vector<int64_t> values = {0, std::numeric_limits<int64_t>::min(),
                                    std::numeric_limits<int64_t>::max()};
     for (int64_t power = 1;; power *= 10) {

@@ -1,5 +1,5 @@
 // What the output files of every platform refuse, in the same words.
-#include "output_file.h"
+#include "atomic_file.h"
 
 #include "reader/reader_error.h"
 
@@ -14,14 +14,14 @@ namespace {
 }  // namespace
 
 // Windows has no sockets among its files.
-void RefuseUnwritable(const OutputTarget &target, const std::string &given) {
-  if (target.kind == OutputTarget::Kind::Socket)
+void RefuseUnwritable(const TargetFile &target, const std::string &given) {
+  if (target.kind == TargetFile::Kind::Socket)
     FailSaying("cannot write to " + given + ": it is a socket", given);
-  if (target.kind == OutputTarget::Kind::Directory)
+  if (target.kind == TargetFile::Kind::Directory)
     FailSaying("cannot write to " + given + ": it is a directory", given);
 }
 
-void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
+void RefuseToOverwrite(const TargetFile &target, const std::string &given,
                        const std::string &input) {
   if (IsTargetFile(target, input))
     FailSaying("cannot write to " + given + ": it is " + input +

@@ -1,7 +1,7 @@
 // A buffered writer over a file descriptor: values are formatted straight
 // into a large buffer, which goes out in few write calls.
-#ifndef DE4_WRITERS_OUTPUT_H
-#define DE4_WRITERS_OUTPUT_H
+#ifndef DE4_WRITERS_BYTE_SINK_H
+#define DE4_WRITERS_BYTE_SINK_H
 
 #include <charconv>
 #include <cstring>
@@ -16,14 +16,14 @@
 
 namespace de4writers {
 
-class Output {
+class ByteSink {
  public:
   // `name` says where the bytes go, for messages.  The descriptor stays the
   // caller's.
-  Output(int fd, std::string name);
-  ~Output();  // does not flush: a failed run leaves what it left
-  Output(const Output &) = delete;
-  Output &operator=(const Output &) = delete;
+  ByteSink(int fd, std::string name);
+  ~ByteSink();  // does not flush: a failed run leaves what it left
+  ByteSink(const ByteSink &) = delete;
+  ByteSink &operator=(const ByteSink &) = delete;
 
   void Put(char c) {
     if (used_ == kSize) Drain();

@@ -1,5 +1,5 @@
-// OutputFile and what it stands on, on POSIX systems.
-#include "output_file.h"
+// AtomicFile and what it stands on, on POSIX systems.
+#include "atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,14 +13,14 @@
 #include <cstring>
 #include <random>
 
-#include "pending_outputs.h"
+#include "temporary_names.h"
 #include "reader/reader_error.h"
 
 namespace de4writers {
 
 namespace {
 
-PendingOutputs<char> pending;
+TemporaryNames<char> pending;
 
 // How many links a path may pass through before it counts as a loop, as
 // the kernel counts them.
@@ -89,12 +89,12 @@ std::string RandomName(const std::string &pattern) {
 
 }  // namespace
 
-void RemovePendingOutput() {
+void RemoveTemporaryFiles() {
   pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
 }
 
-OutputTarget ExamineOutput(const std::string &path) {
-  OutputTarget target;
+TargetFile ExamineTarget(const std::string &path) {
+  TargetFile target;
   target.path = path;
   if (BaseOf(path).empty()) Fail("cannot write to", path, EISDIR);
   struct stat info {};
@@ -119,28 +119,28 @@ OutputTarget ExamineOutput(const std::string &path) {
   target.owner = info.st_uid;
   target.group = info.st_gid;
   if (S_ISREG(info.st_mode))
-    target.kind = OutputTarget::Kind::Regular;
+    target.kind = TargetFile::Kind::Regular;
   else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-    target.kind = OutputTarget::Kind::Device;
+    target.kind = TargetFile::Kind::Device;
   else if (S_ISFIFO(info.st_mode))
-    target.kind = OutputTarget::Kind::Fifo;
+    target.kind = TargetFile::Kind::Fifo;
   else if (S_ISSOCK(info.st_mode))
-    target.kind = OutputTarget::Kind::Socket;
+    target.kind = TargetFile::Kind::Socket;
   else
-    target.kind = OutputTarget::Kind::Directory;
+    target.kind = TargetFile::Kind::Directory;
   return target;
 }
 
-bool IsTargetFile(const OutputTarget &target, const std::string &input) {
-  if (target.kind == OutputTarget::Kind::Missing) return false;
+bool IsTargetFile(const TargetFile &target, const std::string &input) {
+  if (target.kind == TargetFile::Kind::Missing) return false;
   struct stat info {};
   if (::stat(input.c_str(), &info) != 0) return false;
   return info.st_dev == target.device && info.st_ino == target.inode;
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {
+AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
   RefuseUnwritable(target_, path);
-  if (target_.kind == OutputTarget::Kind::Device || target_.kind == OutputTarget::Kind::Fifo) {
+  if (target_.kind == TargetFile::Kind::Device || target_.kind == TargetFile::Kind::Fifo) {
     // Never replaced: a device stays the device, and a FIFO's reader gets
     // the bytes as they come.
     direct_ = true;
@@ -167,7 +167,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   // clears the set-user-ID bit).
   mode_t mode;
   int error = 0;
-  if (target_.kind == OutputTarget::Kind::Regular) {
+  if (target_.kind == TargetFile::Kind::Regular) {
     mode = target_.mode;
     if (::geteuid() == 0 && ::fchown(fd_, target_.owner, target_.group) != 0) error = errno;
   } else {
@@ -182,7 +182,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   }
 }
 
-void OutputFile::Discard() {
+void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!committed_ && !temporary_.empty()) {
@@ -192,7 +192,7 @@ void OutputFile::Discard() {
   }
 }
 
-void OutputFile::OpenTemporary(const std::string &directory) {
+void AtomicFile::OpenTemporary(const std::string &directory) {
 #ifdef O_TMPFILE
   do {
     fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -206,7 +206,7 @@ void OutputFile::OpenTemporary(const std::string &directory) {
   // half of it.
   HeldSignals held;
   const std::size_t slot = pending.Claim();
-  if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path_, EMFILE);
+  if (slot == kMostFilesAtOnce) Fail("cannot create a file next to", path_, EMFILE);
   temporary_ = temporaryTemplate_;
   fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
   if (fd_ < 0) {
@@ -218,14 +218,14 @@ void OutputFile::OpenTemporary(const std::string &directory) {
   slot_ = slot;
 }
 
-void OutputFile::Unnote() {
+void AtomicFile::Unnote() {
   pending.Free(slot_);
   temporary_.clear();
 }
 
-OutputFile::~OutputFile() { Discard(); }
+AtomicFile::~AtomicFile() { Discard(); }
 
-void OutputFile::LinkAndRename() {
+void AtomicFile::LinkAndRename() {
   // linkat cannot replace a name, so the file gets a free temporary name
   // first and is renamed over the target at once; signals wait, so only a
   // SIGKILL between the two calls leaves the temporary name.
@@ -248,13 +248,13 @@ void OutputFile::LinkAndRename() {
   Fail("cannot replace", path_, EEXIST);
 }
 
-void OutputFile::Sync() {
+void AtomicFile::Sync() {
   if (direct_ || synced_) return;
   if (::fsync(fd_) != 0) Fail("cannot write", path_, errno);
   synced_ = true;
 }
 
-void OutputFile::Commit() {
+void AtomicFile::Commit() {
   if (direct_) {
     // A device may not sync (EINVAL); what it was given is all it gets.
     int closed = ::close(fd_);

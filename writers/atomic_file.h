@@ -10,18 +10,18 @@
 // allows it (O_TMPFILE): a killed run leaves nothing.  It is linked under a
 // temporary name and renamed over the target only at the very end, with
 // signals held.  Elsewhere it is a named file, removed on SIGINT, SIGTERM
-// and SIGHUP (RemovePendingOutput) and by the destructor.
+// and SIGHUP (RemoveTemporaryFiles) and by the destructor.
 //
 // On Windows the temporary file is always named, and moved over the name
 // with MoveFileExW at the end; a device name (NUL, CON, \\.\...) is
 // written to directly.  Links are not followed there.
 //
-// This is what each platform gives the writers: output_file_posix.cpp and
-// output_file_windows.cpp each define what is declared here but for
-// RefuseUnwritable and RefuseToOverwrite, which output_file.cpp holds for
+// This is what each platform gives the writers: atomic_file_posix.cpp and
+// atomic_file_windows.cpp each define what is declared here but for
+// RefuseUnwritable and RefuseToOverwrite, which atomic_file.cpp holds for
 // both.
-#ifndef DE4_WRITERS_OUTPUT_FILE_H
-#define DE4_WRITERS_OUTPUT_FILE_H
+#ifndef DE4_WRITERS_ATOMIC_FILE_H
+#define DE4_WRITERS_ATOMIC_FILE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@
 namespace de4writers {
 
 // What stands at an output path, its symbolic links followed.
-struct OutputTarget {
+struct TargetFile {
   enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory };
   std::string path;  // the file written: the path, its last links followed
   Kind kind = Kind::Missing;
@@ -47,31 +47,31 @@ struct OutputTarget {
 
 // Throws de4reader::Error (Failure) when the path cannot be looked at (a
 // link loop, a directory that cannot be searched, an empty last name).
-OutputTarget ExamineOutput(const std::string &path);
+TargetFile ExamineTarget(const std::string &path);
 
 // Throws de4reader::Error (Failure), saying which, when the target is a
 // socket or a directory: nothing can be written to either.
-void RefuseUnwritable(const OutputTarget &target, const std::string &given);
+void RefuseUnwritable(const TargetFile &target, const std::string &given);
 
 // Throws de4reader::Error (Failure) when `input` is the file `target`
 // would write over (the same device and inode).
-void RefuseToOverwrite(const OutputTarget &target, const std::string &given,
+void RefuseToOverwrite(const TargetFile &target, const std::string &given,
                        const std::string &input);
 // Whether `input` is the existing file `target` would write over.
-bool IsTargetFile(const OutputTarget &target, const std::string &input);
+bool IsTargetFile(const TargetFile &target, const std::string &input);
 
-class OutputFile {
+class AtomicFile {
  public:
   // Opens the output; throws de4reader::Error (Failure) when it cannot.
-  explicit OutputFile(const std::string &path);
+  explicit AtomicFile(const std::string &path);
   // Removes the temporary file unless Commit() succeeded.
-  ~OutputFile();
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile &) = delete;
+  AtomicFile &operator=(const AtomicFile &) = delete;
 
   int fd() const { return fd_; }
   const std::string &path() const { return path_; }
-  const OutputTarget &target() const { return target_; }
+  const TargetFile &target() const { return target_; }
 
   // Syncs the file and puts it in place of the target, then syncs the
   // directory.  A device or a FIFO is only closed.
@@ -90,7 +90,7 @@ class OutputFile {
   void Unnote();
 
   std::string path_;
-  OutputTarget target_;
+  TargetFile target_;
   std::string temporaryTemplate_;  // the name pattern, ending in XXXXXX
   std::string temporary_;          // a named temporary file, else empty
   bool direct_ = false;            // a device or a FIFO
@@ -106,7 +106,7 @@ class OutputFile {
 // threads that are putting one in place have done so; from then on none
 // is.  For a signal handler that ends the program, and safe in one (on
 // Windows, in a console control handler).
-void RemovePendingOutput();
+void RemoveTemporaryFiles();
 
 }  // namespace de4writers
 

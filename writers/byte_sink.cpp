@@ -1,4 +1,4 @@
-#include "output.h"
+#include "byte_sink.h"
 
 #include <unistd.h>
 
@@ -10,12 +10,12 @@
 
 namespace de4writers {
 
-Output::Output(int fd, std::string name)
+ByteSink::ByteSink(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), buffer_(new char[kSize]) {}
 
-Output::~Output() = default;
+ByteSink::~ByteSink() = default;
 
-void Output::Drain() {
+void ByteSink::Drain() {
   std::size_t done = 0;
   while (done < used_) {
     ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
@@ -31,7 +31,7 @@ void Output::Drain() {
   used_ = 0;
 }
 
-void Output::PutLong(std::string_view text) {
+void ByteSink::PutLong(std::string_view text) {
   while (!text.empty()) {
     if (used_ == kSize) Drain();
     std::size_t n = std::min(text.size(), kSize - used_);

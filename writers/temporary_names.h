@@ -1,11 +1,11 @@
 // The named temporary files being written, for the handler that ends the
 // run on a signal (on Windows, on Ctrl-C): a slot for each file written at
-// once, pointing at the name its OutputFile keeps, since a handler may not
+// once, pointing at the name its AtomicFile keeps, since a handler may not
 // allocate.  The steps that a handler must not cut (a name noted or given
 // up, a file put in place) are counted: the handler waits for those that
 // run, and none begins once it has begun.
-#ifndef DE4_WRITERS_PENDING_OUTPUTS_H
-#define DE4_WRITERS_PENDING_OUTPUTS_H
+#ifndef DE4_WRITERS_TEMPORARY_NAMES_H
+#define DE4_WRITERS_TEMPORARY_NAMES_H
 
 #include <atomic>
 #include <cstddef>
@@ -13,10 +13,10 @@
 namespace de4writers {
 
 // How many named temporary files may be written at once.
-inline constexpr std::size_t kMostOutputsAtOnce = 1024;
+inline constexpr std::size_t kMostFilesAtOnce = 1024;
 
 template <typename Char>
-class PendingOutputs {
+class TemporaryNames {
  public:
   // A step begins; false, with none begun, once a handler has begun: the
   // run is ending, and the caller waits for it to end.
@@ -28,11 +28,11 @@ class PendingOutputs {
   }
   void Leave() { busy_.fetch_sub(1); }
 
-  // A free slot, held with no name yet; kMostOutputsAtOnce when none is.
+  // A free slot, held with no name yet; kMostFilesAtOnce when none is.
   std::size_t Claim() {
     std::size_t slot = 0;
     for (const Char *free = nullptr;
-         slot < kMostOutputsAtOnce && !slots_[slot].compare_exchange_strong(free, &kHeld);
+         slot < kMostFilesAtOnce && !slots_[slot].compare_exchange_strong(free, &kHeld);
          free = nullptr)
       ++slot;
     return slot;
@@ -52,7 +52,7 @@ class PendingOutputs {
 
  private:
   static constexpr Char kHeld = Char{};  // a slot claimed, its name to come
-  std::atomic<const Char *> slots_[kMostOutputsAtOnce] = {};
+  std::atomic<const Char *> slots_[kMostFilesAtOnce] = {};
   std::atomic<int> busy_{0};
   std::atomic<bool> ending_{false};
 };

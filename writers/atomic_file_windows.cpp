@@ -1,4 +1,4 @@
-// OutputFile on Windows: the bytes go to a temporary file beside the name,
+// AtomicFile on Windows: the bytes go to a temporary file beside the name,
 // which is flushed and moved over it with MoveFileExW at the end; a device
 // (NUL, CON, COM1, \\.\...) is written to directly.
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "output_file.h"
-#include "pending_outputs.h"
+#include "atomic_file.h"
+#include "temporary_names.h"
 #include "reader/reader_error.h"
 #include "reader/wide_text_windows.h"
 
@@ -20,7 +20,7 @@ namespace de4writers {
 namespace {
 
 // The console's Ctrl-C handler runs on a thread of its own.
-PendingOutputs<wchar_t> pending;
+TemporaryNames<wchar_t> pending;
 
 class BusyStep {
  public:
@@ -77,18 +77,18 @@ int DescriptorOf(HANDLE handle) {
 
 // The files are open with FILE_SHARE_DELETE, so that they can go while
 // they are written.
-void RemovePendingOutput() {
+void RemoveTemporaryFiles() {
   pending.RemoveAll([] { Sleep(0); }, [](const wchar_t *name) { DeleteFileW(name); });
 }
 
-OutputTarget ExamineOutput(const std::string &path) {
-  OutputTarget target;
+TargetFile ExamineTarget(const std::string &path) {
+  TargetFile target;
   target.path = path;
   std::size_t slash = path.find_last_of("/\\:");
   if ((slash == std::string::npos ? path : path.substr(slash + 1)).empty())
     Fail("cannot write to", path, ERROR_DIRECTORY);
   if (IsDeviceName(path)) {
-    target.kind = OutputTarget::Kind::Device;
+    target.kind = TargetFile::Kind::Device;
     return target;
   }
   const DWORD attributes = GetFileAttributesW(de4reader::WideFromUtf8(path).c_str());
@@ -99,29 +99,29 @@ OutputTarget ExamineOutput(const std::string &path) {
     Fail("cannot write to", path, error);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    target.kind = OutputTarget::Kind::Directory;
+    target.kind = TargetFile::Kind::Directory;
     return target;
   }
-  target.kind = OutputTarget::Kind::Regular;
+  target.kind = TargetFile::Kind::Regular;
   IdentityOf(path, target.device, target.inode);
   return target;
 }
 
-bool IsTargetFile(const OutputTarget &target, const std::string &input) {
-  if (target.kind != OutputTarget::Kind::Regular) return false;
+bool IsTargetFile(const TargetFile &target, const std::string &input) {
+  if (target.kind != TargetFile::Kind::Regular) return false;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   if (!IdentityOf(input, volume, index)) return false;
   return volume == target.device && index == target.inode;
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOutput(path)) {
+AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
   RefuseUnwritable(target_, path);
   std::size_t slash = path.find_last_of("/\\:");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
 
-  if (target_.kind == OutputTarget::Kind::Device) {
+  if (target_.kind == TargetFile::Kind::Device) {
     direct_ = true;
     HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -136,7 +136,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   static std::atomic<unsigned> counter{0};
   BusyStep busy;
   const std::size_t slot = pending.Claim();
-  if (slot == kMostOutputsAtOnce) Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
+  if (slot == kMostFilesAtOnce) Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
@@ -162,7 +162,7 @@ OutputFile::OutputFile(const std::string &path) : path_(path), target_(ExamineOu
   fd_ = DescriptorOf(handle);
 }
 
-OutputFile::~OutputFile() {
+AtomicFile::~AtomicFile() {
   if (fd_ >= 0) _close(fd_);
   if (!committed_) {
     BusyStep busy;
@@ -171,14 +171,14 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::Sync() {
+void AtomicFile::Sync() {
   if (committed_ || synced_) return;  // a device, or done
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   if (!FlushFileBuffers(handle)) Fail("cannot write", path_, GetLastError());
   synced_ = true;
 }
 
-void OutputFile::Commit() {
+void AtomicFile::Commit() {
   if (committed_) return;  // a device
   Sync();
   int closed = _close(fd_);

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace de4writers {
 
@@ -107,6 +108,25 @@ class AtomicFile {
 // is.  For a signal handler that ends the program, and safe in one (on
 // Windows, in a console control handler).
 void RemoveTemporaryFiles();
+
+// A file that another library writes in place (SQLite's database): the
+// system is asked to start writing out what it holds so far, without
+// waiting for it, where it has such a call (Linux); elsewhere nothing.
+class Writeback {
+ public:
+  explicit Writeback(std::string path) : path_(std::move(path)) {}
+  // The file is opened again the first time.
+  void Start();
+  // Closes the file opened for Start: only once the library holds no lock
+  // on it, since closing any descriptor of a file gives up the locks this
+  // process holds on it.  Without Close the descriptor stays open.
+  void Close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool opened_ = false;
+};
 
 }  // namespace de4writers
 

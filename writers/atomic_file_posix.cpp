@@ -285,4 +285,21 @@ void AtomicFile::Commit() {
   }
 }
 
+void Writeback::Start() {
+#if defined(__linux__)
+  if (!opened_) {
+    opened_ = true;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  // Only starts the writing of what is there; a sync is what makes the
+  // file durable.
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void Writeback::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 }  // namespace de4writers

@@ -193,4 +193,8 @@ void AtomicFile::Commit() {
   pending.Free(slot_);
 }
 
+// The system writes out in its own time.
+void Writeback::Start() {}
+void Writeback::Close() {}
+
 }  // namespace de4writers

@@ -2,11 +2,6 @@
 
 #include <sqlite3.h>
 
-#if defined(__linux__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <filesystem>
 
@@ -63,27 +58,11 @@ SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
 }
 
 SqliteDatabase::~SqliteDatabase() {
-  const int closed = sqlite3_close(db_);
-#if defined(__linux__)
-  // Closing any descriptor of the file gives up the locks this process
-  // holds on it: only once SQLite holds none.
-  if (writebackFd_ >= 0 && closed == SQLITE_OK) ::close(writebackFd_);
-#else
-  (void)closed;
-#endif
+  // Only once SQLite holds no lock on the file.
+  if (sqlite3_close(db_) == SQLITE_OK) writeback_.Close();
 }
 
-void SqliteDatabase::StartWriteback() {
-#if defined(__linux__)
-  if (!writebackOpened_) {
-    writebackOpened_ = true;
-    writebackFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  // Only starts the writing of what is there; the commit's sync is what
-  // makes the table durable, as before.
-  if (writebackFd_ >= 0) ::sync_file_range(writebackFd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
+void SqliteDatabase::StartWriteback() { writeback_.Start(); }
 
 void SqliteDatabase::SizeCache(bool onlyNewPages) {
   // 1 MiB: with 256 KiB the pages above the leaves were written and read

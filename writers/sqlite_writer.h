@@ -10,6 +10,7 @@
 
 #include "reader/records.h"
 #include "table_name.h"
+#include "atomic_file.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,8 +55,7 @@ class SqliteDatabase {
   std::string path_;
   int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
-  int writebackFd_ = -1;  // the file, opened again for StartWriteback
-  bool writebackOpened_ = false;
+  Writeback writeback_{path_};  // declared after path_, which it copies
 };
 
 class SqliteTableWriter : public de4reader::RecordSink {

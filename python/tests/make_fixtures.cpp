@@ -1,20 +1,14 @@
 // Writes the databases the Python tests read into the directory given:
-// NAME.DBS and NAME.dbm each.
-#include <cstdio>
-#include <cstring>
+// NAME.DBS and NAME.dbm each (support/database_generator.h: one main for
+// every generator).
 #include <string>
 
 #include "support/database_builder.h"
-#include "support/files.h"
+#include "support/database_generator.h"
 
 using namespace de4test;
 
 namespace {
-
-bool Install(const std::string &dir, const std::string &name, const DatabaseBuilder &db) {
-  return WriteFile(dir + "/" + name + ".DBS", db.Definition()) &&
-         WriteFile(dir + "/" + name + ".dbm", db.data);
-}
 
 Bytes Padded(const std::string &text, std::size_t width) {
   std::string padded = text;
@@ -172,22 +166,18 @@ DatabaseBuilder Russian() {
   return db;
 }
 
+const Shape kShapes[] = {
+    {"KINDS", [] { return DatabaseFiles("KINDS", Kinds()); }},
+    {"BLANKS", [] { return DatabaseFiles("BLANKS", Blanks()); }},
+    {"CUT", [] { return DatabaseFiles("CUT", Cut()); }},
+    {"MIDBAD", [] { return DatabaseFiles("MIDBAD", DamagedInTheMiddle()); }},
+    {"MANY", [] { return DatabaseFiles("MANY", Many()); }},
+    {"MARKED", [] { return DatabaseFiles("MARKED", MarkedInTheMiddle()); }},
+    {"MARKFIRST", [] { return DatabaseFiles("MARKFIRST", MarkedFirst()); }},
+    {"DATED", [] { return DatabaseFiles("DATED", Dated()); }},
+    {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
+};
+
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: python_fixtures DIR\n");
-    return 2;
-  }
-  const std::string dir = argv[1];
-  bool ok = Install(dir, "KINDS", Kinds()) && Install(dir, "BLANKS", Blanks()) &&
-            Install(dir, "CUT", Cut()) && Install(dir, "MIDBAD", DamagedInTheMiddle()) &&
-            Install(dir, "MANY", Many()) && Install(dir, "MARKED", MarkedInTheMiddle()) &&
-            Install(dir, "MARKFIRST", MarkedFirst()) && Install(dir, "DATED", Dated()) &&
-            Install(dir, "RUSSIAN", Russian());
-  if (!ok) {
-    std::fprintf(stderr, "python_fixtures: cannot write into %s\n", dir.c_str());
-    return 1;
-  }
-  return 0;
-}
+const Generator de4test::kGenerator = {.program = "python_fixtures", .shapes = kShapes};

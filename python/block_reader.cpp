@@ -120,7 +120,7 @@ struct BlockReader::State : de4reader::RecordSink,
   OpenOptions options;
   std::size_t most = 256;
   std::unique_ptr<de4reader::TextDecoder> decoder;
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   std::unique_ptr<de4reader::ExportPipeline> pipeline;
   std::vector<FieldInfo> fields;
 

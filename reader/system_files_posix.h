@@ -8,9 +8,6 @@
 
 namespace de4reader {
 
-// The POSIX hosts' name for the system's files.
-using PosixFiles = SystemFiles;
-
 // Opens `path` read-only, for a regular file only; a descriptor, or -1 with
 // `why` said and `error` the errno behind it (0 for a file that is there
 // but not a regular one: a pipe or a device).

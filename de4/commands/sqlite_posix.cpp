@@ -49,7 +49,7 @@ int ExportTables(const Options &options, RunContext &context,
   // Each data file too, before the database is opened: SQLite would take
   // an empty one for an empty database.
   {
-    de4reader::PosixFiles files;
+    de4reader::SystemFiles files;
     for (const std::string &input : options.inputs) {
       std::string dataFile;
       try {
@@ -74,7 +74,7 @@ int ExportTables(const Options &options, RunContext &context,
                                          " (left as it was; --replace replaces it)");
   ReportTableNames(options.inputs, wanted, tables,
                    de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-  de4reader::PosixFiles files;
+  de4reader::SystemFiles files;
   Reporters reporters(options);
   FormFailures failures(options.keepGoing);
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {

@@ -22,6 +22,7 @@ packages=(
   nlohmann-json3-dev # the tests' JSON checks
   postgresql postgresql-client # the SQL dumps, loaded into a real server
   valgrind      # the scan's instruction count (bench/scan_callgrind.sh)
+  clang-format  # the layout of the C and C++ sources (scripts/format.sh)
   python3-dev python3-pybind11  # the Python module (python/)
   python3-pytest python3-pandas # its tests, and to_pandas()
   python3-setuptools python3-wheel python3-build python3-venv # its wheel and pip install .

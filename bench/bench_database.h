@@ -29,8 +29,7 @@ de4test::DatabaseBuilder BenchDefinition();
 // one generator is always the same bytes.
 class RecordGenerator {
  public:
-  explicit RecordGenerator(const de4test::DatabaseBuilder &definition,
-                           uint64_t seed = kSeed);
+  explicit RecordGenerator(const de4test::DatabaseBuilder &definition, uint64_t seed = kSeed);
 
   // The next record, status byte first, RecordLength() bytes.
   de4test::Bytes Next();

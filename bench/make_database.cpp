@@ -41,10 +41,14 @@ std::optional<uint64_t> ParseCount(std::string_view text, bool allowSuffix) {
   if (suffix.empty()) return value;
   if (!allowSuffix) return std::nullopt;
   uint64_t unit = 0;
-  if (suffix == "K" || suffix == "KiB") unit = 1ULL << 10;
-  else if (suffix == "M" || suffix == "MiB") unit = 1ULL << 20;
-  else if (suffix == "G" || suffix == "GiB") unit = 1ULL << 30;
-  else return std::nullopt;
+  if (suffix == "K" || suffix == "KiB")
+    unit = 1ULL << 10;
+  else if (suffix == "M" || suffix == "MiB")
+    unit = 1ULL << 20;
+  else if (suffix == "G" || suffix == "GiB")
+    unit = 1ULL << 30;
+  else
+    return std::nullopt;
   if (value > std::numeric_limits<uint64_t>::max() / unit) return std::nullopt;
   return value * unit;
 }
@@ -136,9 +140,7 @@ int main(int argc, char **argv) {
     std::remove(partial.c_str());
     return 1;
   }
-  std::printf("%" PRIu64 " records, %" PRIu64 " live, %" PRIu64
-              " deleted, %" PRIu64 " bytes: %s\n",
-              *records, *records - deleted, deleted, *records * recordLength + 1,
-              dataPath.c_str());
+  std::printf("%" PRIu64 " records, %" PRIu64 " live, %" PRIu64 " deleted, %" PRIu64 " bytes: %s\n",
+              *records, *records - deleted, deleted, *records * recordLength + 1, dataPath.c_str());
   return 0;
 }

@@ -39,8 +39,7 @@ struct MemoryHost {
     return current;
   }
 
-  static void Init(MemoryFile &file, MemoryHost *host,
-                   const std::vector<uint8_t> *bytes) {
+  static void Init(MemoryFile &file, MemoryHost *host, const std::vector<uint8_t> *bytes) {
     file.routines = {&Close, &Read, nullptr, &Seek, &Tell, nullptr, &Open};
     file.host = host;
     file.bytes = bytes;
@@ -62,8 +61,7 @@ struct MemoryHost {
     f->inUse = false;
     return 0;
   }
-  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size,
-                               uint32_t *count) {
+  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size, uint32_t *count) {
     MemoryFile *f = Of(file);
     ++f->host->calls;
     if (f->bytes == &f->host->data) ++f->host->dataReads;
@@ -88,14 +86,12 @@ struct MemoryHost {
     *position = f->position;
     return 0;
   }
-  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType, const void *spec,
-                               int32_t) {
+  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType, const void *spec, int32_t) {
     MemoryHost *host = Current();
     ++host->calls;
-    const char *name = specType == 1 ? static_cast<const char *>(spec)
-                       : specType == 9
-                           ? static_cast<const RelativeOpenSpec *>(spec)->baseName
-                           : "";
+    const char *name = specType == 1   ? static_cast<const char *>(spec)
+                       : specType == 9 ? static_cast<const RelativeOpenSpec *>(spec)->baseName
+                                       : "";
     if (host->dataName != name) return 1;
     for (MemoryFile &file : host->dataFiles)
       if (!file.inUse) {
@@ -175,9 +171,7 @@ struct Fold {
     }
     uint64_t h = f->checksum;
     switch (index < kMaxFields ? f->valueTypes[index] : uint32_t{DE4_VALUE_TEXT}) {
-      case DE4_VALUE_TEXT:
-        h = FoldText(h, value);
-        break;
+      case DE4_VALUE_TEXT: h = FoldText(h, value); break;
       case DE4_VALUE_BYTES8: {
         uint64_t v;
         std::memcpy(&v, value, 8);

@@ -33,7 +33,7 @@ using namespace de4bench;
 namespace {
 
 // Mix (its index in kMixNames) and record count of every run.
-const std::pair<int, int> kRuns[] = {{0, 1000},   {0, 100000}, {0, 1000000},
+const std::pair<int, int> kRuns[] = {{0, 1000},   {0, 100000},  {0, 1000000},
                                      {1, 100000}, {1, 1000000}, {2, 100000}};
 
 void AddRuns(benchmark::internal::Benchmark *b) {
@@ -76,8 +76,7 @@ Scanned &Database(int mix, int records) {
 std::map<std::tuple<std::string, int, int>, double> nsPerValue;
 
 void Report(benchmark::State &state, const std::string &engine, int mix, int records,
-            double seconds, int64_t recordsPerPass, int64_t valuesPerPass,
-            std::size_t bytes) {
+            double seconds, int64_t recordsPerPass, int64_t valuesPerPass, std::size_t bytes) {
   auto passes = static_cast<double>(state.iterations());
   double allRecords = passes * static_cast<double>(recordsPerPass);
   double allValues = passes * static_cast<double>(valuesPerPass);
@@ -116,8 +115,9 @@ void BM_FilterScan(benchmark::State &state) {
   auto passes = static_cast<double>(state.iterations());
   double misses = static_cast<double>(db.host.dataReads - readsBefore) / passes;
   state.counters["window_misses"] = misses;
-  state.counters["allocations_per_miss"] =
-      static_cast<double>(de4filter::FixedBlocksAllocated() - blocksBefore) / passes / misses;
+  state.counters["allocations_per_miss"] = static_cast<double>(de4filter::FixedBlocksAllocated() -
+                                                               blocksBefore) /
+                                           passes / misses;
   Report(state, "filter", mix, records, elapsed.count(), fold.records, fold.values,
          db.host.data.size());
 }
@@ -209,12 +209,9 @@ SqliteTable &Table(int mix, int records) {
   {
     Fold unused;
     OpenScan scan(source.host, unused);
-    VwSetSoRtn(DE4_ROUTINE_BREAK, reinterpret_cast<De4Routine>(&Loader::Break),
-               scan.block);
-    VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Loader::Value),
-               scan.block);
-    VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&Loader::FieldDef),
-               scan.block);
+    VwSetSoRtn(DE4_ROUTINE_BREAK, reinterpret_cast<De4Routine>(&Loader::Break), scan.block);
+    VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Loader::Value), scan.block);
+    VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&Loader::FieldDef), scan.block);
     VwStreamSection(scan.stream, scan.block);
     scan.ReadAll();
   }
@@ -250,9 +247,7 @@ void BM_SqliteScan(benchmark::State &state) {
           case SQLITE_INTEGER:
             checksum = checksum * 31 + static_cast<uint64_t>(sqlite3_column_int64(select, c));
             break;
-          default:
-            checksum = FoldText(checksum, sqlite3_column_text(select, c));
-            break;
+          default: checksum = FoldText(checksum, sqlite3_column_text(select, c)); break;
         }
       }
     }
@@ -311,12 +306,12 @@ int main(int argc, char **argv) {
     auto sqlite = nsPerValue.find({"sqlite", mix, records});
     if (filter == nsPerValue.end() || sqlite == nsPerValue.end()) continue;
     if (!header) {
-      std::printf("\nbest runs:\n%-9s %10s %18s %18s %14s\n", "mix", "records",
-                  "filter ns/value", "SQLite ns/value", "filter/SQLite");
+      std::printf("\nbest runs:\n%-9s %10s %18s %18s %14s\n", "mix", "records", "filter ns/value",
+                  "SQLite ns/value", "filter/SQLite");
       header = true;
     }
-    std::printf("%-9s %10d %18.2f %18.2f %14.3f\n", kMixNames[mix], records,
-                filter->second, sqlite->second, filter->second / sqlite->second);
+    std::printf("%-9s %10d %18.2f %18.2f %14.3f\n", kMixNames[mix], records, filter->second,
+                sqlite->second, filter->second / sqlite->second);
   }
   return 0;
 }

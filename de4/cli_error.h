@@ -12,12 +12,12 @@ namespace de4cli {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitFailure = 1,        // a file or the filter could not be used
-  kExitUsage = 2,          // bad command line
-  kExitNotDataEase = 3,    // VwStreamOpen -3
-  kExitDamaged = 4,        // VwStreamOpen -2
-  kExitNoDataFile = 5,     // VwStreamOpen -5
-  kExitIncomplete = 6,     // output written, but records were missed
+  kExitFailure = 1,      // a file or the filter could not be used
+  kExitUsage = 2,        // bad command line
+  kExitNotDataEase = 3,  // VwStreamOpen -3
+  kExitDamaged = 4,      // VwStreamOpen -2
+  kExitNoDataFile = 5,   // VwStreamOpen -5
+  kExitIncomplete = 6,   // output written, but records were missed
 };
 
 class CliError : public std::runtime_error {

@@ -17,9 +17,9 @@
 
 namespace de4cli {
 
-class Destination;    // export_run.h
+class Destination;  // export_run.h
 struct HeldFile;    // export_run.h
-struct OptionSpec;    // option_table.h
+struct OptionSpec;  // option_table.h
 
 // What every command runs with: the filter and the decoder of the texts
 // (each form reads with a copy of its own), and the output that several

@@ -81,16 +81,18 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--data names the data file of one FILE.DBS, not of several");
   // A NULL text is written unquoted, so that it stays apart from a value
   // that reads the same (which is quoted): it must not need quotes itself.
-  if (options.nullText &&
-      options.nullText->find_first_of(std::string{options.delimiter, '"', '\r', '\n'}) !=
-          std::string::npos)
-    Usage("--null cannot hold the delimiter, a quote or a line break: that would split or add "
-          "fields of every row with a missing value");
+  if (options.nullText && options.nullText->find_first_of(std::string{options.delimiter, '"', '\r',
+                                                                      '\n'}) != std::string::npos)
+    Usage(
+        "--null cannot hold the delimiter, a quote or a line break: that would split or add "
+        "fields of every row with a missing value");
   if (options.table && options.inputs.size() > 1)
-    Usage("--table names the table of one FILE.DBS; with several, each table is named "
-          "after its file");
+    Usage(
+        "--table names the table of one FILE.DBS; with several, each table is named "
+        "after its file");
   const char *utf8Output = command.utf8Output != nullptr ? command.utf8Output(options) : nullptr;
-  if (options.encoding == de4reader::kRawEncoding && (pipeline.typed.trim || pipeline.typed.blankNull))
+  if (options.encoding == de4reader::kRawEncoding &&
+      (pipeline.typed.trim || pipeline.typed.blankNull))
     Usage("--trim and --blank-null work on texts, which --encoding raw leaves as bytes");
   if (options.bom && options.encoding == de4reader::kRawEncoding)
     Usage("--bom marks UTF-8, which --encoding raw does not give");

@@ -13,16 +13,8 @@ extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowComman
 namespace {
 
 constexpr const CommandSpec *kCommands[] = {
-    &kListCommand,
-    &kInfoCommand,
-    &kFieldsCommand,
-    &kShowCommand,
-    &kCsvCommand,
-    &kTsvCommand,
-    &kJsonCommand,
-    &kSqliteCommand,
-    &kSqlCommand,
-    &kEncodingsCommand,
+    &kListCommand, &kInfoCommand, &kFieldsCommand, &kShowCommand, &kCsvCommand,
+    &kTsvCommand,  &kJsonCommand, &kSqliteCommand, &kSqlCommand,  &kEncodingsCommand,
 };
 
 }  // namespace

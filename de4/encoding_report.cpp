@@ -22,15 +22,14 @@ std::string Scored(const de4reader::EncodingCandidate &c) {
 
 void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ranking) {
   if (ranking.plainAscii()) {
-    SayFormatted(
-                 "de4: %s: the texts are plain ASCII: every code page reads them alike\n",
+    SayFormatted("de4: %s: the texts are plain ASCII: every code page reads them alike\n",
                  path.c_str());
     return;
   }
   const std::string alike = Alike(ranking);
   if (!alike.empty())
-    SayFormatted("de4: %s: %s %s the texts exactly as %s does\n", path.c_str(),
-                 alike.c_str(), alike.find(',') == std::string::npos ? "reads" : "read",
+    SayFormatted("de4: %s: %s %s the texts exactly as %s does\n", path.c_str(), alike.c_str(),
+                 alike.find(',') == std::string::npos ? "reads" : "read",
                  ranking.candidates.front().encoding.c_str());
   std::string close;
   for (const de4reader::EncodingCandidate *c : ranking.Close())
@@ -44,13 +43,12 @@ std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool q
   const de4reader::EncodingCandidate &best = ranking.candidates.front();
   if (quiet) return best.encoding;
   if (ranking.plainAscii()) {
-    SayFormatted("de4: --encoding auto: %s (the texts are plain ASCII)\n",
-                 best.encoding.c_str());
+    SayFormatted("de4: --encoding auto: %s (the texts are plain ASCII)\n", best.encoding.c_str());
     return best.encoding;
   }
   std::string line = "de4: --encoding auto: " + best.encoding + " (score " +
-                     std::to_string(best.score) + " of " +
-                     std::to_string(de4reader::kBestScore) + ")";
+                     std::to_string(best.score) + " of " + std::to_string(de4reader::kBestScore) +
+                     ")";
   const std::string alike = Alike(ranking);
   if (!alike.empty()) line += "; " + alike + " read the texts alike";
   std::string close;

@@ -73,13 +73,16 @@ fs::path NewFolderBeside(const fs::path &first) {
   const fs::path absolute = fs::absolute(first);
   const fs::path parent = absolute.parent_path();
   std::error_code error;
-  const std::string stem = de4reader::Utf8FromPath(fs::is_directory(absolute, error) ? absolute.filename()
-                                                                      : absolute.stem());
+  const std::string stem = de4reader::Utf8FromPath(fs::is_directory(absolute, error)
+                                                       ? absolute.filename()
+                                                       : absolute.stem());
   for (int n = 1;; ++n) {
-    fs::path folder = parent / de4reader::PathFromUtf8(stem + " csv" + (n > 1 ? " " + std::to_string(n) : ""));
+    fs::path folder = parent / de4reader::PathFromUtf8(stem + " csv" +
+                                                       (n > 1 ? " " + std::to_string(n) : ""));
     if (fs::create_directory(folder, error)) return folder;
-    if (error) throw CliError(kExitFailure, "cannot make the folder " + de4reader::Utf8FromPath(folder) + ": " +
-                                                error.message());
+    if (error)
+      throw CliError(kExitFailure, "cannot make the folder " + de4reader::Utf8FromPath(folder) +
+                                       ": " + error.message());
   }
 }
 
@@ -97,8 +100,8 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   Destination destination(options.output);
   destination.out().Put("\xEF\xBB\xBF");
   de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});
-  const de4reader::ExportOutcome outcome =
-      ReadShowingProgress(pipeline, reporters, writer, kTextValues);
+  const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
+                                                               kTextValues);
   destination.Complete();
   return ReportExport(pipeline.info(), outcome, false);
 }
@@ -106,7 +109,8 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
 int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
   const std::vector<fs::path> inputs = DefinitionFiles(paths);
   if (inputs.empty()) {
-    std::fprintf(stderr, "de4: no .DBS file in %s\n", de4reader::Utf8FromPath(paths.front()).c_str());
+    std::fprintf(stderr, "de4: no .DBS file in %s\n",
+                 de4reader::Utf8FromPath(paths.front()).c_str());
     return kExitFailure;
   }
   Options defaults;
@@ -121,8 +125,10 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
   for (const fs::path &input : inputs) {
     // CUSTOMER.csv, and CUSTOMER_2.csv for a second CUSTOMER.
     std::string name = de4reader::Utf8FromPath(input.stem());
-    for (int n = 2; !taken.insert(name).second; ++n) name = de4reader::Utf8FromPath(input.stem()) + "_" + std::to_string(n);
-    const std::string output = de4reader::Utf8FromPath(folder / de4reader::PathFromUtf8(name + ".csv"));
+    for (int n = 2; !taken.insert(name).second; ++n)
+      name = de4reader::Utf8FromPath(input.stem()) + "_" + std::to_string(n);
+    const std::string output = de4reader::Utf8FromPath(folder /
+                                                       de4reader::PathFromUtf8(name + ".csv"));
     try {
       exitCode = std::max(exitCode, ExportAsCsv(de4reader::Utf8FromPath(input), output, context));
       std::fprintf(stderr, "de4: wrote %s\n", output.c_str());
@@ -142,13 +148,13 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
 
 }  // namespace
 
-std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments,
-                                   const char *argv0) {
+std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments, const char *argv0) {
   if (!OwnConsole()) return std::nullopt;
   std::vector<fs::path> paths;
   for (const std::string &argument : arguments) {
     std::error_code error;
-    if (argument.empty() || argument[0] == '-' || !fs::exists(de4reader::PathFromUtf8(argument), error))
+    if (argument.empty() || argument[0] == '-' ||
+        !fs::exists(de4reader::PathFromUtf8(argument), error))
       return std::nullopt;  // a command line typed out: run it as one
     paths.push_back(de4reader::PathFromUtf8(argument));
   }

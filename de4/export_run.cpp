@@ -106,17 +106,17 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info());
   pipeline.Survey();
-  if (options.command->reportsColumnNames)
-    ReportColumnNames(pipeline, de4reader::kUnlimitedName);
+  if (options.command->reportsColumnNames) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   std::unique_ptr<Destination> destination;
   if (context.shared == nullptr) destination = std::make_unique<Destination>(options.output);
   const Destination &output = destination ? *destination : *context.shared;
   output.RefuseToOverwrite(options.inputs.front());
   output.RefuseToOverwrite(pipeline.info().dataFile);
-  std::unique_ptr<de4reader::RecordSink> writer =
-      makeWriter(destination ? destination->out() : context.shared->StartBlock());
-  const de4reader::ExportOutcome outcome =
-      ReadShowingProgress(pipeline, reporters, *writer, target);
+  std::unique_ptr<de4reader::RecordSink> writer = makeWriter(destination
+                                                                 ? destination->out()
+                                                                 : context.shared->StartBlock());
+  const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, *writer,
+                                                               target);
   writer.reset();
   // What was delivered is written, also when reading stopped early.
   if (destination && context.held != nullptr) {
@@ -142,8 +142,7 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
   if (options.quiet || options.pipeline.dataFile || info.dataFileAskedFor.empty()) return;
-  SayFormatted(
-               "de4: %s: its data file is %s, the one file named like %s but for case\n",
+  SayFormatted("de4: %s: its data file is %s, the one file named like %s but for case\n",
                info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
 }
 
@@ -154,12 +153,11 @@ void ReportTableNames(const std::vector<std::string> &inputs,
     const std::string stem = de4reader::Utf8FromPath(de4reader::PathFromUtf8(inputs[i]).stem());
     if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
       SayFormatted(
-                   "de4: %s: the file name is not UTF-8, so each byte of it that is not "
-                   "became U+FFFD in the table name %s (--table NAME names the table)\n",
-                   inputs[i].c_str(), tables[i].c_str());
+          "de4: %s: the file name is not UTF-8, so each byte of it that is not "
+          "became U+FFFD in the table name %s (--table NAME names the table)\n",
+          inputs[i].c_str(), tables[i].c_str());
     if (tables[i] == wanted[i]) continue;
-    SayFormatted("de4: %s: written to the table %s: %s\n", inputs[i].c_str(),
-                 tables[i].c_str(),
+    SayFormatted("de4: %s: written to the table %s: %s\n", inputs[i].c_str(), tables[i].c_str(),
                  de4reader::RenamingReason(wanted[i], maxBytes, "file").c_str());
   }
 }
@@ -178,8 +176,8 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;
-    SayFormatted("de4: %s: field %zu written as the column %s: %s\n",
-                 pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(),
+    SayFormatted("de4: %s: field %zu written as the column %s: %s\n", pipeline.info().path.c_str(),
+                 chosen[i] + 1, columns[i].c_str(),
                  de4reader::RenamingReason(names[i], maxBytes, "field").c_str());
   }
 }

@@ -80,8 +80,7 @@ void FormFailures::Close(bool quiet) const {
 namespace {
 
 // Each form into a file of its own below --output-dir.
-int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
-                     RunContext &context) {
+int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, RunContext &context) {
   const CommandSpec &command = *options.command;
   const fs::path top = PathFromUtf8(*options.outputDir);
   const std::string extension = command.extension(options);
@@ -132,7 +131,8 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
       fs::create_directories(output.parent_path(), error);
       if (error)
         throw CliError(kExitFailure, "cannot make the directory " +
-                                         Utf8FromPath(output.parent_path()) + ": " + error.message());
+                                         Utf8FromPath(output.parent_path()) + ": " +
+                                         error.message());
       Options one = options;
       one.inputs = {forms[i].path};
       one.output = Utf8FromPath(output);
@@ -180,8 +180,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms,
 
 // One block per form into one output (CommandSpec::blockPerForm); with
 // --json an array of them.
-int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms,
-                     RunContext &context) {
+int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, RunContext &context) {
   const CommandSpec &command = *options.command;
   const bool array = options.json;
   Destination destination(options.output);

@@ -50,8 +50,7 @@ void AddFormsOf(const std::string &directory, const std::string &below, bool rec
     }
   }
   if (error)
-    throw CliError(kExitFailure, "cannot list the directory " + directory + ": " +
-                                     error.message());
+    throw CliError(kExitFailure, "cannot list the directory " + directory + ": " + error.message());
   std::sort(files.begin(), files.end(), ByFoldedName);
   for (const fs::path &file : files)
     forms.push_back({Inside(directory, Utf8FromPath(file.filename())), below});

@@ -86,10 +86,9 @@ std::vector<OptionSpec> MakeTable() {
       {"--bom", nullptr, "", "the UTF-8 byte order mark first, for spreadsheet programs",
        TakenBy::ItsCommands, true, [](V, Options &o) { o.bom = true; }},
       {"--line-end", "END", "crlf", "crlf ({default}, as RFC 4180) or lf", TakenBy::ItsCommands,
-       true,
-       [](V v, Options &o) { Choose(kLineEnds, "--line-end", v, &o.crlf); }},
-      {"--no-header", nullptr, "", "no line of field names", TakenBy::ItsCommands,
-       true, [](V, Options &o) { o.noHeader = true; }},
+       true, [](V v, Options &o) { Choose(kLineEnds, "--line-end", v, &o.crlf); }},
+      {"--no-header", nullptr, "", "no line of field names", TakenBy::ItsCommands, true,
+       [](V, Options &o) { o.noHeader = true; }},
       {"--null", "TEXT", "",
        "write a missing value as TEXT (a text that reads the\nsame is quoted); TEXT may not "
        "hold the delimiter, a quote\nor a line break",
@@ -108,8 +107,8 @@ std::vector<OptionSpec> MakeTable() {
       {"--replace", nullptr, "",
        "replace a table of that name; without it an existing\ntable is refused and left as it "
        "was",
-       TakenBy::ItsCommands, true, [](V, Options &o) { o.replace = true; },
-       false, de4reader::Option::Replace},
+       TakenBy::ItsCommands, true, [](V, Options &o) { o.replace = true; }, false,
+       de4reader::Option::Replace},
       {"--busy-timeout", "MS", "5000",
        "wait up to MS milliseconds for a lock another program\nholds on the database "
        "(default {default}); then fail",
@@ -135,8 +134,8 @@ std::vector<OptionSpec> MakeTable() {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
-      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp,
-       TakenBy::EveryCommand, false,
+      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp, TakenBy::EveryCommand,
+       false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;
@@ -183,9 +182,8 @@ std::vector<OptionSpec> MakeTable() {
        false, de4reader::Option::Columns},
       {"--skip-damaged", nullptr, "",
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
-       TakenBy::ItsCommands, false,
-       [](V, Options &o) { o.pipeline.skipDamaged = true; },
-       false, de4reader::Option::SkipDamaged},
+       TakenBy::ItsCommands, false, [](V, Options &o) { o.pipeline.skipDamaged = true; }, false,
+       de4reader::Option::SkipDamaged},
 
       // Of the commands that write values: typed values.
       {"--dates", "iso", "stored",
@@ -228,8 +226,8 @@ std::vector<OptionSpec> MakeTable() {
          de4reader::ColumnKind kind{};
          if (equals == std::string::npos || equals == 0 ||
              !de4reader::ParseColumnKind(v.substr(equals + 1), &kind))
-           Usage("--type takes NAME=KIND, KIND " +
-                 de4reader::NamesListed(de4reader::kColumnKinds) + ", not '" + v + "'");
+           Usage("--type takes NAME=KIND, KIND " + de4reader::NamesListed(de4reader::kColumnKinds) +
+                 ", not '" + v + "'");
          o.pipeline.types.push_back({v.substr(0, equals), kind});
        },
        true, de4reader::Option::Types},
@@ -240,14 +238,12 @@ std::vector<OptionSpec> MakeTable() {
       {"--names", "STYLE", "as-is",
        "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
        TakenBy::ValueWriters, false,
-       [](V v, Options &o) {
-         Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names);
-       }},
+       [](V v, Options &o) { Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names); }},
       {"--strict", nullptr, "",
        "a value that does not fit the type asked for is an error\n(exit 1, no output file); "
        "without it, it is written as\nmissing, reported, and the run exits 6",
-       TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.strict = true; },
-       false, de4reader::Option::Strict},
+       TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.strict = true; }, false,
+       de4reader::Option::Strict},
 
       // Of de4 itself.
       {"--version", nullptr, "", "de4's version and the filter module's build", TakenBy::Program,

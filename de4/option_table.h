@@ -18,10 +18,10 @@ namespace de4cli {
 
 // Which commands take an option.
 enum class TakenBy : uint8_t {
-  Program,           // none: it is de4's own (--version)
-  EveryCommand,      // -o, --encoding, ...
-  ValueWriters,      // the commands that write typed values (CommandSpec::writesValues)
-  ItsCommands,       // the commands whose record names it (CommandSpec::options)
+  Program,       // none: it is de4's own (--version)
+  EveryCommand,  // -o, --encoding, ...
+  ValueWriters,  // the commands that write typed values (CommandSpec::writesValues)
+  ItsCommands,   // the commands whose record names it (CommandSpec::options)
 };
 
 struct OptionSpec {

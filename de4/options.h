@@ -28,27 +28,27 @@ struct Options {
   std::optional<unsigned> jobs;           // -j: forms at once (default: the cores)
   std::optional<std::string> filterPath;  // --filter
   std::string encoding = de4reader::kDefaultEncoding;  // --encoding
-  bool json = false;                      // fields, list --json
-  bool lines = false;                     // json --lines
-  char delimiter = ',';                   // csv --delimiter
-  bool noHeader = false;                  // csv, tsv --no-header
-  std::optional<std::string> nullText;    // csv --null
-  std::optional<std::string> table;       // sqlite, sql --table
-  bool replace = false;                   // sqlite --replace
-  int busyTimeoutMs = 5000;               // sqlite --busy-timeout
-  bool postgresql = true;                 // sql --dialect postgresql|sqlite
-  bool schemaOnly = false;                // sql --schema-only
-  bool dataOnly = false;                  // sql --data-only
+  bool json = false;                                   // fields, list --json
+  bool lines = false;                                  // json --lines
+  char delimiter = ',';                                // csv --delimiter
+  bool noHeader = false;                               // csv, tsv --no-header
+  std::optional<std::string> nullText;                 // csv --null
+  std::optional<std::string> table;                    // sqlite, sql --table
+  bool replace = false;                                // sqlite --replace
+  int busyTimeoutMs = 5000;                            // sqlite --busy-timeout
+  bool postgresql = true;                              // sql --dialect postgresql|sqlite
+  bool schemaOnly = false;                             // sql --schema-only
+  bool dataOnly = false;                               // sql --data-only
   // What every export is asked for (--data, --limit, --columns, --type,
   // the typed values, ...), as the pipeline takes it.  The observers, the
   // cancel flag and the hand-off are the run's, not the command line's
   // (export_run.h).
   de4reader::ExportOptions pipeline;
-  bool bom = false;                       // csv --bom
-  bool crlf = true;                       // csv --line-end crlf|lf
-  bool quiet = false;                     // -q
-  bool help = false;                      // -h (of the command, if one is given)
-  bool version = false;                   // --version
+  bool bom = false;      // csv --bom
+  bool crlf = true;      // csv --line-end crlf|lf
+  bool quiet = false;    // -q
+  bool help = false;     // -h (of the command, if one is given)
+  bool version = false;  // --version
 };
 
 }  // namespace de4cli

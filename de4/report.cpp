@@ -59,8 +59,9 @@ void ReadReporter::Progress(int64_t offset, uint64_t records) {
   if (info_->dataFileSize > 0) {
     double percent = 100.0 * static_cast<double>(offset) / static_cast<double>(info_->dataFileSize);
     if (percent > 100) percent = 100;
-    n = std::snprintf(line, sizeof line, "de4: %5.1f%% of the data file, %llu records, %.0f records/s",
-                      percent, static_cast<unsigned long long>(records),
+    n = std::snprintf(line, sizeof line,
+                      "de4: %5.1f%% of the data file, %llu records, %.0f records/s", percent,
+                      static_cast<unsigned long long>(records),
                       static_cast<double>(records) / seconds);
   } else {
     n = std::snprintf(line, sizeof line, "de4: %llu records, %.0f records/s",
@@ -92,33 +93,33 @@ void ReadReporter::Finish() {
 }
 
 void MisfitReporter::DoesNotFit(const de4reader::Misfit &misfit) {
-  const std::string line =
-      "de4: warning: " + de4reader::DescribeMisfit(misfit) + "; written as missing\n";
+  const std::string line = "de4: warning: " + de4reader::DescribeMisfit(misfit) +
+                           "; written as missing\n";
   SayTo(block_, line);
 }
 
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits) {
   if (misfits == 0) return kExitOk;
   SayFormatted(
-               "de4: warning: %s: %llu value(s) did not fit the types asked for and were "
-               "written as missing (--strict makes that an error)\n",
-               info.path.c_str(), static_cast<unsigned long long>(misfits));
+      "de4: warning: %s: %llu value(s) did not fit the types asked for and were "
+      "written as missing (--strict makes that an error)\n",
+      info.path.c_str(), static_cast<unsigned long long>(misfits));
   return kExitIncomplete;
 }
 
 void ReportPositionLimit(const de4reader::DocumentInfo &info) {
   if (info.dataFileSize <= de4reader::kLastFilterPosition) return;
   SayFormatted(
-               "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
-               "(byte %lld): records past that cannot be read\n",
-               info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
-               static_cast<long long>(de4reader::kLastFilterPosition));
+      "de4: warning: %s is %lld bytes, but the filter's positions end at 2 GiB "
+      "(byte %lld): records past that cannot be read\n",
+      info.dataFile.c_str(), static_cast<long long>(info.dataFileSize),
+      static_cast<long long>(de4reader::kLastFilterPosition));
 }
 
 void ReportFieldList(const de4reader::DocumentInfo &info) {
   if (!info.fieldListComplete)
-    SayFormatted("de4: warning: %s: the field list broke off after %zu fields\n",
-                 info.path.c_str(), info.fields.size());
+    SayFormatted("de4: warning: %s: the field list broke off after %zu fields\n", info.path.c_str(),
+                 info.fields.size());
 }
 
 int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutcome &outcome,
@@ -145,9 +146,9 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   }
   if (outcome.endMarkersPassed > 0) {
     SayFormatted(
-                 "de4: warning: %s: read on past %llu end marker(s) that records followed; "
-                 "the record at each marker was not delivered\n",
-                 info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
+        "de4: warning: %s: read on past %llu end marker(s) that records followed; "
+        "the record at each marker was not delivered\n",
+        info.path.c_str(), static_cast<unsigned long long>(outcome.endMarkersPassed));
     exitCode = kExitIncomplete;
   }
   const std::string ended = de4reader::ReadEndText(info, outcome);
@@ -171,8 +172,7 @@ void ReportStoredValues(const de4reader::DocumentInfo &info,
                         const de4reader::StoredValues &stored) {
   if (!stored.any()) return;
   std::string line = "de4: " + info.path + ": written as stored: ";
-  if (!stored.numbers.empty())
-    line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
+  if (!stored.numbers.empty()) line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
   if (!stored.dates.empty())
     line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
             " (--dates iso gives dates and times)";

@@ -70,8 +70,7 @@ void ReportPositionLimit(const de4reader::DocumentInfo &info);
 // a character.
 // One line naming the columns written as stored that --numbers ieee or
 // --dates iso would type; nothing when there are none.
-void ReportStoredValues(const de4reader::DocumentInfo &info,
-                        const de4reader::StoredValues &stored);
+void ReportStoredValues(const de4reader::DocumentInfo &info, const de4reader::StoredValues &stored);
 
 void ReportFieldList(const de4reader::DocumentInfo &info);
 

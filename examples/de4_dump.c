@@ -146,8 +146,8 @@ static StdioFile *OpenStdioFile(const char *path) {
 static struct {
   FieldDefinition *fields; /* copies: the filter reuses its own storage */
   uint32_t fieldCount;
-  uint32_t nextField;  /* the field whose value routine 9 gets next */
-  uint32_t records;    /* records delivered */
+  uint32_t nextField; /* the field whose value routine 9 gets next */
+  uint32_t records;   /* records delivered */
 } dump;
 
 static const char *TypeName(uint32_t valueType) {
@@ -167,9 +167,12 @@ static void PrintText(const char *text, size_t size) {
   size_t i;
   for (i = 0; i < size && text[i] != 0; ++i) {
     unsigned char c = (unsigned char)text[i];
-    if (c == '"' || c == '\\') printf("\\%c", c);
-    else if (c >= 0x20 && c < 0x7F) putchar(c);
-    else printf("\\x%02x", c);
+    if (c == '"' || c == '\\')
+      printf("\\%c", c);
+    else if (c >= 0x20 && c < 0x7F)
+      putchar(c);
+    else
+      printf("\\x%02x", c);
   }
 }
 
@@ -250,8 +253,8 @@ static int32_t DE4_CALL Break(int32_t breakCode, int32_t value,
   dump.nextField = 0;
   if (breakCode == DE4_BREAK_RECORD) {
     ++dump.records;
-    printf("end of record %u (read from offset %ld)\n",
-           (unsigned)dump.records, (long)value);
+    printf("end of record %u (read from offset %ld)\n", (unsigned)dump.records,
+           (long)value);
     return 0;
   }
   /* DE4_BREAK_END: no further record, at the end of the data or because

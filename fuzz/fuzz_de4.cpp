@@ -151,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4reader::MemoryFiles files;
   files.Add("F.DBS", document.definition);
   files.Add(document.behaviour.upperCaseDataName ? "F.DBM" : "F.dbm", document.data);
-  static const de4reader::FilterEntries entries =
-      de4reader::FilterEntries::FromGetRtns(&VwGetRtns);
+  static const de4reader::FilterEntries entries = de4reader::FilterEntries::FromGetRtns(&VwGetRtns);
   // Building a code page's table once is enough.
   static std::optional<de4reader::TextDecoder> decoders[4];
   if (!decoders[flags & 3]) decoders[flags & 3].emplace(kEncodings[flags & 3]);
@@ -199,9 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   de4writers::SqliteTableWriter sqlite(db, "F", false);
   const de4writers::SqlOptions sqliteDump{.dialect = de4writers::SqlDialect::Sqlite};
   const de4writers::SqlOptions postgresDump{.dialect = de4writers::SqlDialect::Postgresql};
-  const std::string dumpTable =
-      de4writers::SqlTableNames({"F.DBS"}, std::nullopt, de4reader::NameStyle::AsIs,
-                                de4writers::SqlDialect::Sqlite)[0];
+  const std::string dumpTable = de4writers::SqlTableNames({"F.DBS"}, std::nullopt,
+                                                          de4reader::NameStyle::AsIs,
+                                                          de4writers::SqlDialect::Sqlite)[0];
   de4writers::ByteSink &sqliteDumpOut = sqliteDumpFile.Fresh();
   de4writers::ByteSink &postgresDumpOut = postgresDumpFile.Fresh();
   de4writers::SqlTableWriter sqliteSql(sqliteDumpOut, sqliteDump, dumpTable);
@@ -213,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
   fan.lanes.emplace_back("csv", csv, *pipeline, de4reader::Target{de4reader::kTextTarget, "text"});
   fan.lanes.emplace_back("tsv", tsv, *pipeline, de4reader::Target{de4reader::kTextTarget, "text"});
   fan.lanes.emplace_back("table", table, *pipeline,
-                          de4reader::Target{de4reader::kTextTarget, "text"});
+                         de4reader::Target{de4reader::kTextTarget, "text"});
   // JSON and SQLite texts must be UTF-8: de4 refuses them with raw.
   if (!raw) {
     const de4reader::Target toJson{de4reader::kJsonTarget, "JSON"};
@@ -223,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     fan.lanes.emplace_back("sqlite", sqlite, *pipeline, toSqlite);
     fan.lanes.emplace_back("sql for SQLite", sqliteSql, *pipeline, toSqlite);
     fan.lanes.emplace_back("sql for PostgreSQL", postgresSql, *pipeline,
-                            de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"});
+                           de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"});
   }
   if (!typed)
     for (Lane &lane : fan.lanes) lane.capture.shared = &fan.records;

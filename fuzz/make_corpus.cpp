@@ -18,17 +18,20 @@ DatabaseBuilder Texts() {
       .Field({.name = "PLAIN", .kind = 2, .displayLength = 5, .width = 5, .style = 0})
       .Field({.name = "CODE", .kind = 2, .displayLength = 11, .width = 9, .style = 3})
       .Field({.name = "PHONE", .kind = 2, .displayLength = 14, .width = 10, .style = 4})
-      .Field({.name = "MASKED", .kind = 2, .displayLength = 14, .width = 10,
-              .subtype = phone, .style = 127})
+      .Field({.name = "MASKED",
+              .kind = 2,
+              .displayLength = 14,
+              .width = 10,
+              .subtype = phone,
+              .style = 127})
       .Field({.name = "ODD", .kind = 2, .displayLength = 4, .width = 4, .style = 5})
       .Field({.name = "NONE0", .kind = 0, .displayLength = 2, .width = 2})
       .Field({.name = "NONE6", .kind = 6, .displayLength = 2, .width = 2})
       .Field({.name = "NONE7", .kind = 7, .displayLength = 2, .width = 2});
-  db.AddRecord(0, {Text("  Ann Lee   "), Text("ab de"), Text("abcdefghi"),
-                   Text("abcdefghij"), Text("abcdefghij"), Text("wxyz")})
+  db.AddRecord(0, {Text("  Ann Lee   "), Text("ab de"), Text("abcdefghi"), Text("abcdefghij"),
+                   Text("abcdefghij"), Text("wxyz")})
       .AddRecord(1, {Text("deleted")})
-      .AddRecord(2, {Text("\tTab"), Text("ab"), Text("abcd"), Text("abc"),
-                     Text("abc"), Text("q")})
+      .AddRecord(2, {Text("\tTab"), Text("ab"), Text("abcd"), Text("abc"), Text("abc"), Text("q")})
       .AddRecord(0, {Text(""), Text("12345"), Text("1"), Text("1"), Text("1")})
       .AddRaw({0x1A});
   return db;
@@ -40,21 +43,46 @@ DatabaseBuilder Numbers() {
       .Field({.name = "I2", .kind = 3, .displayLength = 6, .width = 2})
       .Field({.name = "I4", .kind = 3, .displayLength = 11, .width = 4})
       .Field({.name = "I8", .kind = 3, .displayLength = 20, .width = 8})
-      .Field({.name = "D4", .kind = 3, .displayLength = 10, .width = 4,
-              .subtype = 1, .integerDigits = 7})
-      .Field({.name = "D8", .kind = 3, .displayLength = 10, .width = 8,
-              .subtype = 1, .integerDigits = 7})
-      .Field({.name = "D2", .kind = 3, .displayLength = 6, .width = 2,
-              .subtype = 1, .integerDigits = 3})
-      .Field({.name = "M4", .kind = 3, .displayLength = 10, .width = 4,
-              .subtype = 2, .integerDigits = 10})
-      .Field({.name = "M8", .kind = 3, .displayLength = 12, .width = 8,
-              .subtype = 2, .integerDigits = 9})
-      .Field({.name = "OTHER", .kind = 3, .displayLength = 5, .width = 3,
-              .subtype = 3});
-  db.AddRecord(0, {{0xFF}, Le16(-256), Le32(0x80000001u), Le32(7),
-                   Le32(0x3F800000u), {1, 2, 3, 4, 5, 6, 7, 8}, Le16(12),
-                   Le32(99), {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}})
+      .Field({.name = "D4",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 4,
+              .subtype = 1,
+              .integerDigits = 7})
+      .Field({.name = "D8",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 7})
+      .Field({.name = "D2",
+              .kind = 3,
+              .displayLength = 6,
+              .width = 2,
+              .subtype = 1,
+              .integerDigits = 3})
+      .Field({.name = "M4",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 4,
+              .subtype = 2,
+              .integerDigits = 10})
+      .Field({.name = "M8",
+              .kind = 3,
+              .displayLength = 12,
+              .width = 8,
+              .subtype = 2,
+              .integerDigits = 9})
+      .Field({.name = "OTHER", .kind = 3, .displayLength = 5, .width = 3, .subtype = 3});
+  db.AddRecord(0, {{0xFF},
+                   Le16(-256),
+                   Le32(0x80000001u),
+                   Le32(7),
+                   Le32(0x3F800000u),
+                   {1, 2, 3, 4, 5, 6, 7, 8},
+                   Le16(12),
+                   Le32(99),
+                   {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}})
       .AddRecord(4, {{0x80}, Le16(-32768), Le32(0x80000000u)})
       .AddRecord(3, {})
       .AddRecord(0, {{0x81}, Le16(-32512), Le32(1)});
@@ -88,18 +116,26 @@ DatabaseBuilder ManyRecords() {
       .Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
       .Field({.name = "TIME", .kind = 5, .displayLength = 8, .width = 6})
       .Field({.name = "ANSWER", .kind = 8, .displayLength = 5, .width = 1, .style = answers})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 12, .width = 8,
-              .subtype = 1, .integerDigits = 9})
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 12,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 9})
       .Field({.name = "SMALL", .kind = 3, .displayLength = 4, .width = 1})
       .Field({.name = "NOTE", .kind = 2, .displayLength = 8, .width = 8});
   for (int i = 0; i < 120; ++i) {
     auto status = static_cast<uint8_t>(i % 16);
     std::string n = std::to_string(i);
-    db.AddRecord(status, {Le32(static_cast<uint32_t>(i)), Text(" person " + n),
-                          Text("123456789"), Text("0102" + std::string(2, 'x')),
+    db.AddRecord(status, {Le32(static_cast<uint32_t>(i)),
+                          Text(" person " + n),
+                          Text("123456789"),
+                          Text("0102" + std::string(2, 'x')),
                           Text("1200" + n.substr(0, 2)),
-                          {static_cast<uint8_t>(i % 4)}, Le32(static_cast<uint32_t>(i * 1000)),
-                          {static_cast<uint8_t>(i)}, Text("note" + n)});
+                          {static_cast<uint8_t>(i % 4)},
+                          Le32(static_cast<uint32_t>(i * 1000)),
+                          {static_cast<uint8_t>(i)},
+                          Text("note" + n)});
   }
   db.AddRaw({0x1A, 0, 0, 0});
   return db;

@@ -198,13 +198,11 @@ typedef int32_t(DE4_CALL *De4FieldDefinitionRoutine)(
     const FieldDefinition *definition, uint32_t userWord1, uint32_t userWord2);
 /* Routine 18: called with 2, 0, 0. */
 typedef int32_t(DE4_CALL *De4SectionBeginRoutine)(int32_t a, int32_t b,
-                                                  int32_t c,
-                                                  uint32_t userWord1,
+                                                  int32_t c, uint32_t userWord1,
                                                   uint32_t userWord2);
 /* Routine 99: called with 84, 0x20DF64, 0, 0. */
-typedef int32_t(DE4_CALL *De4SectionEndRoutine)(int32_t a, int32_t b,
-                                                int32_t c, int32_t d,
-                                                uint32_t userWord1,
+typedef int32_t(DE4_CALL *De4SectionEndRoutine)(int32_t a, int32_t b, int32_t c,
+                                                int32_t d, uint32_t userWord1,
                                                 uint32_t userWord2);
 
 /* ------------------------------------------------------------------ */
@@ -253,9 +251,9 @@ enum {
   DE4_OPEN_BAD_DEFINITION = -2,
   DE4_OPEN_NO_DATA_FILE = -5
 };
-DE4_API int16_t DE4_CALL VwStreamOpen(BufferedStream *stream,
-                                      uint32_t reserved, const char *name,
-                                      FilterInfo *info, InstanceBlock *block);
+DE4_API int16_t DE4_CALL VwStreamOpen(BufferedStream *stream, uint32_t reserved,
+                                      const char *name, FilterInfo *info,
+                                      InstanceBlock *block);
 DE4_API int16_t DE4_CALL VwStreamSection(BufferedStream *stream,
                                          InstanceBlock *block);
 DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream,

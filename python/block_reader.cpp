@@ -32,8 +32,8 @@ namespace {
 // never unloaded: a read left running on its thread at the interpreter's
 // exit must not find the module gone.
 const de4reader::FilterEntries &Entries() {
-  static const de4reader::FilterModule *module =
-      de4reader::FilterModule::LoadFirst(FilterModuleCandidates()).release();
+  static const de4reader::FilterModule
+      *module = de4reader::FilterModule::LoadFirst(FilterModuleCandidates()).release();
   return module->entries();
 }
 
@@ -127,18 +127,18 @@ struct BlockReader::State : de4reader::RecordSink,
   std::mutex mutex;
   std::condition_variable changed;
   static constexpr std::size_t kQueued = 4;
-  std::deque<RecordBlock> queued;  // guarded by mutex
-  std::vector<RecordBlock> spare;  // guarded by mutex: blocks to fill again
-  bool workerDone = false;   // guarded by mutex
-  std::string failure;       // guarded by mutex
-  std::optional<ReadStop> stop;  // guarded by mutex until workerDone
-  std::string ended;             // likewise
+  std::deque<RecordBlock> queued;      // guarded by mutex
+  std::vector<RecordBlock> spare;      // guarded by mutex: blocks to fill again
+  bool workerDone = false;             // guarded by mutex
+  std::string failure;                 // guarded by mutex
+  std::optional<ReadStop> stop;        // guarded by mutex until workerDone
+  std::string ended;                   // likewise
   std::optional<ReadSummary> summary;  // likewise
   std::atomic<bool> cancel{false};
   std::thread worker;
-  bool finished = false;     // the caller's side
+  bool finished = false;  // the caller's side
 
-  RecordBlock filling;       // the worker's side
+  RecordBlock filling;  // the worker's side
 
   ~State() override {
     if (worker.joinable()) {
@@ -234,8 +234,7 @@ struct BlockReader::State : de4reader::RecordSink,
           cell.kind = Cell::Kind::Real;
           cell.real = value.real;
           break;
-        case de4reader::ValueKind::Null:
-          break;
+        case de4reader::ValueKind::Null: break;
       }
       filling.cells.push_back(cell);
     }
@@ -249,9 +248,9 @@ struct BlockReader::State : de4reader::RecordSink,
                                de4reader::SkippedText(pipeline->info(), offset, length)});
   }
   void PassedEndMarker(int64_t offset, int64_t bytesAfter, int64_t length) override {
-    filling.notices.push_back(
-        {Notice::Kind::EndMarker, filling.records, offset,
-         de4reader::PassedEndMarkerText(pipeline->info(), offset, bytesAfter, length)});
+    filling.notices.push_back({Notice::Kind::EndMarker, filling.records, offset,
+                               de4reader::PassedEndMarkerText(pipeline->info(), offset, bytesAfter,
+                                                              length)});
   }
   void DoesNotFit(const de4reader::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
@@ -272,14 +271,13 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   try {
     CheckReadable(path);
     if (s.options.encoding == de4reader::kAutoEncoding)
-      s.options.encoding =
-          de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt,
-                                   options.pipeline.dataFile)
-              .candidates.front()
-              .encoding;
+      s.options.encoding = de4reader::RankEncodings(Entries(), s.files, {path}, std::nullopt,
+                                                    options.pipeline.dataFile)
+                               .candidates.front()
+                               .encoding;
     s.decoder = std::make_unique<de4reader::TextDecoder>(s.options.encoding);
-    s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path,
-                                                             *s.decoder, exportOptions);
+    s.pipeline = std::make_unique<de4reader::ExportPipeline>(Entries(), s.files, path, *s.decoder,
+                                                             exportOptions);
   } catch (const de4reader::Error &error) {
     if (error.cause() == de4reader::Cause::Usage) throw std::invalid_argument(error.what());
     OpenFailure failure(CauseOf(error.cause()), error.what(),
@@ -320,8 +318,7 @@ const std::vector<FieldInfo> &BlockReader::fields() const { return state_->field
 
 const std::string &BlockReader::encoding() const { return state_->options.encoding; }
 
-bool BlockReader::ReadBlock(RecordBlock &block, std::size_t most,
-                            std::chrono::milliseconds wait) {
+bool BlockReader::ReadBlock(RecordBlock &block, std::size_t most, std::chrono::milliseconds wait) {
   State &s = *state_;
   block.Clear();
   if (s.finished) return true;
@@ -362,8 +359,9 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   BlockReader document(path, options, &cancel, true);
   State &s = *document.state_;
   de4writers::SqliteDatabase database(outPath);
-  de4writers::SqliteTableWriter writer(
-      database, table.empty() ? de4writers::DefaultTableName(path) : table, replace);
+  de4writers::SqliteTableWriter writer(database,
+                                       table.empty() ? de4writers::DefaultTableName(path) : table,
+                                       replace);
   de4reader::ReadOutcome outcome = s.pipeline->Read(writer, kSqliteTarget).read;
   // No record reaches the block here: every notice came before record 0.
   SqliteResult result;
@@ -384,8 +382,9 @@ std::vector<std::string> FilterModuleCandidates() {
   if (dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr) {
     const std::filesystem::path here = std::filesystem::path(info.dli_fname).parent_path();
     candidates.push_back((here / de4reader::kModuleFileName).string());
-    candidates.push_back(
-        (here / DE4_PYTHON_RELATIVE_LIBDIR / de4reader::kModuleFileName).lexically_normal().string());
+    candidates.push_back((here / DE4_PYTHON_RELATIVE_LIBDIR / de4reader::kModuleFileName)
+                             .lexically_normal()
+                             .string());
   }
   candidates.push_back(std::string(DE4_PYTHON_FILTER_DIR) + "/" + de4reader::kModuleFileName);
   return candidates;

@@ -34,7 +34,7 @@ struct FieldInfo {
   std::string name;        // UTF-8 (the stored bytes with raw)
   std::string columnName;  // unique and never empty, as de4 keys JSON
   uint32_t displayWidth = 0;
-  std::string valueType;   // "text", "int32", "bytes4", "bytes8"
+  std::string valueType;  // "text", "int32", "bytes4", "bytes8"
   uint32_t precision = 0;
 };
 
@@ -46,7 +46,7 @@ class OpenFailure : public std::runtime_error {
       : std::runtime_error(message), cause(why), path(std::move(file)) {}
   Cause cause;
   std::string path;
-  int error = 0;  // errno for Cause::File
+  int error = 0;                        // errno for Cause::File
   std::vector<std::string> namesTried;  // Cause::NoDataFile
 };
 
@@ -118,8 +118,8 @@ class BlockReader {
   // Setting `cancel` ends the read (the survey of dates too) at the next
   // record and rolls the table back.
   static SqliteResult ToSqlite(const std::string &path, const OpenOptions &options,
-                               const std::string &outPath, const std::string &table,
-                               bool replace, const std::atomic<bool> &cancel);
+                               const std::string &outPath, const std::string &table, bool replace,
+                               const std::atomic<bool> &cancel);
 
  private:
   struct State;

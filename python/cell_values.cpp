@@ -11,11 +11,8 @@ void ImportDateTime() {
 
 PyObject *NewValue(const RecordBlock &block, const Cell &cell) {
   switch (cell.kind) {
-    case Cell::Kind::Null:
-      Py_INCREF(Py_None);
-      return Py_None;
-    case Cell::Kind::Integer:
-      return PyLong_FromLongLong(cell.integer);
+    case Cell::Kind::Null: Py_INCREF(Py_None); return Py_None;
+    case Cell::Kind::Integer: return PyLong_FromLongLong(cell.integer);
     case Cell::Kind::Text: {
       std::string_view text = block.BytesOf(cell);
       return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
@@ -25,10 +22,8 @@ PyObject *NewValue(const RecordBlock &block, const Cell &cell) {
       std::string_view bytes = block.BytesOf(cell);
       return PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
     }
-    case Cell::Kind::Real:
-      return PyFloat_FromDouble(cell.real);
-    case Cell::Kind::Date:
-      return PyDate_FromDate(cell.date.year, cell.date.month, cell.date.day);
+    case Cell::Kind::Real: return PyFloat_FromDouble(cell.real);
+    case Cell::Kind::Date: return PyDate_FromDate(cell.date.year, cell.date.month, cell.date.day);
     case Cell::Kind::Time:
       return PyTime_FromTime(cell.time.hour, cell.time.minute, cell.time.second, 0);
   }
@@ -44,8 +39,7 @@ py::object Steal(PyObject *object) {
 // With the raw encoding a name is its stored bytes, like every text.
 py::object NameOf(const OpenOptions &options, const std::string &name) {
   if (options.encoding == de4reader::kRawEncoding) return py::bytes(name);
-  return Steal(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()),
-                                    "replace"));
+  return Steal(PyUnicode_DecodeUTF8(name.data(), static_cast<Py_ssize_t>(name.size()), "replace"));
 }
 
 }  // namespace de4py

@@ -71,8 +71,9 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
   bool replacing = BoolArgument(replace, "replace");
   // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
   if (state_->options.encoding == de4reader::kRawEncoding)
-    throw py::value_error("to_sqlite() writes texts as UTF-8: open the database with "
-                          "its code page, not encoding='raw'");
+    throw py::value_error(
+        "to_sqlite() writes texts as UTF-8: open the database with "
+        "its code page, not encoding='raw'");
   // The work runs on a thread of its own; this one waits for it and looks
   // for Ctrl-C in between, which calls the work off and rolls the table
   // back before KeyboardInterrupt is raised.

@@ -55,8 +55,8 @@ PYBIND11_MODULE(_de4filter, module) {
   AddErrorTypes(module);
 
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-  py::object field = namedtuple("Field", py::make_tuple("name", "display_width",
-                                                        "value_type", "precision"));
+  py::object field = namedtuple("Field",
+                                py::make_tuple("name", "display_width", "value_type", "precision"));
   field.attr("__module__") = "de4filter";
   field.attr("__doc__") =
       "One field: its name, the characters it is shown in, the type of its values\n"
@@ -65,15 +65,15 @@ PYBIND11_MODULE(_de4filter, module) {
   module.add_object("Field", field);
   fieldTupleType = field.release();
 
-  py::class_<RecordIterator, std::unique_ptr<RecordIterator>>(module, "RecordIterator",
-                             "Iterator over the records of a Database.")
-      .def("__iter__", [](py::object self) { return self; }, kCall)
+  py::class_<RecordIterator, std::unique_ptr<RecordIterator>>(
+      module, "RecordIterator", "Iterator over the records of a Database.")
+      .def(
+          "__iter__", [](py::object self) { return self; }, kCall)
       .def("__next__", &RecordIterator::Next, kCall);
 
   py::class_<ReadInfo>(module, "ReadInfo",
                        "What db.info tells of the database's latest read (a snapshot).")
-      .def_readonly("records", &ReadInfo::records,
-                    "The records delivered so far (int).")
+      .def_readonly("records", &ReadInfo::records, "The records delivered so far (int).")
       .def_readonly("deleted", &ReadInfo::deleted,
                     "The deleted records passed over (int), once reading has ended;\n"
                     "None before, or when it cannot be told.")
@@ -86,25 +86,27 @@ PYBIND11_MODULE(_de4filter, module) {
       .def(
           "__repr__",
           [](const ReadInfo &self) {
-        auto optional = [](const auto &value) {
-          return value ? py::repr(py::cast(*value)).template cast<std::string>()
-                       : std::string("None");
-        };
-        return "ReadInfo(records=" + std::to_string(self.records) +
-               ", deleted=" + optional(self.deleted) + ", ended=" + optional(self.ended) +
-               ", data_path=" + py::repr(py::str(self.dataPath)).cast<std::string>() +
-               ", encoding=" + py::repr(py::str(self.encoding)).cast<std::string>() + ")";
+            auto optional = [](const auto &value) {
+              return value ? py::repr(py::cast(*value)).template cast<std::string>()
+                           : std::string("None");
+            };
+            return "ReadInfo(records=" + std::to_string(self.records) +
+                   ", deleted=" + optional(self.deleted) + ", ended=" + optional(self.ended) +
+                   ", data_path=" + py::repr(py::str(self.dataPath)).cast<std::string>() +
+                   ", encoding=" + py::repr(py::str(self.encoding)).cast<std::string>() + ")";
           },
           kCall);
 
   py::class_<FrameIterator, std::unique_ptr<FrameIterator>>(
       module, "FrameIterator", "Iterator over a Database's records in DataFrames.")
-      .def("__iter__", [](py::object self) { return self; }, kCall)
+      .def(
+          "__iter__", [](py::object self) { return self; }, kCall)
       .def("__next__", &FrameIterator::Next, kCall);
 
   py::class_<Database> database(module, "Database",
                                 "An open DataEase 4.x database; made by de4filter.open().");
-  database.def_property_readonly("fields", &Database::fields,
+  database
+      .def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly("path", &Database::path, "The definition file's path.")
       .def_property_readonly("encoding", &Database::encoding,
@@ -127,8 +129,10 @@ PYBIND11_MODULE(_de4filter, module) {
            "stops early, the ReadStopped error carries what was read as `frame`.")
       .def("close", &Database::Close, kCall,
            "Closes the database; reading it afterwards is an error.")
-      .def("__enter__", [](py::object self) { return self; }, kCall)
-      .def("__exit__", [](Database &self, py::args) { self.Close(); }, kCall)
+      .def(
+          "__enter__", [](py::object self) { return self; }, kCall)
+      .def(
+          "__exit__", [](Database &self, py::args) { self.Close(); }, kCall)
       .def(
           "__repr__",
           [](const Database &self) {
@@ -157,34 +161,35 @@ PYBIND11_MODULE(_de4filter, module) {
 
   // open() takes its arguments through its keyword table, which also
   // makes its signature.
-  static const std::string openDoc = OpenSignature() + "\n\n" +
-             "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
-             "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
-             "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
-             "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
-             "    for the stored bytes as bytes.\n"
-             "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
-             "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
-             "    century_pivot are 20NN, the others 19NN.\n"
-             "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
-             "trim=True: texts without their trailing spaces.\n"
-             "blank_null=True: a text that is empty or only spaces is None.\n"
-             "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
-             "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
-             "    or 'hex' (stored bytes).\n"
-             "names='snake': the keys of the records in snake case (CUST NO gives\n"
-             "    cust_no), or 'lower'; default 'as-is'.\n"
-             "skip_damaged=True: a record that cannot be read is passed over with a\n"
-             "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
-             "    reading goes on past an end marker that records follow (an\n"
-             "    EndMarkerWarning each; without it, one where reading ends).\n"
-             "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
-             "    beside the definition file, else the one file there whose name is\n"
-             "    that but for case.\n"
-             "columns: a field name or a list of them: only those fields, in that order\n"
-             "    (a name is matched exactly, then without regard to case).\n"
-             "limit: the first `limit` records only.\n\n"
-             "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
-             "the file cannot be opened.";
+  static const std::string openDoc =
+      OpenSignature() + "\n\n" +
+      "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
+      "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
+      "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
+      "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
+      "    for the stored bytes as bytes.\n"
+      "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
+      "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
+      "    century_pivot are 20NN, the others 19NN.\n"
+      "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
+      "trim=True: texts without their trailing spaces.\n"
+      "blank_null=True: a text that is empty or only spaces is None.\n"
+      "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
+      "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
+      "    or 'hex' (stored bytes).\n"
+      "names='snake': the keys of the records in snake case (CUST NO gives\n"
+      "    cust_no), or 'lower'; default 'as-is'.\n"
+      "skip_damaged=True: a record that cannot be read is passed over with a\n"
+      "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
+      "    reading goes on past an end marker that records follow (an\n"
+      "    EndMarkerWarning each; without it, one where reading ends).\n"
+      "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
+      "    beside the definition file, else the one file there whose name is\n"
+      "    that but for case.\n"
+      "columns: a field name or a list of them: only those fields, in that order\n"
+      "    (a name is matched exactly, then without regard to case).\n"
+      "limit: the first `limit` records only.\n\n"
+      "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
+      "the file cannot be opened.";
   module.def("open", &Open, kCall, openDoc.c_str());
 }

@@ -33,7 +33,8 @@ void Columns(const py::handle &columns, OpenRequest &request) {
   std::string list;
   for (const std::string &name : names) {
     if (name.find(',') != std::string::npos)
-      throw py::value_error("columns: '" + name + "' holds a comma, which no field "
+      throw py::value_error("columns: '" + name +
+                            "' holds a comma, which no field "
                             "name chosen here may hold");
     list += (list.empty() ? "" : ",") + name;
   }
@@ -43,8 +44,10 @@ void Columns(const py::handle &columns, OpenRequest &request) {
 void Types(const py::handle &types, OpenRequest &request) {
   if (types.is_none()) return;
   if (!py::isinstance<py::dict>(types))
-    throw py::type_error("types must be a dict of field names (or 1-based numbers) to "
-                         "kinds, not " + TypeName(types));
+    throw py::type_error(
+        "types must be a dict of field names (or 1-based numbers) to "
+        "kinds, not " +
+        TypeName(types));
   for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(types)) {
     de4reader::TypeRequest type;
     if (PyLong_Check(key.ptr()) && !PyBool_Check(key.ptr()))
@@ -83,8 +86,8 @@ const OpenKeyword kKeywords[] = {
      }},
     {"date_order", "str", "'mdy'", false,
      [](V v, R &r) {
-       r.options.pipeline.typed.dates.order =
-           ChoiceArgument(v, "date_order", de4reader::kDateOrders);
+       r.options.pipeline.typed.dates.order = ChoiceArgument(v, "date_order",
+                                                             de4reader::kDateOrders);
      }},
     {"century_pivot", "int", "30", false, CenturyPivot},
     {"numbers", "str | None", "None", false,
@@ -109,8 +112,7 @@ const OpenKeyword kKeywords[] = {
      [](V v, R &r) {
        r.options.pipeline.names = ChoiceArgument(v, "names", de4reader::kNameStyles);
      }},
-    {"columns", "str | Sequence[str] | None", "None", false, Columns,
-     de4reader::Option::Columns},
+    {"columns", "str | Sequence[str] | None", "None", false, Columns, de4reader::Option::Columns},
     {"limit", "int | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.limit = CountArgument(v, "limit");
@@ -188,15 +190,14 @@ OpenRequest OpenRequestFrom(const py::args &positional, const py::kwargs &keywor
     const bool byPosition = keyword.positional && at < positional.size();
     const bool byName = keywords.contains(keyword.name);
     if (byPosition && byName)
-      throw py::type_error(std::string("open() got multiple values for argument '") +
-                           keyword.name + "'");
+      throw py::type_error(std::string("open() got multiple values for argument '") + keyword.name +
+                           "'");
     if (byPosition) {
       keyword.parse(positional[at++], request);
     } else if (byName) {
       keyword.parse(keywords[keyword.name], request);
     } else if (keyword.defaultText == nullptr) {
-      throw py::type_error(std::string("open() missing required argument '") + keyword.name +
-                           "'");
+      throw py::type_error(std::string("open() missing required argument '") + keyword.name + "'");
     } else {
       keyword.parse(py::eval(keyword.defaultText), request);
     }

@@ -68,7 +68,9 @@ bool NanosecondDate(const CalendarDate &date, int64_t &nanos) {
 class FrameBuilder {
  public:
   FrameBuilder(const DatabaseState &database, py::module_ pandas)
-      : database_(database), pandas_(std::move(pandas)), maker_(database.fields.size()),
+      : database_(database),
+        pandas_(std::move(pandas)),
+        maker_(database.fields.size()),
         columns_(database.fields.size()) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const std::string &type = database.fields[i].valueType;
@@ -97,8 +99,8 @@ class FrameBuilder {
     py::dict data;
     const auto count = static_cast<py::ssize_t>(rows_);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      data[NameOf(database_.options, database_.fields[i].columnName)] =
-          ColumnValues(columns_[i], count);
+      data[NameOf(database_.options, database_.fields[i].columnName)] = ColumnValues(columns_[i],
+                                                                                     count);
       columns_[i].Clear();
     }
     rows_ = 0;
@@ -180,8 +182,7 @@ class FrameBuilder {
           column.integers.push_back(kNat);
         } else if (cell.kind == Cell::Kind::Time) {
           column.integers.push_back(
-              (cell.time.hour * 3600 + cell.time.minute * 60 + cell.time.second) *
-              kNanosPerSecond);
+              (cell.time.hour * 3600 + cell.time.minute * 60 + cell.time.second) * kNanosPerSecond);
         } else {
           ToObjects(column);
           AddCell(column, block, cell, i);
@@ -248,8 +249,7 @@ class FrameBuilder {
         return stamps;
       }
       case Layout::Integers:
-      case Layout::Reals:
-        break;
+      case Layout::Reals: break;
     }
     py::array_t<bool> mask(count);
     std::copy(column.missing.begin(), column.missing.end(), mask.mutable_data());
@@ -333,8 +333,7 @@ py::object FrameIterator::Next() {
   if (busy_) throw py::value_error("the iterator is already being read by another thread");
   if (done_) throw py::stop_iteration();
   for (;;) {
-    TakeRecords(*database_, *builder_, block_, position_, warned_,
-                chunksize_ - builder_->rows());
+    TakeRecords(*database_, *builder_, block_, position_, warned_, chunksize_ - builder_->rows());
     if (builder_->rows() == chunksize_) return builder_->Frame();
     if (reader_->finished()) break;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();

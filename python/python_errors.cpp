@@ -36,16 +36,15 @@ ErrorTypes errorTypes;
         names[i] = py::str(failure.namesTried[i]);
       Raise(errorTypes.dataFileNotFound, failure.what(), {{"path", path}, {"names_tried", names}});
     }
-    case OpenFailure::Cause::Other:
-      break;
+    case OpenFailure::Cause::Other: break;
   }
   Raise(errorTypes.error, failure.what(), {{"path", path}});
 }
 
 [[noreturn]] void RaiseStop(const std::string &path, const ReadStop &stop,
                             std::optional<py::object> frame) {
-  std::string message = path + ": " + stop.reason + " (" +
-                        std::to_string(stop.recordsDelivered) + " records delivered)";
+  std::string message = path + ": " + stop.reason + " (" + std::to_string(stop.recordsDelivered) +
+                        " records delivered)";
   py::object error = errorTypes.readStopped(message);
   error.attr("path") = py::str(path);
   error.attr("offset") = py::int_(stop.offset);
@@ -70,8 +69,7 @@ void Warn(const std::string &path, const Notice &notice) {
 
 namespace {
 
-py::handle NewException(py::module_ &module, const char *name, py::handle base,
-                        const char *doc) {
+py::handle NewException(py::module_ &module, const char *name, py::handle base, const char *doc) {
   std::string qualified = std::string("de4filter.") + name;
   PyObject *type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base.ptr(), nullptr);
   if (type == nullptr) throw py::error_already_set();
@@ -83,7 +81,7 @@ py::handle NewException(py::module_ &module, const char *name, py::handle base,
 
 void AddErrorTypes(py::module_ &module) {
   errorTypes.error = NewException(module, "Error", PyExc_Exception,
-                             "Base class of every de4filter error; `path` is the database's.");
+                                  "Base class of every de4filter error; `path` is the database's.");
   errorTypes.notADatabase = NewException(
       module, "NotADatabase", errorTypes.error,
       "The file is not a DataEase 4.x definition file, or it cannot be read.");
@@ -101,8 +99,8 @@ void AddErrorTypes(py::module_ &module) {
       "`data_file` the data file, `records_delivered` the count.");
   PyObject *warning = PyErr_NewExceptionWithDoc(
       "de4filter.DamagedRecordWarning",
-      "A record that could not be read was passed over (skip_damaged=True).",
-      PyExc_UserWarning, nullptr);
+      "A record that could not be read was passed over (skip_damaged=True).", PyExc_UserWarning,
+      nullptr);
   if (warning == nullptr) throw py::error_already_set();
   module.add_object("DamagedRecordWarning", py::handle(warning));
   errorTypes.damagedRecordWarning = warning;

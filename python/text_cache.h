@@ -61,7 +61,7 @@ class ValueMaker {
  private:
   static constexpr std::size_t kSlots = 1024;  // a power of two
   static constexpr std::size_t kLongest = 24;
-  static constexpr uint32_t kTrial = 8192;     // lookups before a column may stop
+  static constexpr uint32_t kTrial = 8192;  // lookups before a column may stop
 
   struct Entry {
     PyObject *object = nullptr;

@@ -84,7 +84,8 @@ inline bool SixteenInOnePage(const void *at) {
 #if defined(__GNUC__)
 __attribute__((no_sanitize_address))
 #endif
-inline __m128i LoadSixteen(const void *at) {
+inline __m128i
+LoadSixteen(const void *at) {
   return _mm_loadu_si128(static_cast<const __m128i *>(at));
 }
 #endif

@@ -16,8 +16,8 @@ namespace de4reader {
 inline constexpr uint32_t kUnmapped = 0xFFFFFFFF;
 
 struct CodePage {
-  const char *name;         // "cp866", as --encoding takes it
-  const char *script;       // "Cyrillic (Russian)"
+  const char *name;            // "cp866", as --encoding takes it
+  const char *script;          // "Cyrillic (Russian)"
   const uint32_t *characters;  // 256 code points, kUnmapped for none
 };
 

@@ -19,8 +19,8 @@ bool SameIgnoringCase(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-std::size_t FindField(const std::vector<Field> &fields, const std::string &entry,
-                      Option option, const std::string &given) {
+std::size_t FindField(const std::vector<Field> &fields, const std::string &entry, Option option,
+                      const std::string &given) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].name == entry) return i;
   for (std::size_t i = 0; i < fields.size(); ++i)
@@ -37,16 +37,14 @@ std::size_t FindField(const std::vector<Field> &fields, const std::string &entry
   throw Error(Cause::Usage, given + ": no field is called '" + entry + "'").About(option, entry);
 }
 
-std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
-                                       const std::string &list) {
+std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields, const std::string &list) {
   std::vector<std::size_t> columns;
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = list.find(',', start);
-    std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start);
-    columns.push_back(
-        FindField(fields, entry, Option::Columns, Words().Name(Option::Columns)));
+    std::string entry = list.substr(start,
+                                    comma == std::string::npos ? std::string::npos : comma - start);
+    columns.push_back(FindField(fields, entry, Option::Columns, Words().Name(Option::Columns)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

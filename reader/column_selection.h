@@ -19,11 +19,10 @@ namespace de4reader {
 // One entry of such a list, given for `option`: the index of the field it
 // names.  `given` (the option as the host words it, with its value) starts
 // the message of the Error (Usage) thrown when it names none.
-std::size_t FindField(const std::vector<Field> &fields, const std::string &entry,
-                      Option option, const std::string &given);
+std::size_t FindField(const std::vector<Field> &fields, const std::string &entry, Option option,
+                      const std::string &given);
 
-std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields,
-                                       const std::string &list);
+std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields, const std::string &list);
 
 class ColumnSelection : public RecordSink {
  public:

@@ -33,16 +33,15 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
   if (s.block == nullptr)
     throw Error(Cause::Failure, "the filter could not allocate its instance", path);
   filter.localUp(s.definition, &s.stream, s.block);
-  if (s.stream == nullptr)
-    throw Error(Cause::Failure, "the filter could not wrap " + path, path);
+  if (s.stream == nullptr) throw Error(Cause::Failure, "the filter could not wrap " + path, path);
   // VwLocalUp has reset the routine positions: register after it.
   s.RegisterRoutines();
 
   FilterInfo filterInfo{};
   int16_t opened = filter.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
   if (opened != DE4_OPEN_OK) ThrowOpenFailure(opened, path, s.host, dataFile);
-  s.info.formatName = std::string(
-      filterInfo.formatName, strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
+  s.info.formatName = std::string(filterInfo.formatName,
+                                  strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
   // The probe opened the data file by the name it then uses.
   s.info.dataFile = s.host.LastOpenedByFilter();
   s.info.dataFileAskedFor = s.host.LastAskedByFilter();

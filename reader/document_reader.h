@@ -50,9 +50,8 @@ class DocumentReader {
   // which VwStreamOpen result or host failure it was).  `entries`, `files`
   // and `decoder` must outlive the reader.  `dataFile`, when given, answers
   // the filter's every request for its data file.
-  DocumentReader(const FilterEntries &entries, FileProvider &files,
-                 const std::string &path, TextDecoder &decoder,
-                 const std::optional<std::string> &dataFile = std::nullopt);
+  DocumentReader(const FilterEntries &entries, FileProvider &files, const std::string &path,
+                 TextDecoder &decoder, const std::optional<std::string> &dataFile = std::nullopt);
   ~DocumentReader();
   DocumentReader(const DocumentReader &) = delete;
   DocumentReader &operator=(const DocumentReader &) = delete;

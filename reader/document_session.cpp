@@ -173,12 +173,12 @@ int32_t DE4_CALL DocumentReader::State::OnFieldsBegin(uint32_t w1, uint32_t w2) 
 }
 
 int32_t DE4_CALL DocumentReader::State::OnFieldDefinition(const FieldDefinition *definition,
-                                                         uint32_t w1, uint32_t w2) {
+                                                          uint32_t w1, uint32_t w2) {
   State *s = From(w1, w2);
   try {
     Field field;
-    field.name = s->decoder.ToUtf8(std::string_view(
-        definition->name, strnlen(definition->name, sizeof definition->name)));
+    field.name = s->decoder.ToUtf8(
+        std::string_view(definition->name, strnlen(definition->name, sizeof definition->name)));
     field.displayWidth = definition->displayWidth;
     field.precision = definition->precision;
     switch (definition->valueType) {
@@ -187,8 +187,8 @@ int32_t DE4_CALL DocumentReader::State::OnFieldDefinition(const FieldDefinition 
       case DE4_VALUE_BYTES4: field.type = ValueType::Bytes4; break;
       case DE4_VALUE_BYTES8: field.type = ValueType::Bytes8; break;
       default:
-        s->Fail("the filter announced the field '" + field.name +
-                "' with value type " + std::to_string(definition->valueType));
+        s->Fail("the filter announced the field '" + field.name + "' with value type " +
+                std::to_string(definition->valueType));
     }
     s->info.fields.push_back(std::move(field));
   } catch (...) {
@@ -203,12 +203,12 @@ int32_t DE4_CALL DocumentReader::State::OnFieldsEnd(uint32_t w1, uint32_t w2) {
 }
 
 int32_t DE4_CALL DocumentReader::State::OnSectionBegin(int32_t, int32_t, int32_t, uint32_t,
-                                                      uint32_t) {
+                                                       uint32_t) {
   return 0;
 }
 
 int32_t DE4_CALL DocumentReader::State::OnSectionEnd(int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                                    uint32_t) {
+                                                     uint32_t) {
   return 0;
 }
 

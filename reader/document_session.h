@@ -60,7 +60,7 @@ struct DocumentReader::State {
   // The host's own look at the data file: its size and status bytes.
   std::unique_ptr<FileSource> dataFile;
 
-  std::string protocolError;  // the first thing the filter did that we cannot use
+  std::string protocolError;   // the first thing the filter did that we cannot use
   std::exception_ptr failure;  // thrown inside an output routine
 
   State(const FilterEntries &entries, FileProvider &files, TextDecoder &d)

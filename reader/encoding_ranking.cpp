@@ -16,27 +16,27 @@ constexpr std::size_t kSampleTexts = 4;
 constexpr std::size_t kSampleCharacters = 40;
 
 // Points of one character read from bytes beyond ASCII.
-constexpr int64_t kPerfect = 8;      // a frequent letter inside a word
-constexpr int64_t kLetter = 2;       // any letter
+constexpr int64_t kPerfect = 8;  // a frequent letter inside a word
+constexpr int64_t kLetter = 2;   // any letter
 constexpr int64_t kAmidOwnScript = 4;
 constexpr int64_t kAmidAccented = 1;  // beside another Latin letter beyond ASCII
 constexpr int64_t kFrequent = 2;
 constexpr int64_t kScriptChange = -6;
-constexpr int64_t kCaseChange = -5;   // an upper-case letter after a lower-case one
+constexpr int64_t kCaseChange = -5;  // an upper-case letter after a lower-case one
 constexpr int64_t kSymbolInWord = -4;
 constexpr int64_t kSymbol = -1;
 constexpr int64_t kBoxAmidLetters = -8;
-constexpr int64_t kBoxAmidBoxes = 6;  // lines and frames are drawn in runs
-constexpr int64_t kThirdInARow = -8;  // a letter thrice over: no word has it
+constexpr int64_t kBoxAmidBoxes = 6;       // lines and frames are drawn in runs
+constexpr int64_t kThirdInARow = -8;       // a letter thrice over: no word has it
 constexpr int64_t kFinalSigmaInside = -6;  // ς ends a Greek word, never stands inside one
 constexpr int64_t kControl = -20;
 
 // The letters most frequent in the languages each script writes, in lower
 // case; their upper-case forms count alike.
 constexpr std::u32string_view kFrequentLetters =
-    U"оеаинтсрвлкмдпуяыьгзбчйжхюэ"   // Cyrillic
-    U"αοειτνσςηρπκμυλάέίόύήώδγθχφ"   // Greek
-    U"éèêàáâäçíóöüúñßãõøåæôûîïëœ"    // Western
+    U"оеаинтсрвлкмдпуяыьгзбчйжхюэ"     // Cyrillic
+    U"αοειτνσςηρπκμυλάέίόύήώδγθχφ"     // Greek
+    U"éèêàáâäçíóöüúñßãõøåæôûîïëœ"      // Western
     U"ąęłśżźćńčšžřěůýőűțșţşğıďťňľĺŕ";  // Central, Baltic, Turkish
 
 bool IsFrequent(uint32_t code) {
@@ -50,10 +50,23 @@ bool IsControl(uint32_t code) {
 // Punctuation that stands between words in any language.
 bool IsCommonPunctuation(uint32_t code) {
   switch (code) {
-    case 0xA0: case 0xAB: case 0xBB: case 0xB0: case 0xA7: case 0x2013: case 0x2014:
-    case 0x2018: case 0x2019: case 0x201A: case 0x201C: case 0x201D: case 0x201E:
-    case 0x2026: case 0x20AC: case 0xA3: case 0x2116:
-      return true;
+    case 0xA0:
+    case 0xAB:
+    case 0xBB:
+    case 0xB0:
+    case 0xA7:
+    case 0x2013:
+    case 0x2014:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2026:
+    case 0x20AC:
+    case 0xA3:
+    case 0x2116: return true;
     default: return false;
   }
 }
@@ -154,9 +167,7 @@ bool HasBeyondAscii(std::string_view text) {
 }
 
 // The page of candidate `i`: the code pages in order, then UTF-8 (null).
-const CodePage *PageOf(std::size_t i) {
-  return i < CodePages().size() ? &CodePages()[i] : nullptr;
-}
+const CodePage *PageOf(std::size_t i) { return i < CodePages().size() ? &CodePages()[i] : nullptr; }
 
 // Takes the field names and the texts, the records after the first
 // kFullReadRecords on a spread that halves each time as many were taken.
@@ -252,8 +263,7 @@ EncodingRanking EncodingScorer::Ranking() const {
 }
 
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::vector<std::string> &paths,
-                              std::optional<uint64_t> limit,
+                              const std::vector<std::string> &paths, std::optional<uint64_t> limit,
                               const std::optional<std::string> &dataFile) {
   EncodingScorer scorer;
   for (const std::string &path : paths) {

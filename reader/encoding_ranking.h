@@ -42,8 +42,8 @@ struct EncodingCandidate {
 
 struct EncodingRanking {
   std::vector<EncodingCandidate> candidates;  // best first
-  uint64_t texts = 0;             // texts scored (names and values)
-  uint64_t bytesBeyondAscii = 0;  // in those texts
+  uint64_t texts = 0;                         // texts scored (names and values)
+  uint64_t bytesBeyondAscii = 0;              // in those texts
   bool plainAscii() const { return bytesBeyondAscii == 0; }
   // The candidates after the first whose score comes within kCloseScore
   // of it and that read the texts otherwise.
@@ -64,7 +64,7 @@ class EncodingScorer {
     int64_t total = 0;
     uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of what it reads
   };
-  std::vector<Tally> tallies_;  // the code pages in order, then UTF-8
+  std::vector<Tally> tallies_;            // the code pages in order, then UTF-8
   std::vector<std::string> sample_;       // texts beyond ASCII
   std::vector<std::string> asciiSample_;  // plain ones
   uint64_t texts_ = 0;

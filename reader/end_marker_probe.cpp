@@ -12,8 +12,7 @@ int ByteAt(FileSource *file, int64_t offset) {
   if (file == nullptr || offset < 0) return -1;
   unsigned char byte = 0;
   std::size_t count = 0;
-  if (!file->Seek(static_cast<uint64_t>(offset)) ||
-      !file->Read(&byte, 1, count) || count != 1)
+  if (!file->Seek(static_cast<uint64_t>(offset)) || !file->Read(&byte, 1, count) || count != 1)
     return -1;
   return byte;
 }

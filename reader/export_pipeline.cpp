@@ -40,8 +40,7 @@ ReadOutcome ReadThrough(DocumentReader &reader, RecordSink &sink, const ReadOpti
 }  // namespace
 
 ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files,
-                               const std::string &path, TextDecoder &decoder,
-                               ExportOptions options)
+                               const std::string &path, TextDecoder &decoder, ExportOptions options)
     : entries_(entries),
       files_(files),
       path_(path),
@@ -132,8 +131,9 @@ WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4reader
   hints_.emplace(*head_, std::move(settled));
   head_ = &*hints_;
   if (options.typed.any()) {
-    de4reader::MisfitObserver &observer =
-        options.misfitObserver != nullptr ? *options.misfitObserver : ignore_;
+    de4reader::MisfitObserver &observer = options.misfitObserver != nullptr
+                                              ? *options.misfitObserver
+                                              : ignore_;
     // The typed values see the chosen columns only.
     de4reader::TypedOptions typed = options.typed;
     if (pipeline.columns() && !typed.columnKinds.empty()) {

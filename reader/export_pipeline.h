@@ -41,8 +41,8 @@ struct ExportOptions {
   // One field's type each (--type), over the survey and the flags.
   std::vector<de4reader::TypeRequest> types;
   NameStyle names = NameStyle::AsIs;  // how the columns are named
-  std::optional<uint64_t> limit;  // the first N records only
-  bool skipDamaged = false;       // go on after a record that cannot be read
+  std::optional<uint64_t> limit;      // the first N records only
+  bool skipDamaged = false;           // go on after a record that cannot be read
   // The data file named outright; none: the filter finds it beside the
   // definition file.
   std::optional<std::string> dataFile;

@@ -9,28 +9,24 @@ namespace de4reader {
 namespace {
 
 template <typename Entry>
-void Take(const De4Routine *table, int position, Entry &entry,
-          const std::string &what) {
+void Take(const De4Routine *table, int position, Entry &entry, const std::string &what) {
   if (table[position] == nullptr)
-    throw Error(Cause::Failure, what + " gave no entry point at position " +
-                                    std::to_string(position));
+    throw Error(Cause::Failure,
+                what + " gave no entry point at position " + std::to_string(position));
   entry = reinterpret_cast<Entry>(table[position]);
 }
 
 // An information item that is a NUL-terminated text of `size` bytes.
-std::string InfoText(const FilterEntries &entries, uint16_t item,
-                     std::size_t size) {
+std::string InfoText(const FilterEntries &entries, uint16_t item, std::size_t size) {
   char buffer[32] = {};
-  if (size >= sizeof buffer || entries.getInfo == nullptr ||
-      entries.getInfo(buffer, item) != 1)
+  if (size >= sizeof buffer || entries.getInfo == nullptr || entries.getInfo(buffer, item) != 1)
     return {};
   return std::string(buffer, strnlen(buffer, size));
 }
 
 }  // namespace
 
-FilterEntries FilterEntries::FromGetRtns(decltype(&VwGetRtns) getRtns,
-                                         const std::string &what) {
+FilterEntries FilterEntries::FromGetRtns(decltype(&VwGetRtns) getRtns, const std::string &what) {
   De4Routine table[DE4_ENTRY_TABLE_MAX] = {};
   getRtns(table, kEntryTableVersion);
   FilterEntries entries;

@@ -27,8 +27,7 @@ class FilterModule {
 
   // The first of `candidates` that loads.  When none does, throws Error
   // (Failure) listing each path with why it failed.
-  static std::unique_ptr<FilterModule> LoadFirst(
-      const std::vector<std::string> &candidates);
+  static std::unique_ptr<FilterModule> LoadFirst(const std::vector<std::string> &candidates);
 
  private:
   void *handle_ = nullptr;  // OpenLibrary's

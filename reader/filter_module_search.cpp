@@ -4,8 +4,7 @@
 
 namespace de4reader {
 
-std::unique_ptr<FilterModule> FilterModule::LoadFirst(
-    const std::vector<std::string> &candidates) {
+std::unique_ptr<FilterModule> FilterModule::LoadFirst(const std::vector<std::string> &candidates) {
   std::string why;
   for (const std::string &candidate : candidates) {
     try {
@@ -15,9 +14,7 @@ std::unique_ptr<FilterModule> FilterModule::LoadFirst(
     }
   }
   throw Error(Cause::Failure, "no filter module could be loaded (" +
-                                  (why.empty() ? std::string("no place to look")
-                                               : why) +
-                                  ")" +
+                                  (why.empty() ? std::string("no place to look") : why) + ")" +
                                   Mention(Words().Name(Option::Filter), "; give one with "));
 }
 

@@ -18,8 +18,7 @@ struct FileObject {
   FileSource *source;
 };
 static_assert(std::is_standard_layout_v<FileObject>);
-static_assert(offsetof(FileObject, routines) == 0,
-              "the filter sees a FileObject as its HostFile");
+static_assert(offsetof(FileObject, routines) == 0, "the filter sees a FileObject as its HostFile");
 
 FileObject *AsObject(HostFile *file) { return reinterpret_cast<FileObject *>(file); }
 
@@ -49,11 +48,9 @@ struct HostFiles::Entry {
   std::string answer;  // the file that answered
 };
 
-std::string FileProvider::Sibling(const std::string &path,
-                                  const std::string &baseName) const {
+std::string FileProvider::Sibling(const std::string &path, const std::string &baseName) const {
   std::size_t slash = path.find_last_of('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-         baseName;
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
 }
 
 std::vector<std::string> FileProvider::NamesLike(const std::string &) const { return {}; }
@@ -62,9 +59,7 @@ HostFiles::HostFiles(FileProvider &provider) : provider_(provider) {}
 
 HostFiles::~HostFiles() = default;
 
-HostFiles::Scope::Scope(HostFiles &host) : previous_(currentHost) {
-  currentHost = &host;
-}
+HostFiles::Scope::Scope(HostFiles &host) : previous_(currentHost) { currentHost = &host; }
 
 HostFiles::Scope::~Scope() { currentHost = previous_; }
 
@@ -90,9 +85,8 @@ HostFile *HostFiles::Add(std::unique_ptr<FileSource> source, const std::string &
 }
 
 void HostFiles::Remove(HostFile *file, bool keep) {
-  auto it = std::find_if(files_.begin(), files_.end(), [&](const auto &entry) {
-    return &entry->object.routines == file;
-  });
+  auto it = std::find_if(files_.begin(), files_.end(),
+                         [&](const auto &entry) { return &entry->object.routines == file; });
   if (it == files_.end()) return;
   if (keep) closed_ = std::move(*it);
   files_.erase(it);
@@ -165,8 +159,7 @@ int32_t DE4_CALL HostFiles::Close(HostFile *file) {
   return 0;
 }
 
-int32_t DE4_CALL HostFiles::Read(HostFile *file, void *buffer, uint32_t size,
-                                 uint32_t *count) {
+int32_t DE4_CALL HostFiles::Read(HostFile *file, void *buffer, uint32_t size, uint32_t *count) {
   std::size_t done = 0;
   if (!AsObject(file)->source->Read(buffer, size, done)) {
     *count = 0;
@@ -176,8 +169,7 @@ int32_t DE4_CALL HostFiles::Read(HostFile *file, void *buffer, uint32_t size,
   return 0;
 }
 
-int32_t DE4_CALL HostFiles::Seek(HostFile *file, int32_t origin,
-                                 uint32_t offset) {
+int32_t DE4_CALL HostFiles::Seek(HostFile *file, int32_t origin, uint32_t offset) {
   if (origin != 0) return 1;
   return AsObject(file)->source->Seek(offset) ? 0 : 1;
 }
@@ -192,8 +184,8 @@ int32_t DE4_CALL HostFiles::Tell(HostFile *file, uint32_t *position) {
   return 0;
 }
 
-int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
-                                 const void *spec, int32_t /*mode*/) {
+int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType, const void *spec,
+                                 int32_t /*mode*/) {
   // Whatever the mode asks, files are opened for reading only.
   HostFiles *host = currentHost;
   if (host == nullptr || spec == nullptr || fileOut == nullptr) return 1;
@@ -202,14 +194,12 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType,
     path = static_cast<const char *>(spec);
   } else if (specType == 9) {
     const auto *relative = static_cast<const RelativeOpenSpec *>(spec);
-    const std::size_t nameLength =
-        strnlen(relative->baseName, sizeof relative->baseName);
+    const std::size_t nameLength = strnlen(relative->baseName, sizeof relative->baseName);
     if (nameLength == sizeof relative->baseName) return 1;  // unterminated
     // The reference must be one of ours: its path gives the directory.
     const Entry *reference = host->Find(relative->referenceFile);
     if (reference == nullptr) return 1;
-    path = host->provider_.Sibling(reference->path,
-                                   std::string(relative->baseName, nameLength));
+    path = host->provider_.Sibling(reference->path, std::string(relative->baseName, nameLength));
   } else {
     return 1;
   }

@@ -43,8 +43,7 @@ class FileProvider {
   virtual std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
                                            int &error) = 0;
   // Where a file called `baseName` next to `path` is.
-  virtual std::string Sibling(const std::string &path,
-                              const std::string &baseName) const;
+  virtual std::string Sibling(const std::string &path, const std::string &baseName) const;
   // The files in the directory of `path` whose names are its name but for
   // ASCII case, in the order of their names; none when the provider cannot
   // list a directory.
@@ -106,12 +105,11 @@ class HostFiles {
  private:
   struct Entry;
   static int32_t DE4_CALL Close(HostFile *file);
-  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size,
-                               uint32_t *count);
+  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size, uint32_t *count);
   static int32_t DE4_CALL Seek(HostFile *file, int32_t origin, uint32_t offset);
   static int32_t DE4_CALL Tell(HostFile *file, uint32_t *position);
-  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType,
-                               const void *spec, int32_t mode);
+  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType, const void *spec,
+                               int32_t mode);
 
   HostFile *Add(std::unique_ptr<FileSource> source, const std::string &path,
                 const std::string &answer);

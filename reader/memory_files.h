@@ -17,8 +17,7 @@ class MemoryFiles : public FileProvider {
  public:
   // The bytes are not copied: they must outlive every file opened on them.
   void Add(const std::string &name, std::span<const uint8_t> bytes);
-  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
-                                   int &error) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why, int &error) override;
 
  private:
   std::map<std::string, std::span<const uint8_t>> files_;

@@ -19,8 +19,7 @@ struct Named {
 // The value named `name` in `table`; false for another name (`value` left
 // as it was).
 template <typename Value, std::size_t N>
-[[nodiscard]] bool ParseNamed(const Named<Value> (&table)[N], std::string_view name,
-                              Value *value) {
+[[nodiscard]] bool ParseNamed(const Named<Value> (&table)[N], std::string_view name, Value *value) {
   for (const Named<Value> &named : table)
     if (name == named.name) {
       *value = named.value;

@@ -32,8 +32,9 @@ void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files) {
   // Its data file would be itself: the filter always asks for NAME.dbm.
   std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"));
   throw Error(Cause::NotDataEase,
-              path + ": looks like a data file (its name ends in .dbm), not a definition "
-                     "file: " +
+              path +
+                  ": looks like a data file (its name ends in .dbm), not a definition "
+                  "file: " +
                   (definitions.empty() ? "no NAME.DBS lies beside it"
                                        : "give its definition file " + definitions.front()),
               path);
@@ -44,13 +45,15 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
   switch (opened) {
     case DE4_OPEN_NOT_READABLE:
       throw Error(Cause::NotDataEase,
-                  path + ": not a DataEase 4.x definition file, or it "
-                         "cannot be read (the filter's result -3)",
+                  path +
+                      ": not a DataEase 4.x definition file, or it "
+                      "cannot be read (the filter's result -3)",
                   path);
     case DE4_OPEN_BAD_DEFINITION:
       throw Error(Cause::DamagedDefinition,
-                  path + ": damaged DataEase 4.x definition file, or "
-                         "not one at all (the filter's result -2)",
+                  path +
+                      ": damaged DataEase 4.x definition file, or "
+                      "not one at all (the filter's result -2)",
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = host.TriedNames();
@@ -70,17 +73,17 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
         message += "; the data file named cannot be opened: " + *dataFile;
       } else if (!tried.empty()) {
         message += "; tried ";
-        for (std::size_t i = 0; i < tried.size(); ++i)
-          message += (i > 0 ? ", " : "") + tried[i];
+        for (std::size_t i = 0; i < tried.size(); ++i) message += (i > 0 ? ", " : "") + tried[i];
       } else {
-        message += "; the name has no extension to replace with .dbm, or it "
-                   "is longer than 1023 characters";
+        message +=
+            "; the name has no extension to replace with .dbm, or it "
+            "is longer than 1023 characters";
       }
       throw Error(Cause::NoDataFile, message, path, std::move(tried));
     }
     default:
-      throw Error(Cause::Failure, path + ": the filter's open gave the unknown result " +
-                                      std::to_string(opened),
+      throw Error(Cause::Failure,
+                  path + ": the filter's open gave the unknown result " + std::to_string(opened),
                   path);
   }
 }

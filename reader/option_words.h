@@ -47,8 +47,7 @@ void UseWords(const OptionWords &words);
 
 // `before` + `words` + `after`, or nothing when `words` is empty (advice
 // about an option the host does not have).
-std::string Mention(const std::string &words, std::string_view before,
-                    std::string_view after = {});
+std::string Mention(const std::string &words, std::string_view before, std::string_view after = {});
 
 }  // namespace de4reader
 

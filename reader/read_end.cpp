@@ -42,10 +42,8 @@ bool MissedRecords(ReadEnd end) {
     case ReadEnd::EndMarkerDataFollows:
     case ReadEnd::DamagedRecord:
     case ReadEnd::ReadError:
-    case ReadEnd::PositionLimit:
-      return true;
-    default:
-      return false;
+    case ReadEnd::PositionLimit: return true;
+    default: return false;
   }
 }
 

@@ -19,22 +19,21 @@ std::string BytesAfterMarker(int64_t bytes, int64_t length) {
 
 // "reading stopped at byte N of DATA (S bytes)".
 std::string StoppedAt(const DocumentInfo &info, const ReadOutcome &outcome) {
-  return "reading stopped at byte " + std::to_string(outcome.stoppedAt) + " of " +
-         info.dataFile + " (" + std::to_string(outcome.dataFileSize) + " bytes)";
+  return "reading stopped at byte " + std::to_string(outcome.stoppedAt) + " of " + info.dataFile +
+         " (" + std::to_string(outcome.dataFileSize) + " bytes)";
 }
 
 }  // namespace
 
 std::string SkippedText(const DocumentInfo &info, int64_t offset, int64_t length) {
-  return "passed over a damaged record at byte " + std::to_string(offset) + " of " +
-         info.dataFile + " (" + std::to_string(length) + " bytes)";
+  return "passed over a damaged record at byte " + std::to_string(offset) + " of " + info.dataFile +
+         " (" + std::to_string(length) + " bytes)";
 }
 
 std::string PassedEndMarkerText(const DocumentInfo &info, int64_t offset, int64_t bytesAfter,
                                 int64_t length) {
-  return "read on past an end marker at byte " + std::to_string(offset) + " of " +
-         info.dataFile + ": " + BytesAfterMarker(bytesAfter, length) +
-         " from it on look like records";
+  return "read on past an end marker at byte " + std::to_string(offset) + " of " + info.dataFile +
+         ": " + BytesAfterMarker(bytesAfter, length) + " from it on look like records";
 }
 
 std::string ReadEndText(const DocumentInfo &info, const ReadOutcome &outcome) {

@@ -90,7 +90,10 @@ class Buffer {
 
 struct alignas(64) Block {
   // A text buffer from the start: an empty text points into it too.
-  Block() { text.Extend(1); text.Clear(); }
+  Block() {
+    text.Extend(1);
+    text.Clear();
+  }
 
   Buffer<Cell> cells;  // the records' values, one record after the other
   Buffer<RecordEntry> records;
@@ -215,8 +218,7 @@ class Exchange {
 class Packer : public RecordSink, public ReadObserver {
  public:
   Packer(Exchange &exchange, const HandOffOptions &options, bool observed)
-      : exchange_(exchange), options_(options), observed_(observed),
-        block_(exchange.TakeEmpty()) {}
+      : exchange_(exchange), options_(options), observed_(observed), block_(exchange.TakeEmpty()) {}
 
   // The block being filled, given up: the read has ended.
   Block *Release() { return std::exchange(block_, nullptr); }
@@ -304,24 +306,19 @@ class Packer : public RecordSink, public ReadObserver {
     for (const ValueView &value : record.values) {
       cell->kind = value.kind;
       switch (value.kind) {
-        case ValueKind::Null:
-          cell->size = 0;
-          break;
-        case ValueKind::Integer:
-          cell->integer = value.integer;
-          break;
+        case ValueKind::Null: cell->size = 0; break;
+        case ValueKind::Integer: cell->integer = value.integer; break;
         case ValueKind::Bytes:
           cell->size = static_cast<uint32_t>(value.bytes.size());
           if (value.bytes.size() <= sizeof cell->bytes) {
-            if (!value.bytes.empty()) std::memcpy(cell->bytes, value.bytes.data(), value.bytes.size());
+            if (!value.bytes.empty())
+              std::memcpy(cell->bytes, value.bytes.data(), value.bytes.size());
           } else {
-            cell->offset =
-                place(reinterpret_cast<const char *>(value.bytes.data()), value.bytes.size());
+            cell->offset = place(reinterpret_cast<const char *>(value.bytes.data()),
+                                 value.bytes.size());
           }
           break;
-        case ValueKind::Real:
-          block.reals.push_back(value.real);
-          [[fallthrough]];
+        case ValueKind::Real: block.reals.push_back(value.real); [[fallthrough]];
         default:  // the kinds that are a text, and those to come
           cell->size = static_cast<uint32_t>(value.text.size());
           cell->offset = place(value.text.data(), value.text.size());
@@ -375,11 +372,8 @@ class Replay {
       for (ValueView *view = views; view != views + entry->values; ++view) {
         view->kind = cell->kind;
         switch (cell->kind) {
-          case ValueKind::Null:
-            break;
-          case ValueKind::Integer:
-            view->integer = cell->integer;
-            break;
+          case ValueKind::Null: break;
+          case ValueKind::Integer: view->integer = cell->integer; break;
           case ValueKind::Bytes:
             view->bytes = std::span<const uint8_t>(
                 cell->size <= sizeof cell->bytes
@@ -387,12 +381,8 @@ class Replay {
                     : reinterpret_cast<const uint8_t *>(text + cell->offset),
                 cell->size);
             break;
-          case ValueKind::Real:
-            view->real = *real++;
-            [[fallthrough]];
-          default:
-            view->text = std::string_view(text + cell->offset, cell->size);
-            break;
+          case ValueKind::Real: view->real = *real++; [[fallthrough]];
+          default: view->text = std::string_view(text + cell->offset, cell->size); break;
         }
         ++cell;
       }
@@ -444,16 +434,15 @@ class Replay {
         info_ = block.info;
         downstream_.Begin(*block.info);
         break;
-      case Event::Kind::End:
-        downstream_.End(*block.outcome);
-        break;
+      case Event::Kind::End: downstream_.End(*block.outcome); break;
       case Event::Kind::Skipped:
         ++skipped_;
         if (observer_ != nullptr) observer_->Skipped(event.offset, event.second);
         break;
       case Event::Kind::PassedEndMarker:
         ++markersPassed_;
-        if (observer_ != nullptr) observer_->PassedEndMarker(event.offset, event.second, event.third);
+        if (observer_ != nullptr)
+          observer_->PassedEndMarker(event.offset, event.second, event.third);
         break;
       case Event::Kind::Progress:
         if (observer_ != nullptr)
@@ -493,8 +482,8 @@ class ReaderThread {
 
 }  // namespace
 
-ReadOutcome ReadHandingOver(const HandedRead &read, RecordSink &downstream,
-                            ReadObserver *observer, const HandOffOptions &options) {
+ReadOutcome ReadHandingOver(const HandedRead &read, RecordSink &downstream, ReadObserver *observer,
+                            const HandOffOptions &options) {
   Exchange exchange(options.blocks);
   std::thread started;
   try {

@@ -56,8 +56,8 @@ using HandedRead = std::function<ReadOutcome(RecordSink &sink, ReadObserver &obs
 // at most a block further.
 // When no thread can be started, `read` runs on the calling thread straight
 // into `downstream`.
-ReadOutcome ReadHandingOver(const HandedRead &read, RecordSink &downstream,
-                            ReadObserver *observer, const HandOffOptions &options = {});
+ReadOutcome ReadHandingOver(const HandedRead &read, RecordSink &downstream, ReadObserver *observer,
+                            const HandOffOptions &options = {});
 
 }  // namespace de4reader
 

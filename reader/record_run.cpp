@@ -114,8 +114,7 @@ struct DocumentReader::RecordRun {
   }
 };
 
-int32_t DE4_CALL DocumentReader::State::OnBreak(int32_t code, int32_t, uint32_t w1,
-                                                uint32_t w2) {
+int32_t DE4_CALL DocumentReader::State::OnBreak(int32_t code, int32_t, uint32_t w1, uint32_t w2) {
   State *s = From(w1, w2);
   s->breakCode = code;
   if (code == DE4_BREAK_RECORD && s->run != nullptr) return s->run->DeliverInLoop();
@@ -223,8 +222,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   }
   outcome.stoppedAt = run.position;
   outcome.recordLength = run.length;
-  outcome.deletedRecords =
-      run.length > 0 ? run.deleted : (run.position == 0 ? 0 : -1);
+  outcome.deletedRecords = run.length > 0 ? run.deleted : (run.position == 0 ? 0 : -1);
   outcome.unconvertibleBytes = s.decoder.unconvertibleBytes();
   outcome.firstUnconvertibleField = s.firstUnconvertibleField;
   outcome.firstUnconvertibleRecord = s.firstUnconvertibleRecord;

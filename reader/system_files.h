@@ -22,8 +22,7 @@ namespace de4reader {
 // of the filter's is what a read costs most.
 class SystemFiles : public FileProvider {
  public:
-  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
-                                   int &error) override;
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why, int &error) override;
   // Next to `path`: on Windows whichever of / and \ it is separated by.
   std::string Sibling(const std::string &path, const std::string &baseName) const override;
   // Names on Windows are blind to case already: the filter's own request
@@ -54,8 +53,7 @@ void CloseConversion(void *conversion);
 // `byte` converted alone: its UTF-8 in `out` and `length`, refused outright,
 // or no character of its own (the encoding is no single-byte one).
 enum class ByteConversion { kCharacter, kRefused, kNotSingleByte };
-ByteConversion ConvertByte(void *conversion, unsigned char byte, char (&out)[4],
-                           uint8_t &length);
+ByteConversion ConvertByte(void *conversion, unsigned char byte, char (&out)[4], uint8_t &length);
 // Appends `stored` converted to `out`; a byte that cannot be gets U+FFFD,
 // counted in `unconvertible`.
 void AppendConverted(void *conversion, std::string_view stored, std::string &out,

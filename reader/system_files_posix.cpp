@@ -32,8 +32,7 @@ class PosixFile : public WindowedFile {
  private:
   // A regular file gives what it has in one read; keep going anyway, so a
   // short read never looks like the end of the file.
-  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
-              std::size_t &count) override {
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) override {
     count = 0;
     while (count < size) {
       ssize_t n = ::pread(fd_, out + count, size - count, static_cast<off_t>(offset + count));
@@ -73,11 +72,11 @@ int OpenRegularFile(const std::string &path, int &error, std::string &why) {
   // cannot be read at an offset.
   if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-    why = error != 0                    ? std::strerror(error)
-          : S_ISFIFO(info.st_mode)      ? "a FIFO, not a regular file"
-          : S_ISSOCK(info.st_mode)      ? "a socket, not a regular file"
+    why = error != 0                                       ? std::strerror(error)
+          : S_ISFIFO(info.st_mode)                         ? "a FIFO, not a regular file"
+          : S_ISSOCK(info.st_mode)                         ? "a socket, not a regular file"
           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device, not a regular file"
-                                        : "not a regular file";
+                                                           : "not a regular file";
     ::close(fd);
     return -1;
   }
@@ -98,8 +97,9 @@ std::string SystemFiles::Sibling(const std::string &path, const std::string &bas
 
 std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
   const std::size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string directory = slash == std::string::npos
+                                    ? "."
+                                    : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<std::string> names;
   DIR *dir = ::opendir(directory.c_str());

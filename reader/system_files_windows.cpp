@@ -28,8 +28,7 @@ class WindowsFile : public WindowedFile {
 
  private:
   // At an OVERLAPPED offset, on a handle opened for synchronous reading.
-  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size,
-              std::size_t &count) override {
+  bool ReadAt(uint64_t offset, unsigned char *out, std::size_t size, std::size_t &count) override {
     count = 0;
     while (count < size) {
       OVERLAPPED at{};
@@ -58,14 +57,11 @@ int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
+    case ERROR_INVALID_NAME: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    default:
-      return EIO;
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    default: return EIO;
   }
 }
 

@@ -26,8 +26,7 @@ void CloseConversion(void *conversion) { iconv_close(AsIconv(conversion)); }
 
 // A byte that iconv keeps waiting for more after (a lead byte, a shift, a
 // base letter that may combine) makes the encoding no single-byte one.
-ByteConversion ConvertByte(void *conversion, unsigned char byte, char (&out)[4],
-                           uint8_t &length) {
+ByteConversion ConvertByte(void *conversion, unsigned char byte, char (&out)[4], uint8_t &length) {
   iconv_t cd = AsIconv(conversion);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char in = static_cast<char>(byte);

@@ -39,8 +39,7 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
     code = (code << 6) | (next & 0x3Fu);
   }
   static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
 }
 
@@ -86,8 +85,8 @@ TextDecoder::TextDecoder(const std::string &encoding) : encoding_(encoding) {
   }
   handle_ = OpenConversion(encoding);
   if (handle_ == nullptr)
-    throw Error(Cause::Usage, "unknown encoding '" + encoding + "' (try " +
-                                  kSuggestedEncodings + ", auto or raw)");
+    throw Error(Cause::Usage, "unknown encoding '" + encoding + "' (try " + kSuggestedEncodings +
+                                  ", auto or raw)");
   byTable_ = BuildTable();
 }
 

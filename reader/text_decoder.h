@@ -100,8 +100,8 @@ class TextDecoder {
 #if defined(__SSE2__)
     if (!(raw_ || asciiAsIs_) || !SixteenInOnePage(stored)) return -1;
     const __m128i bytes = LoadSixteen(stored);
-    const auto ends = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes,
+                                                                             _mm_setzero_si128())));
     // Bit 16 stands for a text that goes on past these bytes.
     const auto length = static_cast<unsigned>(__builtin_ctz(ends | 0x10000u));
     const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
@@ -133,12 +133,11 @@ class TextDecoder {
 #if defined(__SSE2__)
     if (raw_ || !asciiAsIs_ || !SixteenInOnePage(stored)) return nullptr;
     const __m128i bytes = LoadSixteen(stored);
-    const auto ends = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes,
+                                                                             _mm_setzero_si128())));
     if (ends == 0) return nullptr;
     const auto length = static_cast<unsigned>(__builtin_ctz(ends));
-    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(bytes)) &
-                    ((uint32_t{1} << length) - 1);
+    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(bytes)) & ((uint32_t{1} << length) - 1);
     // The sixteen bytes and as many zeros, so that every run's copy of
     // sixteen reads within it.
     alignas(16) char block[32];

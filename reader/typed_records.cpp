@@ -12,7 +12,9 @@ using de4reader::ValueType;
 
 namespace {
 
-bool IsStoredBytes(ValueType type) { return type == ValueType::Bytes4 || type == ValueType::Bytes8; }
+bool IsStoredBytes(ValueType type) {
+  return type == ValueType::Bytes4 || type == ValueType::Bytes8;
+}
 
 }  // namespace
 
@@ -42,15 +44,14 @@ std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &reque
   std::vector<ColumnKind> kinds;
   for (const TypeRequest &typeRequest : requests) {
     const ColumnKind kind = typeRequest.kind;
-    const std::string given =
-        de4reader::Words().TypeGiven(typeRequest.field, ColumnKindName(kind));
-    const std::size_t field =
-        de4reader::FindField(fields, typeRequest.field, de4reader::Option::Types, given);
+    const std::string given = de4reader::Words().TypeGiven(typeRequest.field, ColumnKindName(kind));
+    const std::size_t field = de4reader::FindField(fields, typeRequest.field,
+                                                   de4reader::Option::Types, given);
     if (!KindFits(kind, fields[field].type))
       throw de4reader::Error(
           de4reader::Cause::Usage,
           given + ": the field " + fields[field].name + " holds " +
-              (IsStoredBytes(fields[field].type) ? "stored bytes (text, number or hex)"
+              (IsStoredBytes(fields[field].type)       ? "stored bytes (text, number or hex)"
                : fields[field].type == ValueType::Text ? "texts (text, date or time)"
                                                        : "integers (text only)"))
           .About(de4reader::Option::Types, typeRequest.field);
@@ -106,8 +107,7 @@ std::string DescribeMisfit(const Misfit &misfit) {
 void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
   candidate_.assign(info.fields.size(), false);
   columns_.assign(info.fields.size(), ColumnShape());
-  for (std::size_t i = 0; i < info.fields.size(); ++i)
-    candidate_[i] = MayHoldDates(info.fields[i]);
+  for (std::size_t i = 0; i < info.fields.size(); ++i) candidate_[i] = MayHoldDates(info.fields[i]);
   shapes_.assign(info.fields.size(), Shape::Unseen);
 }
 
@@ -126,8 +126,8 @@ bool ShapeSurvey::Record(const de4reader::RecordView &record) {
   return open;
 }
 
-TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options,
-                         Target target, std::vector<Shape> shapes, MisfitObserver &observer)
+TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options, Target target,
+                         std::vector<Shape> shapes, MisfitObserver &observer)
     : next_(next),
       options_(options),
       target_(target),
@@ -196,8 +196,7 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
 }
 
 bool TypedValues::Record(const de4reader::RecordView &record) {
-  const std::size_t n = record.values.size() < plans_.size() ? record.values.size()
-                                                              : plans_.size();
+  const std::size_t n = record.values.size() < plans_.size() ? record.values.size() : plans_.size();
   for (std::size_t i = 0; i < n; ++i) {
     const de4reader::ValueView &value = record.values[i];
     de4reader::ValueView &out = values_[i];
@@ -257,8 +256,8 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
       case Plan::Number: {
         if (value.kind != ValueKind::Bytes) break;
         IeeeNumber &number = numbers_[i];
-        const Fit fit =
-            DecodeIeee(value.bytes.data(), value.bytes.size(), target_.nonFinite, &number);
+        const Fit fit = DecodeIeee(value.bytes.data(), value.bytes.size(), target_.nonFinite,
+                                   &number);
         if (fit == Fit::Ok) {
           out.kind = ValueKind::Real;
           out.text = number.view();

@@ -48,12 +48,12 @@ struct TypeRequest {
 bool KindFits(ColumnKind kind, de4reader::ValueType type);
 
 struct TypedOptions {
-  DateForm dateForm = DateForm::Stored;  // --dates
-  DateSettings dates;                    // --date-order, --century-pivot
+  DateForm dateForm = DateForm::Stored;        // --dates
+  DateSettings dates;                          // --date-order, --century-pivot
   NumberForm numberForm = NumberForm::Stored;  // --numbers
-  bool strict = false;       // a value that does not fit is an error
-  bool trim = false;         // texts without their trailing spaces
-  bool blankNull = false;    // a text of nothing but spaces is missing
+  bool strict = false;                         // a value that does not fit is an error
+  bool trim = false;                           // texts without their trailing spaces
+  bool blankNull = false;                      // a text of nothing but spaces is missing
   // By field index, before any selection; shorter than the field list
   // (or empty) for AsFlags.
   std::vector<ColumnKind> columnKinds;
@@ -141,8 +141,8 @@ class TypedValues : public de4reader::RecordSink {
  private:
   enum class Plan : uint8_t { Keep, Date, Time, Number, AsText };
 
-  void NotFitting(const de4reader::RecordView &record, std::size_t column,
-                  std::string_view value, std::string_view why);
+  void NotFitting(const de4reader::RecordView &record, std::size_t column, std::string_view value,
+                  std::string_view why);
 
   de4reader::RecordSink &next_;
   TypedOptions options_;

@@ -25,9 +25,7 @@ int TwoDigits(std::string_view text, std::size_t at) {
   return (high - '0') * 10 + (low - '0');
 }
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -76,8 +74,7 @@ const char *DateOrderName(DateOrder order) {
   return name != nullptr ? name : "?";
 }
 
-Fit DateToIso(std::string_view text, const DateSettings &settings,
-              char (&iso)[kIsoDateLength]) {
+Fit DateToIso(std::string_view text, const DateSettings &settings, char (&iso)[kIsoDateLength]) {
   if (IsBlank(text, kDateSeparator)) return Fit::Missing;
   if (!HasShape(text, kDateSeparator)) return Fit::DoesNotFit;
   const int first = TwoDigits(text, 0);
@@ -88,12 +85,18 @@ Fit DateToIso(std::string_view text, const DateSettings &settings,
   int yy = third, month = first, day = second;
   switch (settings.order) {
     case DateOrder::Mdy: break;
-    case DateOrder::Dmy: month = second; day = first; break;
-    case DateOrder::Ymd: yy = first; month = second; day = third; break;
+    case DateOrder::Dmy:
+      month = second;
+      day = first;
+      break;
+    case DateOrder::Ymd:
+      yy = first;
+      month = second;
+      day = third;
+      break;
   }
   const int year = yy < settings.centuryPivot ? 2000 + yy : 1900 + yy;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-    return Fit::DoesNotFit;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return Fit::DoesNotFit;
 
   PutDigits(iso, year, 4);
   iso[4] = '-';
@@ -116,16 +119,14 @@ Fit CheckTime(std::string_view text) {
 
 bool IeeeNumber::finite() const { return std::isfinite(value); }
 
-Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target,
-               IeeeNumber *number) {
+Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNumber *number) {
   *number = IeeeNumber{};
   if (count == 8) {
     const double value = std::bit_cast<double>(LittleEndian(bytes, 8));
     number->value = value;
     WriteShortest(value, number);
   } else if (count == 4) {
-    const float value =
-        std::bit_cast<float>(static_cast<uint32_t>(LittleEndian(bytes, 4)));
+    const float value = std::bit_cast<float>(static_cast<uint32_t>(LittleEndian(bytes, 4)));
     number->single = true;
     WriteShortest(value, number);
     // The float's own value widened would show its binary tail in every

@@ -62,16 +62,14 @@ inline constexpr char kTimeSeparator = ':';
 // The filter's date (or time) texts: eight characters with the separator
 // after the second and the fifth.
 inline bool HasShape(std::string_view text, char separator) {
-  return text.size() == kDateTimeTextLength && text[2] == separator &&
-         text[5] == separator;
+  return text.size() == kDateTimeTextLength && text[2] == separator && text[5] == separator;
 }
 inline constexpr std::size_t kIsoDateLength = 10;  // "YYYY-MM-DD"
 
 // Ok: `iso` holds the calendar date (no terminating 0).  Missing: the text
 // holds nothing but blanks and separators.  DoesNotFit: anything else that
 // is not a real day of the calendar (letters, month 13, February 30).
-Fit DateToIso(std::string_view text, const DateSettings &settings,
-              char (&iso)[kIsoDateLength]);
+Fit DateToIso(std::string_view text, const DateSettings &settings, char (&iso)[kIsoDateLength]);
 
 // Ok when `text` is a time of day HH:MM:SS (00:00:00 to 23:59:59), which
 // is then its own ISO form; Missing and DoesNotFit as for dates.
@@ -95,8 +93,10 @@ class ColumnShape {
     const Shape seen = HasShape(text, kDateSeparator)   ? Shape::Date
                        : HasShape(text, kTimeSeparator) ? Shape::Time
                                                         : Shape::Text;
-    if (shape_ == Shape::Unseen) shape_ = seen;
-    else if (shape_ != seen) shape_ = Shape::Text;
+    if (shape_ == Shape::Unseen)
+      shape_ = seen;
+    else if (shape_ != seen)
+      shape_ = Shape::Text;
   }
   // Unseen when no value was observed.
   Shape shape() const { return shape_; }
@@ -129,8 +129,8 @@ inline constexpr std::size_t kNumberTextCapacity = 32;
 struct IeeeNumber {
   double value = 0;  // a float's value is the double of its shortest text
   char text[kNumberTextCapacity] = {};
-  uint8_t length = 0;  // of `text`: the shortest form that reads back to
-                       // the same value; NaN, Infinity, -Infinity otherwise
+  uint8_t length = 0;   // of `text`: the shortest form that reads back to
+                        // the same value; NaN, Infinity, -Infinity otherwise
   bool single = false;  // read from 4 bytes
 
   std::string_view view() const { return {text, length}; }
@@ -140,8 +140,7 @@ struct IeeeNumber {
 // `count` is 8 or 4; any other count does not fit.  The result is Ok or
 // DoesNotFit (a non-finite value the target cannot hold); `number` is
 // filled in either case when `count` is right.
-Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target,
-               IeeeNumber *number);
+Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNumber *number);
 
 }  // namespace de4reader
 

@@ -82,8 +82,7 @@ uint32_t DecodeUtf8At(std::string_view text, std::size_t at, std::size_t *length
     code = (code << 6) | (next & 0x3Fu);
   }
   static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return 0xFFFD;
+  if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
   *length = n;
   return code;
 }

@@ -16,9 +16,7 @@ namespace {
 
 std::string Folded(std::string_view name) { return FoldedName(name); }
 
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // At most `maxBytes` bytes of `name`, never half a character.
 std::string_view Cut(std::string_view name, std::size_t maxBytes) {
@@ -30,8 +28,7 @@ std::string_view Cut(std::string_view name, std::size_t maxBytes) {
 
 }  // namespace
 
-std::vector<std::string> UniqueNames(const std::vector<std::string> &names,
-                                     std::size_t maxBytes) {
+std::vector<std::string> UniqueNames(const std::vector<std::string> &names, std::size_t maxBytes) {
   std::vector<std::string> unique;
   unique.reserve(names.size());
   std::set<std::string> taken;
@@ -44,8 +41,7 @@ std::vector<std::string> UniqueNames(const std::vector<std::string> &names,
       suffix.append(std::to_string(n));
       std::string_view head = base;
       if (maxBytes != kUnlimitedName)
-        head = maxBytes > suffix.size() ? Cut(base, maxBytes - suffix.size())
-                                        : std::string_view();
+        head = maxBytes > suffix.size() ? Cut(base, maxBytes - suffix.size()) : std::string_view();
       name.assign(head).append(suffix);
     }
     taken.insert(Folded(name));

@@ -19,16 +19,26 @@ struct Page {
 
 // DOS code pages first, then Windows ones.
 constexpr Page kPages[] = {
-    {"cp437", "Western (US)"},        {"cp737", "Greek"},
-    {"cp775", "Baltic"},              {"cp850", "Western"},
-    {"cp852", "Central European"},    {"cp855", "Cyrillic"},
-    {"cp857", "Turkish"},             {"cp860", "Portuguese"},
-    {"cp861", "Icelandic"},           {"cp862", "Hebrew"},
-    {"cp863", "Canadian French"},     {"cp864", "Arabic"},
-    {"cp865", "Nordic"},              {"cp866", "Cyrillic (Russian)"},
-    {"cp869", "Greek"},               {"cp1250", "Central European"},
-    {"cp1251", "Cyrillic"},           {"cp1252", "Western"},
-    {"cp1253", "Greek"},              {"cp1257", "Baltic"},
+    {"cp437", "Western (US)"},
+    {"cp737", "Greek"},
+    {"cp775", "Baltic"},
+    {"cp850", "Western"},
+    {"cp852", "Central European"},
+    {"cp855", "Cyrillic"},
+    {"cp857", "Turkish"},
+    {"cp860", "Portuguese"},
+    {"cp861", "Icelandic"},
+    {"cp862", "Hebrew"},
+    {"cp863", "Canadian French"},
+    {"cp864", "Arabic"},
+    {"cp865", "Nordic"},
+    {"cp866", "Cyrillic (Russian)"},
+    {"cp869", "Greek"},
+    {"cp1250", "Central European"},
+    {"cp1251", "Cyrillic"},
+    {"cp1252", "Western"},
+    {"cp1253", "Greek"},
+    {"cp1257", "Baltic"},
 };
 
 constexpr uint32_t kUnmapped = 0xFFFFFFFF;
@@ -89,7 +99,8 @@ int main() {
   std::printf("}  // namespace\n\nconst CodePage kCodePages[] = {\n");
   for (const Page &page : kPages)
     std::printf("    {\"%s\", \"%s\", k_%s},\n", page.name, page.script, page.name);
-  std::printf("};\nconst std::size_t kCodePageCount = std::size(kCodePages);\n\n"
-              "}  // namespace de4reader\n");
+  std::printf(
+      "};\nconst std::size_t kCodePageCount = std::size(kCodePages);\n\n"
+      "}  // namespace de4reader\n");
   return 0;
 }

@@ -99,7 +99,7 @@ class AtomicFile {
   int fd_ = -1;
   bool committed_ = false;
   bool synced_ = false;
-  std::size_t slot_ = 0;  // of the named temporary file
+  std::size_t slot_ = 0;        // of the named temporary file
   std::wstring temporaryWide_;  // temporary_, for the wide API of Windows
 };
 

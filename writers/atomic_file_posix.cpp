@@ -27,8 +27,8 @@ TemporaryNames<char> pending;
 constexpr int kMaxLinks = 40;
 
 [[noreturn]] void Fail(const std::string &what, const std::string &path, int error) {
-  throw de4reader::Error(de4reader::Cause::Failure,
-                         what + " " + path + ": " + std::strerror(error), path);
+  throw de4reader::Error(de4reader::Cause::Failure, what + " " + path + ": " + std::strerror(error),
+                         path);
 }
 
 std::string DirectoryOf(const std::string &path) {
@@ -105,8 +105,7 @@ TargetFile ExamineTarget(const std::string &path) {
     }
     if (!S_ISLNK(info.st_mode)) break;
     if (links == kMaxLinks) Fail("cannot write to", path, ELOOP);
-    std::string pointed(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX),
-                        '\0');
+    std::string pointed(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
     ssize_t n = ::readlink(target.path.c_str(), pointed.data(), pointed.size());
     if (n < 0) Fail("cannot follow the link", path, errno);
     pointed.resize(static_cast<std::size_t>(n));

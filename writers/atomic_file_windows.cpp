@@ -50,7 +50,8 @@ bool IdentityOf(const std::string &path, std::uint64_t &volume, std::uint64_t &i
   CloseHandle(handle);
   if (!known) return false;
   volume = information.dwVolumeSerialNumber;
-  index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+          information.nFileIndexLow;
   return true;
 }
 
@@ -136,7 +137,8 @@ AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTa
   static std::atomic<unsigned> counter{0};
   BusyStep busy;
   const std::size_t slot = pending.Claim();
-  if (slot == kMostFilesAtOnce) Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
+  if (slot == kMostFilesAtOnce)
+    Fail("cannot create a file next to", path, ERROR_TOO_MANY_OPEN_FILES);
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {

@@ -11,7 +11,8 @@ using de4reader::ValueKind;
 
 CsvWriter::CsvWriter(ByteSink &out, CsvOptions options)
     : out_(out), options_(std::move(options)), plain_(options_.delimiter, '"', '\r', '\n') {
-  std::memcpy(lineEnd_, options_.lineEnd.data(), std::min(options_.lineEnd.size(), sizeof lineEnd_));
+  std::memcpy(lineEnd_, options_.lineEnd.data(),
+              std::min(options_.lineEnd.size(), sizeof lineEnd_));
   special_.fill(false);
   std::size_t i = 0;
   for (char c : {options_.delimiter, '"', '\r', '\n'}) {
@@ -54,8 +55,7 @@ inline char *StoreBlock(char *out, Block block, std::size_t count) {
 // special character.
 inline bool CsvWriter::HasSpecial(uint64_t low, uint64_t high, std::size_t count) const {
 #if defined(__SSE2__)
-  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(high),
-                                       static_cast<long long>(low));
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
   return (plain_.Found(bytes) & ((uint32_t{1} << count) - 1)) != 0;
 #else
   // A byte equal to c makes (word ^ c...) hold a zero byte.  Past `count`

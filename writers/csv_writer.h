@@ -38,9 +38,9 @@ class CsvWriter : public de4reader::RecordSink {
   ByteSink &out_;
   CsvOptions options_;
   std::array<uint64_t, 4> spread_;  // each special character in every byte
-  std::array<bool, 256> special_;  // characters that make a text quoted
-  PlainText plain_;  // the delimiter, the quote and the line breaks
-  char lineEnd_[8] = {};  // the line end's first bytes, zeros after
+  std::array<bool, 256> special_;   // characters that make a text quoted
+  PlainText plain_;                 // the delimiter, the quote and the line breaks
+  char lineEnd_[8] = {};            // the line end's first bytes, zeros after
 };
 
 }  // namespace de4writers

@@ -14,9 +14,8 @@ std::string FieldTable(const de4reader::DocumentInfo &info) {
   table.alignRight = {true, false, true, false, true};
   for (std::size_t i = 0; i < info.fields.size(); ++i) {
     const de4reader::Field &f = info.fields[i];
-    table.rows.push_back({std::to_string(i + 1), Printable(f.name),
-                          std::to_string(f.displayWidth), de4reader::ValueTypeName(f.type),
-                          std::to_string(f.precision)});
+    table.rows.push_back({std::to_string(i + 1), Printable(f.name), std::to_string(f.displayWidth),
+                          de4reader::ValueTypeName(f.type), std::to_string(f.precision)});
   }
   std::ostringstream text;
   table.Write(text);
@@ -27,7 +26,8 @@ void WriteFieldList(const de4reader::DocumentInfo &info, ByteSink &out) {
   std::ostringstream line;
   line << info.path << ": " << info.fields.size() << " field"
        << (info.fields.size() == 1 ? "" : "s") << ", encoding " << info.encoding
-       << (info.encoding == de4reader::kRawEncoding ? " (names as stored)\n" : " (names converted to UTF-8)\n");
+       << (info.encoding == de4reader::kRawEncoding ? " (names as stored)\n"
+                                                    : " (names converted to UTF-8)\n");
   out.Put(line.str());
   out.Put(FieldTable(info));
   out.Flush();

@@ -28,11 +28,14 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   };
   line("file:", info_.path);
   line("format:", info_.formatName);
-  line("encoding:", info_.encoding == de4reader::kRawEncoding ? "raw (texts as stored)"
-                                            : info_.encoding + " (texts converted to UTF-8)");
-  line("data file:", info_.dataFile + (info_.dataFileSize >= 0
-                                            ? " (" + Plural(static_cast<uint64_t>(info_.dataFileSize), "byte") + ")"
-                                            : std::string(" (size not known)")));
+  line("encoding:", info_.encoding == de4reader::kRawEncoding
+                        ? "raw (texts as stored)"
+                        : info_.encoding + " (texts converted to UTF-8)");
+  line("data file:",
+       info_.dataFile +
+           (info_.dataFileSize >= 0
+                ? " (" + Plural(static_cast<uint64_t>(info_.dataFileSize), "byte") + ")"
+                : std::string(" (size not known)")));
   line("record length:", outcome.recordLength > 0
                              ? Plural(static_cast<uint64_t>(outcome.recordLength), "byte")
                              : std::string("not known (no record was read)"));
@@ -44,7 +47,8 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   if (outcome.damagedRecordsSkipped > 0)
     line("damaged:", std::to_string(outcome.damagedRecordsSkipped) + " passed over");
   if (outcome.endMarkersPassed > 0)
-    line("end markers:", std::to_string(outcome.endMarkersPassed) + " read past (records followed)");
+    line("end markers:",
+         std::to_string(outcome.endMarkersPassed) + " read past (records followed)");
   const de4reader::ReadEnd ended = de4reader::EndOf(outcome);
   std::string end = std::string(de4reader::ReadEndName(ended)) + ", at byte " +
                     std::to_string(outcome.stoppedAt) + ": ";
@@ -65,8 +69,8 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
       end += "an end marker, but " + std::to_string(outcome.bytesAfterEndMarker) +
              " bytes from it on look like records" +
              (outcome.recordLength > 0
-                  ? " (about " + std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) +
-                        ")"
+                  ? " (about " +
+                        std::to_string(outcome.bytesAfterEndMarker / outcome.recordLength) + ")"
                   : std::string(" (the record length is not known: no reading on past it)"));
       break;
     case de4reader::ReadEnd::EndOfFile: end += "the end of the data file"; break;

@@ -54,9 +54,9 @@ class PlainText {
 #if defined(__SSE2__)
   // Bit i set when byte i of `bytes` is one of the four characters.
   uint32_t Found(__m128i bytes) const {
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, a_), _mm_cmpeq_epi8(bytes, b_)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, c_), _mm_cmpeq_epi8(bytes, d_)));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, a_), _mm_cmpeq_epi8(bytes, b_)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, c_), _mm_cmpeq_epi8(bytes, d_)));
     return static_cast<uint32_t>(_mm_movemask_epi8(found));
   }
 

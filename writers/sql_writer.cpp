@@ -65,8 +65,7 @@ std::vector<std::string> WantedTableNames(const std::vector<std::string> &docume
 std::vector<std::string> SqlTableNames(const std::vector<std::string> &documentPaths,
                                        const std::optional<std::string> &table,
                                        de4reader::NameStyle style, SqlDialect dialect) {
-  return de4reader::UniqueNames(WantedTableNames(documentPaths, table, style),
-                                NameLimit(dialect));
+  return de4reader::UniqueNames(WantedTableNames(documentPaths, table, style), NameLimit(dialect));
 }
 
 SqlTableWriter::SqlTableWriter(ByteSink &out, const SqlOptions &options, std::string table)
@@ -74,12 +73,12 @@ SqlTableWriter::SqlTableWriter(ByteSink &out, const SqlOptions &options, std::st
 
 void SqlTableWriter::Begin(const de4reader::DocumentInfo &info) {
   if (info.fields.empty())
-    throw de4reader::Error(de4reader::Cause::Failure,
-                           info.path + ": no fields to make a table of", info.path);
+    throw de4reader::Error(de4reader::Cause::Failure, info.path + ": no fields to make a table of",
+                           info.path);
   std::vector<std::string> names;
   for (const de4reader::Field &field : info.fields) names.push_back(field.name);
-  const std::vector<std::string> columns =
-      de4reader::UniqueNames(names, NameLimit(options_.dialect));
+  const std::vector<std::string> columns = de4reader::UniqueNames(names,
+                                                                  NameLimit(options_.dialect));
   columns_ = columns.size();
 
   std::string quotedTable;

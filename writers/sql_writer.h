@@ -30,9 +30,9 @@ void PutSqlEpilogue(ByteSink &out, const SqlOptions &options);
 
 // The table each document asks for: `table` when given (one document),
 // else the file's stem in the style of the names.
-std::vector<std::string> WantedTableNames(
-    const std::vector<std::string> &documentPaths, const std::optional<std::string> &table,
-    de4reader::NameStyle style = de4reader::NameStyle::AsIs);
+std::vector<std::string> WantedTableNames(const std::vector<std::string> &documentPaths,
+                                          const std::optional<std::string> &table,
+                                          de4reader::NameStyle style = de4reader::NameStyle::AsIs);
 
 // The most bytes a name keeps in `dialect` (de4reader::kUnlimitedName: all).
 std::size_t NameLimit(SqlDialect dialect);

@@ -43,7 +43,8 @@ const char *ColumnType(de4reader::ValueType type) {
 
 SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
     : path_(path), busyTimeoutMs_(busyTimeoutMs) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  int rc = sqlite3_open_v2(path.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   try {
     if (rc != SQLITE_OK) Fail("cannot open");
@@ -84,24 +85,21 @@ int64_t SqliteDatabase::FreePages() {
 void SqliteDatabase::Fail(const std::string &what) {
   const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-    throw de4reader::Error(de4reader::Cause::Failure,
-                           what + " " + path_ + ": another connection holds a lock on it, " +
-                               "and it was still held after " + std::to_string(busyTimeoutMs_) +
-                               " ms" +
-                               de4reader::Mention(
-                                   de4reader::Words().Setting(de4reader::Option::BusyTimeout),
-                                   " (", " waits longer)") +
-                               ": " + sqlite3_errmsg(db_),
-                           path_);
-  throw de4reader::Error(de4reader::Cause::Failure,
-                         what + " " + path_ + ": " +
-                             (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"),
-                         path_);
+    throw de4reader::Error(
+        de4reader::Cause::Failure,
+        what + " " + path_ + ": another connection holds a lock on it, " +
+            "and it was still held after " + std::to_string(busyTimeoutMs_) + " ms" +
+            de4reader::Mention(de4reader::Words().Setting(de4reader::Option::BusyTimeout), " (",
+                               " waits longer)") +
+            ": " + sqlite3_errmsg(db_),
+        path_);
+  throw de4reader::Error(
+      de4reader::Cause::Failure,
+      what + " " + path_ + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"), path_);
 }
 
 void SqliteDatabase::Execute(const std::string &sql) {
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-    Fail("cannot write");
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot write");
 }
 
 bool SqliteDatabase::HasTable(const std::string &name) {
@@ -129,8 +127,8 @@ SqliteTableWriter::~SqliteTableWriter() {
 
 void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
   if (info.fields.empty())
-    throw de4reader::Error(de4reader::Cause::Failure,
-                           info.path + ": no fields to make a table of", info.path);
+    throw de4reader::Error(de4reader::Cause::Failure, info.path + ": no fields to make a table of",
+                           info.path);
   const std::vector<std::string> columns = de4reader::ColumnNames(info.fields);
   std::string create = "CREATE TABLE " + QuotedIdentifier(table_) + " (";
   std::string row = "(";
@@ -157,21 +155,19 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
   open_ = true;
   if (db_.HasTable(table_)) {
     if (!replace_)
-      throw de4reader::Error(de4reader::Cause::Failure,
-                             "the table " + table_ + " already exists in " + db_.path() +
-                                 " (left as it was" +
-                                 de4reader::Mention(
-                                     de4reader::Words().Setting(de4reader::Option::Replace),
-                                     "; ", " replaces it") +
-                                 ")",
-                             db_.path());
+      throw de4reader::Error(
+          de4reader::Cause::Failure,
+          "the table " + table_ + " already exists in " + db_.path() + " (left as it was" +
+              de4reader::Mention(de4reader::Words().Setting(de4reader::Option::Replace), "; ",
+                                 " replaces it") +
+              ")",
+          db_.path());
     db_.Execute("DROP TABLE " + QuotedIdentifier(table_));
   }
   db_.Execute(create);
   db_.SizeCache(db_.FreePages() == 0);
   if (sqlite3_prepare_v2(db_.get(), insertOne.c_str(), -1, &insertOne_, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_.get(), insertBatch.c_str(), -1, &insertBatch_, nullptr) !=
-          SQLITE_OK)
+      sqlite3_prepare_v2(db_.get(), insertBatch.c_str(), -1, &insertBatch_, nullptr) != SQLITE_OK)
     db_.Fail("cannot write");
 }
 

@@ -25,8 +25,7 @@ class SqliteDatabase {
   // Opens or creates the database; throws de4reader::Error (Failure).  A
   // lock held by another connection is waited for up to `busyTimeoutMs`
   // milliseconds at every step before the step fails.
-  explicit SqliteDatabase(const std::string &path,
-                          int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  explicit SqliteDatabase(const std::string &path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase &) = delete;
   SqliteDatabase &operator=(const SqliteDatabase &) = delete;
@@ -76,8 +75,8 @@ class SqliteTableWriter : public de4reader::RecordSink {
   // call.
   struct HeldValue {
     de4reader::ValueKind kind;
-    uint32_t size;     // of a text or stored bytes
-    std::size_t at;    // where they begin in bytes_
+    uint32_t size;   // of a text or stored bytes
+    std::size_t at;  // where they begin in bytes_
     int64_t integer;
     double real;
   };

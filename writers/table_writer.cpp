@@ -18,8 +18,7 @@ void TableWriter::Begin(const de4reader::DocumentInfo &info) {
   for (std::size_t c = 0; c < n; ++c) {
     const de4reader::ValueType type = info.fields[c].type;
     alignRight_[c] = type == de4reader::ValueType::Integer ||
-                     type == de4reader::ValueType::Float64 ||
-                     type == de4reader::ValueType::Float32;
+                     type == de4reader::ValueType::Float64 || type == de4reader::ValueType::Float32;
     std::size_t start = header_.size();
     AppendPrintable(info.fields[c].name, header_);
     headerEnds_.push_back(static_cast<uint32_t>(header_.size()));

@@ -57,9 +57,8 @@ void PutJson(de4writers::ByteSink &out, const de4reader::EncodingRanking &rankin
 
 int RunEncodings(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
-  const de4reader::EncodingRanking ranking =
-      de4reader::RankEncodings(context.filter, files, options.inputs, options.pipeline.limit,
-                               options.pipeline.dataFile);
+  const de4reader::EncodingRanking ranking = de4reader::RankEncodings(
+      context.filter, files, options.inputs, options.pipeline.limit, options.pipeline.dataFile);
   Destination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   if (options.json)
@@ -80,8 +79,9 @@ int RunEncodings(const Options &options, RunContext &context) {
 extern const CommandSpec kEncodingsCommand = {
     .name = "encodings",
     .synopsis = "encodings PATH... [--json]",
-    .summary = "the code pages that could have written the texts of the forms, best "
-               "first, with scores and samples",
+    .summary =
+        "the code pages that could have written the texts of the forms, best "
+        "first, with scores and samples",
     // Its ranking passes damaged records over itself: no --skip-damaged.
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--json"},

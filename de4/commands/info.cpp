@@ -19,8 +19,9 @@ int RunInfo(const Options &options, RunContext &context) {
 extern const CommandSpec kInfoCommand = {
     .name = "info",
     .synopsis = "info PATH...",
-    .summary = "the format, the fields, the data file, records delivered and deleted, and "
-               "where and why reading ended",
+    .summary =
+        "the format, the fields, the data file, records delivered and deleted, and "
+        "where and why reading ended",
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns"},
     .oneOutput = false,

@@ -84,9 +84,9 @@ void WriteText(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
   table.alignRight = {false, false, true, true, true, false};
   for (const Listed &form : forms) {
     if (form.error) {
-      table.rows.push_back({de4writers::Printable(form.path), form.noDataFile ? "none" : "-", "-",
-                            "-", "-",
-                            "error: " + de4writers::Printable(WithoutPath(*form.error, form.path))});
+      table.rows.push_back(
+          {de4writers::Printable(form.path), form.noDataFile ? "none" : "-", "-", "-", "-",
+           "error: " + de4writers::Printable(WithoutPath(*form.error, form.path))});
       continue;
     }
     const int64_t deleted = form.outcome.deletedRecords;
@@ -114,8 +114,9 @@ void WriteJson(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
     else
       de4writers::PutJsonString(out, form.dataPath);
     if (form.error) {
-      out.Put(", \"fields\": null, \"records\": null, \"deleted\": null, \"ended\": null, "
-              "\"error\": ");
+      out.Put(
+          ", \"fields\": null, \"records\": null, \"deleted\": null, \"ended\": null, "
+          "\"error\": ");
       de4writers::PutJsonString(out, *form.error);
       out.Put("}");
       continue;
@@ -169,8 +170,9 @@ int RunList(const Options &options, RunContext &context) {
 extern const CommandSpec kListCommand = {
     .name = "list",
     .synopsis = "list PATH... [--json]",
-    .summary = "one line per form: data file, fields, records, deleted records passed "
-               "over, how reading ended",
+    .summary =
+        "one line per form: data file, fields, records, deleted records passed "
+        "over, how reading ended",
     // Every form is listed, also one that cannot be read: no --keep-going.
     .writesValues = false,
     .options = {"--limit", "--skip-damaged", "--json", "--jobs"},

@@ -18,12 +18,15 @@ int RunSql(const Options &options, RunContext &context) {
                                    : de4writers::SqlDialect::Sqlite;
   sql.schema = !options.dataOnly;
   sql.data = !options.schemaOnly;
-  const de4reader::Target values =
-      options.postgresql ? de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"}
-                         : de4reader::Target{de4reader::kSqliteTarget, "SQLite"};
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
-  const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names, sql.dialect);
+  const de4reader::Target values = options.postgresql
+                                       ? de4reader::Target{de4reader::kPostgresTarget, "PostgreSQL"}
+                                       : de4reader::Target{de4reader::kSqliteTarget, "SQLite"};
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs,
+                                                                       options.table,
+                                                                       options.pipeline.names);
+  const std::vector<std::string> tables = de4writers::SqlTableNames(options.inputs, options.table,
+                                                                    options.pipeline.names,
+                                                                    sql.dialect);
   ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
   de4reader::SystemFiles files;
   Reporters reporters(options);
@@ -37,9 +40,9 @@ int RunSql(const Options &options, RunContext &context) {
     std::unique_ptr<de4reader::ExportPipeline> opened;
     de4reader::TextDecoder decoder(context.decoder);
     const bool open = failures.Attempt(options.inputs[i], [&] {
-      opened = std::make_unique<de4reader::ExportPipeline>(
-          context.filter, files, options.inputs[i], decoder,
-          ExportOptionsFor(options, reporters));
+      opened = std::make_unique<de4reader::ExportPipeline>(context.filter, files, options.inputs[i],
+                                                           decoder,
+                                                           ExportOptionsFor(options, reporters));
     });
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
@@ -54,8 +57,8 @@ int RunSql(const Options &options, RunContext &context) {
       failures.Finished(kExitOk);
       continue;
     }
-    const de4reader::ExportOutcome outcome =
-        ReadShowingProgress(pipeline, reporters, writer, values);
+    const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
+                                                                 values);
     failures.Finished(ReportExport(pipeline.info(), outcome, options.quiet));
   }
   de4writers::PutSqlEpilogue(destination.out(), sql);
@@ -70,11 +73,12 @@ int RunSql(const Options &options, RunContext &context) {
 extern const CommandSpec kSqlCommand = {
     .name = "sql",
     .synopsis = "sql PATH... [-o OUT.sql]",
-    .summary = "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
-               "transaction",
+    .summary =
+        "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
+        "transaction",
     .writesValues = true,
-    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--dialect",
-                "--table", "--schema-only", "--data-only"},
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--dialect", "--table",
+                "--schema-only", "--data-only"},
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

@@ -13,8 +13,8 @@ extern const CommandSpec kSqliteCommand = {
     .synopsis = "sqlite PATH... -o OUT.db",
     .summary = kSqliteBuild.summary,
     .writesValues = true,
-    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table",
-                "--replace", "--busy-timeout"},
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table", "--replace",
+                "--busy-timeout"},
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,
@@ -24,9 +24,8 @@ extern const CommandSpec kSqliteCommand = {
     .handOff = true,
     .reportsColumnNames = false,
     .outputTellsReading = false,
-    .run = [](const Options &options, RunContext &context) {
-      return kSqliteBuild.run(options, context);
-    },
+    .run = [](const Options &options,
+              RunContext &context) { return kSqliteBuild.run(options, context); },
 };
 
 }  // namespace de4cli

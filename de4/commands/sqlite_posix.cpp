@@ -25,8 +25,9 @@ constexpr de4reader::Target kSqliteValues{de4reader::kSqliteTarget, "SQLite"};
 de4writers::TargetFile DatabaseTarget(const Options &options) {
   const std::string &given = *options.output;
   if (given == "-")
-    throw CliError(kExitUsage, "sqlite writes a database file, not standard output: -o names it "
-                               "(de4 sql writes a dump to standard output)");
+    throw CliError(kExitUsage,
+                   "sqlite writes a database file, not standard output: -o names it "
+                   "(de4 sql writes a dump to standard output)");
   const de4writers::TargetFile target = de4writers::ExamineTarget(given);
   de4writers::RefuseUnwritable(target, given);
   using Kind = de4writers::TargetFile::Kind;
@@ -42,10 +43,12 @@ de4writers::TargetFile DatabaseTarget(const Options &options) {
 
 int ExportTables(const Options &options, RunContext &context,
                  const de4writers::TargetFile &target) {
-  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs, options.table, options.pipeline.names);
-  const std::vector<std::string> tables =
-      de4writers::SqlTableNames(options.inputs, options.table, options.pipeline.names,
-                                de4writers::SqlDialect::Sqlite);
+  const std::vector<std::string> wanted = de4writers::WantedTableNames(options.inputs,
+                                                                       options.table,
+                                                                       options.pipeline.names);
+  const std::vector<std::string> tables = de4writers::SqlTableNames(options.inputs, options.table,
+                                                                    options.pipeline.names,
+                                                                    de4writers::SqlDialect::Sqlite);
   // Each data file too, before the database is opened: SQLite would take
   // an empty one for an empty database.
   {
@@ -87,8 +90,8 @@ int ExportTables(const Options &options, RunContext &context,
       ReportPositionLimit(pipeline.info());
       ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
       de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
-      const de4reader::ExportOutcome outcome =
-          ReadShowingProgress(pipeline, reporters, writer, kSqliteValues);
+      const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
+                                                                   kSqliteValues);
       return ReportExport(pipeline.info(), outcome, options.quiet);
     });
   }

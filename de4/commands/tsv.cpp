@@ -20,11 +20,12 @@ int RunTsv(const Options &options, RunContext &context) {
 extern const CommandSpec kTsvCommand = {
     .name = "tsv",
     .synopsis = "tsv PATH... [-o OUT | --output-dir DIR]",
-    .summary = "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
-               "escaped",
+    .summary =
+        "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
+        "escaped",
     .writesValues = true,
-    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir",
-                "--jobs", "--no-header"},
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
+                "--no-header"},
     .oneOutput = false,
     .blockPerForm = false,
     .extension = [](const Options &) { return ".tsv"; },

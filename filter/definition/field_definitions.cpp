@@ -19,16 +19,15 @@ uint32_t DecimalPlaces(const FieldDescriptor &d) {
 void DescribeNumber(const FieldDescriptor &d, FieldDefinition *def) {
   def->numberClass = 8;
   def->category = 2;
-  def->valueType = NumberFormOf(d,
-                                NumberForms<uint32_t>{
-                                    .integer1 = DE4_VALUE_INT32,
-                                    .integer2 = DE4_VALUE_INT32,
-                                    .integer4 = DE4_VALUE_INT32,
-                                    .stored4 = DE4_VALUE_BYTES4,
-                                    .stored8 = DE4_VALUE_BYTES8,
-                                    .noForm = DE4_VALUE_INT32,
-                                    .noNumber = DE4_VALUE_INT32,
-                                });
+  def->valueType = NumberFormOf(d, NumberForms<uint32_t>{
+                                       .integer1 = DE4_VALUE_INT32,
+                                       .integer2 = DE4_VALUE_INT32,
+                                       .integer4 = DE4_VALUE_INT32,
+                                       .stored4 = DE4_VALUE_BYTES4,
+                                       .stored8 = DE4_VALUE_BYTES8,
+                                       .noForm = DE4_VALUE_INT32,
+                                       .noNumber = DE4_VALUE_INT32,
+                                   });
   // Subtypes 1 and 2 have decimal places, also when stored in 8 bytes.
   if (d.subtype == 1 || d.subtype == 2) {
     def->numberStyle = 4;
@@ -86,8 +85,7 @@ int16_t AnnounceFields(FilterData *filterData) {
         descriptor.kind > kHighestKind)
       break;
     filterData->currentDescriptor = &descriptor;
-    if (BufferSeekTo(stream, int64_t{filterData->namePoolOffset} +
-                                 descriptor.nameOffset) != 0)
+    if (BufferSeekTo(stream, int64_t{filterData->namePoolOffset} + descriptor.nameOffset) != 0)
       return PositioningFailed(filterData);
 
     std::memset(&definition, 0, sizeof(definition));
@@ -106,8 +104,7 @@ int16_t AnnounceFields(FilterData *filterData) {
 
 }  // namespace de4filter
 
-extern "C" DE4_API int16_t DE4_CALL VwStreamSection(BufferedStream *stream,
-                                                    InstanceBlock *block) {
+extern "C" DE4_API int16_t DE4_CALL VwStreamSection(BufferedStream *stream, InstanceBlock *block) {
   block->filterData.definitionStream = stream;
   de4filter::CallSectionBegin(block);
   de4filter::AnnounceFields(&block->filterData);

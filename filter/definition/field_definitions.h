@@ -12,8 +12,7 @@ namespace de4filter {
 constexpr uint32_t kDateTimeTextLength = 8;
 
 // Sets every member of `definition` but the name from the descriptor.
-void DescribeField(const FieldDescriptor &descriptor,
-                   FieldDefinition *definition);
+void DescribeField(const FieldDescriptor &descriptor, FieldDefinition *definition);
 
 // Routines 13, 15 once per field, 17; puts the definition stream back where
 // it stood.  0, or -1 when a positioning failed (then without routine 17).

@@ -54,7 +54,7 @@ struct NumberForms {
 // caller's own switch would, the record scan's StepOf included.
 template <typename T>
 [[gnu::always_inline]] constexpr T NumberFormOf(const FieldDescriptor &field,
-                                               const NumberForms<T> &forms) {
+                                                const NumberForms<T> &forms) {
   switch (field.subtype) {
     case 0:
       switch (field.width) {
@@ -75,8 +75,7 @@ static_assert(offsetof(FieldDescriptor, kind) == 2 &&
               offsetof(FieldDescriptor, displayLength) == 3 &&
               offsetof(FieldDescriptor, subtype) == 4 &&
               offsetof(FieldDescriptor, integerDigits) == 5 &&
-              offsetof(FieldDescriptor, style) == 6 &&
-              offsetof(FieldDescriptor, width) == 7);
+              offsetof(FieldDescriptor, style) == 6 && offsetof(FieldDescriptor, width) == 7);
 
 // The in-memory descriptor of the 16 stored bytes.
 inline void DecodeFieldDescriptor(const uint8_t *bytes, FieldDescriptor *descriptor) {
@@ -94,8 +93,7 @@ int16_t ReadUnbufferedDescriptor(BufferedStream *stream, FieldDescriptor *descri
 // when `offset` differs, and afterwards the tracked offset is `offset` + 16,
 // also when the file ended inside the descriptor.  0, or -1 when the
 // positioning fails or the 16 bytes cannot all be read.
-inline int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset,
-                                   int32_t *trackedOffset,
+inline int16_t ReadFieldDescriptor(BufferedStream *stream, int32_t offset, int32_t *trackedOffset,
                                    FieldDescriptor *descriptor) {
   if (offset != *trackedOffset && BufferSeekTo(stream, offset) != 0) return -1;
   // Descriptor offsets stay far below the 32-bit limit: the table starts at
@@ -122,8 +120,7 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
       uint64_t{intoBuffer} + kDescriptorSize <= stream->bufferLength) {
     const uint8_t *bytes = stream->buffer + intoBuffer;
     stream->cursor = stream->buffer + intoBuffer + kDescriptorSize;
-    stream->remaining =
-        static_cast<int16_t>(stream->bufferLength - intoBuffer - kDescriptorSize);
+    stream->remaining = static_cast<int16_t>(stream->bufferLength - intoBuffer - kDescriptorSize);
     std::memcpy(&descriptor->kind, bytes + 2, 6);
     descriptor->fieldOffset = static_cast<uint16_t>(bytes[9] | (bytes[10] << 8));
     return 0;
@@ -136,10 +133,8 @@ inline int16_t ReadFieldDescriptorAt(BufferedStream *stream, int32_t offset,
 // The index in the stream's buffer of the descriptor at `offset` when it
 // and the `count` - 1 after it are all buffered, exactly the bytes that
 // ReadFieldDescriptorAt would find there one by one; -1 otherwise.
-inline int32_t BufferedDescriptors(const BufferedStream *stream, int32_t offset,
-                                   int32_t count) {
-  if (offset < 0 || count <= 0 || static_cast<uint32_t>(offset) < stream->bufferStart)
-    return -1;
+inline int32_t BufferedDescriptors(const BufferedStream *stream, int32_t offset, int32_t count) {
+  if (offset < 0 || count <= 0 || static_cast<uint32_t>(offset) < stream->bufferStart) return -1;
   uint32_t intoBuffer = static_cast<uint32_t>(offset) - stream->bufferStart;
   if (uint64_t{intoBuffer} + uint64_t{kDescriptorSize} * static_cast<uint32_t>(count) >
       stream->bufferLength)

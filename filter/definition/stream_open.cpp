@@ -58,16 +58,13 @@ int16_t LocateRegions(FilterData &data, BufferedStream *stream) {
   int16_t headerLength2 = 0;
   int16_t descriptorTableSize = 0;
   int64_t position = int64_t{headerLength1} + 2;
-  if (!ReadWordAt(stream, position, &headerLength2))
-    return DE4_OPEN_BAD_DEFINITION;
+  if (!ReadWordAt(stream, position, &headerLength2)) return DE4_OPEN_BAD_DEFINITION;
   position += int64_t{headerLength2} + 2;
-  if (!ReadWordAt(stream, position, &descriptorTableSize))
-    return DE4_OPEN_BAD_DEFINITION;
+  if (!ReadWordAt(stream, position, &descriptorTableSize)) return DE4_OPEN_BAD_DEFINITION;
 
   data.descriptorTableOffset = kDescriptorTableOffset;
   data.fieldCount = static_cast<int16_t>(descriptorTableSize / kDescriptorSize);
-  if (BufferSeek(stream, kDescriptorTableOffset, 0) != 0)
-    return DE4_OPEN_BAD_DEFINITION;
+  if (BufferSeek(stream, kDescriptorTableOffset, 0) != 0) return DE4_OPEN_BAD_DEFINITION;
   data.recordDataLength = 0;
   if (data.fieldCount <= 0) return DE4_OPEN_BAD_DEFINITION;
 
@@ -90,15 +87,12 @@ int16_t LocateRegions(FilterData &data, BufferedStream *stream) {
   // Read straight after the last whole descriptor, while the regions that
   // follow are placed from the table's declared size.
   int16_t choiceDirectoryLength = 0;
-  if (!BufferGetWord(stream, &choiceDirectoryLength))
-    return DE4_OPEN_BAD_DEFINITION;
-  int64_t choiceDirectory =
-      int64_t{kDescriptorTableOffset} + descriptorTableSize + 2;
+  if (!BufferGetWord(stream, &choiceDirectoryLength)) return DE4_OPEN_BAD_DEFINITION;
+  int64_t choiceDirectory = int64_t{kDescriptorTableOffset} + descriptorTableSize + 2;
 
   int16_t namePoolLength = 0;
   position = choiceDirectory + choiceDirectoryLength;
-  if (!ReadWordAt(stream, position, &namePoolLength))
-    return DE4_OPEN_BAD_DEFINITION;
+  if (!ReadWordAt(stream, position, &namePoolLength)) return DE4_OPEN_BAD_DEFINITION;
   int64_t namePool = position + 2;
 
   int16_t finalWord = 0;
@@ -117,10 +111,8 @@ int16_t LocateRegions(FilterData &data, BufferedStream *stream) {
 
 }  // namespace
 
-extern "C" DE4_API int16_t DE4_CALL VwStreamOpen(BufferedStream *stream,
-                                                 uint32_t reserved,
-                                                 const char *name,
-                                                 FilterInfo *info,
+extern "C" DE4_API int16_t DE4_CALL VwStreamOpen(BufferedStream *stream, uint32_t reserved,
+                                                 const char *name, FilterInfo *info,
                                                  InstanceBlock *block) {
   (void)reserved;
   FilterData &data = block->filterData;

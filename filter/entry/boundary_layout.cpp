@@ -53,8 +53,7 @@ static_assert(!kPointers32 || sizeof(FilterData) == de4filter::kFilterDataSize);
 static_assert(!kPointers32 || offsetof(InstanceBlock, routines) == 3188);
 static_assert(!kPointers32 || offsetof(InstanceBlock, userWord1) == 3188 + 428);
 static_assert(!kPointers32 || offsetof(InstanceBlock, userWord2) == 3188 + 432);
-static_assert(!kPointers32 ||
-              offsetof(InstanceBlock, allocationHandle) == 3188 + 436);
+static_assert(!kPointers32 || offsetof(InstanceBlock, allocationHandle) == 3188 + 436);
 static_assert(!kPointers32 || offsetof(FilterData, recordOffset) == 0);
 static_assert(!kPointers32 || offsetof(FilterData, recordsDelivered) == 4);
 static_assert(!kPointers32 || offsetof(FilterData, descriptorTableOffset) == 8);

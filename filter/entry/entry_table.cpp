@@ -8,8 +8,7 @@ De4Routine AsRoutine(Entry entry) {
 }
 }  // namespace
 
-extern "C" DE4_API De4Routine *DE4_CALL VwGetRtns(De4Routine *table,
-                                                  uint16_t version) {
+extern "C" DE4_API De4Routine *DE4_CALL VwGetRtns(De4Routine *table, uint16_t version) {
   table[0] = AsRoutine(&VwStreamOpen);
   table[1] = AsRoutine(&VwStreamSection);
   table[2] = AsRoutine(&VwStreamRead);

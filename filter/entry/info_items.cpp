@@ -21,19 +21,19 @@ void Put32(void *out, uint32_t value) {
 // the format ids and the build's date and time, their values are fixed
 // words whose meaning is the host's.
 enum InfoItem : uint16_t {
-  kItemFixedWord1 = 1,       // 8
-  kItemPrivateDataLength,    // the length of FilterData
-  kItemFixedWord3,           // 0
-  kItemFixedWord4,           // 400
-  kItemFixedWord5,           // 440
-  kItemFixedWord6,           // 1
-  kItemFormatIds,            // one id per format table entry
-  kItemBuildDate,            // "Jun 30 1998" and a 0 byte
-  kItemBuildTime,            // "11:52:23" and a 0 byte
-  kItemFixedWord10,          // 0
-  kItemFixedWord11,          // 0
-  kItemFixedLong12,          // 0x12345678
-  kItemFixedLong13,          // 0
+  kItemFixedWord1 = 1,     // 8
+  kItemPrivateDataLength,  // the length of FilterData
+  kItemFixedWord3,         // 0
+  kItemFixedWord4,         // 400
+  kItemFixedWord5,         // 440
+  kItemFixedWord6,         // 1
+  kItemFormatIds,          // one id per format table entry
+  kItemBuildDate,          // "Jun 30 1998" and a 0 byte
+  kItemBuildTime,          // "11:52:23" and a 0 byte
+  kItemFixedWord10,        // 0
+  kItemFixedWord11,        // 0
+  kItemFixedLong12,        // 0x12345678
+  kItemFixedLong13,        // 0
 };
 
 // "Jun 30 1998" and "11:52:23": the build's own date and time.
@@ -44,7 +44,9 @@ static_assert(sizeof(DE4_BUILD_TIME) == 9);
 extern "C" DE4_API int16_t DE4_CALL VwGetInfo(void *out, uint16_t item) {
   switch (item) {
     case kItemFixedWord1: Put16(out, 8); return 1;
-    case kItemPrivateDataLength: Put16(out, static_cast<uint16_t>(de4filter::kFilterDataSize)); return 1;
+    case kItemPrivateDataLength:
+      Put16(out, static_cast<uint16_t>(de4filter::kFilterDataSize));
+      return 1;
     case kItemFixedWord3: Put16(out, 0); return 1;
     case kItemFixedWord4: Put16(out, 400); return 1;
     case kItemFixedWord5: Put16(out, 440); return 1;

@@ -29,23 +29,20 @@ DE4_API void DE4_CALL VwLocalUp(HostFile *hostFile, BufferedStream **streamOut,
   ResetRoutines(block);
 }
 
-DE4_API HostFile *DE4_CALL VwLocalDown(BufferedStream *stream,
-                                       HostFile **hostFileOut) {
+DE4_API HostFile *DE4_CALL VwLocalDown(BufferedStream *stream, HostFile **hostFileOut) {
   HostFile *hostFile = BufferRelease(stream);
   *hostFileOut = hostFile;
   return hostFile;
 }
 
-DE4_API De4Routine DE4_CALL VwSetSoRtn(int16_t id, De4Routine routine,
-                                       InstanceBlock *block) {
+DE4_API De4Routine DE4_CALL VwSetSoRtn(int16_t id, De4Routine routine, InstanceBlock *block) {
   if (routine == nullptr) routine = kSharedNoOp;
   int position = RoutinePosition(id);
   if (position != 0) block->routines[position - 1] = routine;
   return routine;
 }
 
-DE4_API void DE4_CALL VwSetUser(uint32_t word1, uint32_t word2,
-                                InstanceBlock *block) {
+DE4_API void DE4_CALL VwSetUser(uint32_t word1, uint32_t word2, InstanceBlock *block) {
   block->userWord1 = word1;
   block->userWord2 = word2;
 }

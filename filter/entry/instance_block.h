@@ -97,8 +97,7 @@ inline InstanceBlock *BlockOf(FilterData *filterData) {
 
 // The buffer that holds the document (and then data file) name.
 inline char *DocumentName(FilterData *filterData) {
-  return filterData->fileName[0] != '\0' ? filterData->fileName
-                                         : BlockOf(filterData)->longName;
+  return filterData->fileName[0] != '\0' ? filterData->fileName : BlockOf(filterData)->longName;
 }
 
 }  // namespace de4filter

@@ -52,8 +52,7 @@ void CallFieldsBegin(InstanceBlock *block) {
 }
 
 void CallFieldDefinition(InstanceBlock *block, const FieldDefinition *def) {
-  if (auto r = Registered<De4FieldDefinitionRoutine>(block,
-                                                     kPositionFieldDefinition))
+  if (auto r = Registered<De4FieldDefinitionRoutine>(block, kPositionFieldDefinition))
     r(def, block->userWord1, block->userWord2);
 }
 
@@ -65,8 +64,7 @@ void CallFieldsEnd(InstanceBlock *block) {
 int16_t CallBreak(InstanceBlock *block, int32_t breakCode, int32_t value) {
   auto r = Registered<De4BreakRoutine>(block, kPositionBreak);
   if (r == nullptr) return 1;
-  return static_cast<int16_t>(r(breakCode, value, block->userWord1,
-                                block->userWord2));
+  return static_cast<int16_t>(r(breakCode, value, block->userWord1, block->userWord2));
 }
 
 }  // namespace de4filter

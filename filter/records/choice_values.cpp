@@ -40,8 +40,8 @@ void IndexList(const BufferedStream *stream, uint16_t listOffset, ChoiceLists *l
 
 // Copies the selected entry, found in the list at `bytes`, and gives the
 // offset of its 0 byte from the list's start.
-int32_t CopyEntry(const ChoiceLists &lists, const ChoiceLists::List &list,
-                  const uint8_t *bytes, uint8_t selector, char *text) {
+int32_t CopyEntry(const ChoiceLists &lists, const ChoiceLists::List &list, const uint8_t *bytes,
+                  uint8_t selector, char *text) {
   const uint16_t *ends = lists.ends + list.firstEnd;
   int32_t start = ends[selector - 1] + 1;
   int32_t end = ends[selector];
@@ -70,8 +70,8 @@ bool TakeIndexedEntry(BufferedStream *stream, const ChoiceLists &lists,
 // reading them all through it would leave it.  false, with the stream
 // untouched, otherwise.
 bool TakeRememberedEntry(BufferedStream *stream, const ChoiceLists &lists,
-                         const ChoiceLists::List &list, int64_t entryPosition,
-                         uint8_t selector, char *text) {
+                         const ChoiceLists::List &list, int64_t entryPosition, uint8_t selector,
+                         char *text) {
   if (list.count < selector || list.entryPosition != entryPosition) return false;
   const uint64_t held = stream->bufferLength;
   // Both differences are below 0, and so beyond `held` as unsigned, when
@@ -93,9 +93,8 @@ bool TakeRememberedEntry(BufferedStream *stream, const ChoiceLists &lists,
 }
 }  // namespace
 
-int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
-                     int32_t first, FilterData *filterData, DecodedValue *out,
-                     ChoiceLists *lists, int32_t slot) {
+int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
+                     FilterData *filterData, DecodedValue *out, ChoiceLists *lists, int32_t slot) {
   uint8_t selector = WindowByte(filterData, first);
   if (selector == 0) {
     out->value = nullptr;
@@ -104,12 +103,11 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
 
   // Directory entry: four bytes passed over, then the list's signed offset
   // from the text pool.
-  const int64_t entryPosition =
-      int64_t{filterData->choiceDirectoryOffset} + kChoiceEntrySize * int64_t{field.style};
+  const int64_t entryPosition = int64_t{filterData->choiceDirectoryOffset} +
+                                kChoiceEntrySize * int64_t{field.style};
   char *text = filterData->textArea;
   if (lists != nullptr && slot < ChoiceLists::kLists &&
-      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition, selector,
-                          text)) {
+      TakeRememberedEntry(stream, *lists, lists->lists[slot], entryPosition, selector, text)) {
     out->value = text;
     return 0;
   }
@@ -125,8 +123,7 @@ int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
     }
   }
   auto storedOffset = static_cast<uint16_t>(entry[4] | (entry[5] << 8));
-  int64_t listPosition =
-      int64_t{filterData->textPoolOffset} + static_cast<int16_t>(storedOffset);
+  int64_t listPosition = int64_t{filterData->textPoolOffset} + static_cast<int16_t>(storedOffset);
   if (BufferSeekTo(stream, listPosition) != 0) return 1;
   if (lists != nullptr && slot < ChoiceLists::kLists) {
     ChoiceLists::List &list = lists->lists[slot];

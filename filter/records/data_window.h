@@ -17,8 +17,7 @@ int16_t FetchRecordBytesMiss(int64_t offset, int32_t length, FilterData *filterD
 // Index in windowBytes of the byte at data-file `offset`, with `length`
 // bytes from there valid; or -1 when the range cannot be had.  A range
 // inside the window costs no host call.
-inline int16_t FetchRecordBytes(int64_t offset, int32_t length,
-                                FilterData *filterData) {
+inline int16_t FetchRecordBytes(int64_t offset, int32_t length, FilterData *filterData) {
   // The window never starts before the file does, so a hit is at a
   // nonnegative offset; no data file has bytes past the 32-bit offsets.
   int64_t intoWindow = offset - filterData->windowStart;
@@ -34,18 +33,15 @@ inline int16_t FetchRecordBytes(int64_t offset, int32_t length,
 // the array itself is tested too, so that no windowLength, however it came
 // about, lets a read leave windowBytes.
 inline uint8_t WindowByte(const FilterData *filterData, int32_t index) {
-  if (index < 0 || index >= filterData->windowLength || index >= kWindowSize)
-    return 0;
+  if (index < 0 || index >= filterData->windowLength || index >= kWindowSize) return 0;
   return filterData->windowBytes[index];
 }
 
 // Fetches the field's `width` bytes of the current record and copies the 4
 // (or 8) window bytes from its first byte on.  1 when copied, 0 when the
 // field cannot be fetched (the destination is then untouched).
-int CopyFieldBytes4(const FieldDescriptor &field, uint8_t *destination,
-                    FilterData *filterData);
-int CopyFieldBytes8(const FieldDescriptor &field, uint8_t *destination,
-                    FilterData *filterData);
+int CopyFieldBytes4(const FieldDescriptor &field, uint8_t *destination, FilterData *filterData);
+int CopyFieldBytes8(const FieldDescriptor &field, uint8_t *destination, FilterData *filterData);
 
 // The window bytes from the index `first` on that are valid: a fetch of
 // that many bytes or fewer from `first` reads them straight, beyond them
@@ -58,8 +54,8 @@ inline int32_t WindowBytesFrom(const FilterData *filterData, int32_t first) {
 
 // Copies the `count` window bytes from index `first` on; past the valid
 // bytes they read as 0.
-inline void CopyWindowBytes(const FilterData *filterData, int32_t first,
-                            uint8_t *destination, int count) {
+inline void CopyWindowBytes(const FilterData *filterData, int32_t first, uint8_t *destination,
+                            int count) {
   if (WindowBytesFrom(filterData, first) >= count) {
     std::memcpy(destination, filterData->windowBytes + first, static_cast<std::size_t>(count));
     return;
@@ -68,10 +64,9 @@ inline void CopyWindowBytes(const FilterData *filterData, int32_t first,
 }
 
 // FetchRecordBytes for the field's own bytes in the current record.
-inline int16_t FetchFieldBytes(const FieldDescriptor &field,
-                               FilterData *filterData) {
-  return FetchRecordBytes(int64_t{filterData->recordOffset} + field.fieldOffset,
-                          field.width, filterData);
+inline int16_t FetchFieldBytes(const FieldDescriptor &field, FilterData *filterData) {
+  return FetchRecordBytes(int64_t{filterData->recordOffset} + field.fieldOffset, field.width,
+                          filterData);
 }
 
 }  // namespace de4filter

@@ -8,8 +8,7 @@
 
 namespace de4filter {
 
-void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
-                    DecodedValue *out) {
+void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedValue *out) {
   char separator = isTime ? ':' : '/';
   char *text = filterData->textArea;
   // Six characters from the field's first byte, also past a narrower field;

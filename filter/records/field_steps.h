@@ -30,10 +30,10 @@ enum class FieldStep : uint8_t {
   kMasked,  // for its mask
   kChoice,  // for its list
   // Steps that fetch nothing.
-  kEmptyNumber,  // a number of a subtype that is no number form
+  kEmptyNumber,   // a number of a subtype that is no number form
   kNoNumberForm,  // subtype 0 of a width that is no integer: abandons
-  kBadDateTime,  // a date or time whose displayLength is not 8: abandons
-  kNoValue,      // kinds that carry no decoded value
+  kBadDateTime,   // a date or time whose displayLength is not 8: abandons
+  kNoValue,       // kinds that carry no decoded value
 };
 
 inline FieldStep StepOf(const FieldDescriptor &field) {
@@ -48,16 +48,15 @@ inline FieldStep StepOf(const FieldDescriptor &field) {
         default: return FieldStep::kFormattedOther;
       }
     case kKindNumber:
-      return NumberFormOf(field,
-                          NumberForms<FieldStep>{
-                              .integer1 = FieldStep::kInteger1,
-                              .integer2 = FieldStep::kInteger2,
-                              .integer4 = FieldStep::kInteger4,
-                              .stored4 = FieldStep::kStored4,
-                              .stored8 = FieldStep::kStored8,
-                              .noForm = FieldStep::kNoNumberForm,
-                              .noNumber = FieldStep::kEmptyNumber,
-                          });
+      return NumberFormOf(field, NumberForms<FieldStep>{
+                                     .integer1 = FieldStep::kInteger1,
+                                     .integer2 = FieldStep::kInteger2,
+                                     .integer4 = FieldStep::kInteger4,
+                                     .stored4 = FieldStep::kStored4,
+                                     .stored8 = FieldStep::kStored8,
+                                     .noForm = FieldStep::kNoNumberForm,
+                                     .noNumber = FieldStep::kEmptyNumber,
+                                 });
     case kKindDate:
       return field.displayLength == kDateTimeTextLength ? FieldStep::kDate
                                                         : FieldStep::kBadDateTime;
@@ -98,9 +97,7 @@ static_assert(StepOrderHolds());
 inline int16_t FetchFailure(FieldStep step, DecodedValue *out) {
   switch (step) {
     case FieldStep::kStored4:
-    case FieldStep::kStored8:
-      out->value = nullptr;
-      return 0;
+    case FieldStep::kStored8: out->value = nullptr; return 0;
     case FieldStep::kDate:
     case FieldStep::kTime:
     case FieldStep::kChoice: return 1;

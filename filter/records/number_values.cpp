@@ -6,8 +6,7 @@
 
 namespace de4filter {
 
-void DecodeInteger(int32_t first, int width, const FilterData *filterData,
-                   DecodedValue *out) {
+void DecodeInteger(int32_t first, int width, const FilterData *filterData, DecodedValue *out) {
   // The fetch vouched for the field's width bytes from `first`.
   const uint8_t *b = filterData->windowBytes + first;
   int32_t widened;
@@ -22,8 +21,8 @@ void DecodeInteger(int32_t first, int width, const FilterData *filterData,
       marker = INT16_MIN;
       break;
     default:
-      widened = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 |
-                                     uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+      widened = static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                                     uint32_t{b[3]} << 24);
       marker = INT32_MIN;
       break;
   }
@@ -35,8 +34,7 @@ void DecodeInteger(int32_t first, int width, const FilterData *filterData,
   out->value = widened == marker ? nullptr : out->numberArea;
 }
 
-void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData,
-                       DecodedValue *out) {
+void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData, DecodedValue *out) {
   std::memset(out->numberArea, 0, sizeof out->numberArea);
   CopyWindowBytes(filterData, first, out->numberArea, count);
   out->value = out->numberArea;

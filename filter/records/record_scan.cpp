@@ -51,15 +51,14 @@ struct HeldDescriptors {
 };
 
 // Decodes the `count` descriptors from buffer index `index` on into `held`.
-void Hold(const BufferedStream *stream, int32_t index, int32_t count,
-          int32_t recordLength, HeldDescriptors *held) {
+void Hold(const BufferedStream *stream, int32_t index, int32_t count, int32_t recordLength,
+          HeldDescriptors *held) {
   bool inside = true;
   for (int32_t i = 0; i < count; ++i) {
     FieldDescriptor &field = held->fields[i];
     DecodeBufferedDescriptor(stream, index + i * kDescriptorSize, &field);
     held->steps[i] = StepOf(field);
-    if (FetchesBytes(held->steps[i]) &&
-        int32_t{field.fieldOffset} + field.width > recordLength)
+    if (FetchesBytes(held->steps[i]) && int32_t{field.fieldOffset} + field.width > recordLength)
       inside = false;
   }
   held->count = count;
@@ -87,8 +86,7 @@ struct RecordFields {
 // field lies inside the record, whose fetch vouches for its bytes.  The
 // decoder's outcome: nonzero abandons the record.
 template <bool kInRecord>
-[[gnu::always_inline]] inline int16_t DeliverField(RecordFields &r, int32_t index,
-                                                   FieldStep step,
+[[gnu::always_inline]] inline int16_t DeliverField(RecordFields &r, int32_t index, FieldStep step,
                                                    const FieldDescriptor &field) {
   DecodedValue value;
   // The window index of the field's first byte, for a step that fetches
@@ -105,8 +103,7 @@ template <bool kInRecord>
       return outcome;
     }
   }
-  int16_t outcome =
-      DecodeStep(step, field, first, r.stream, r.data, &value, r.memory, index);
+  int16_t outcome = DecodeStep(step, field, first, r.stream, r.data, &value, r.memory, index);
   if (outcome == 0) r.callFieldValue(value.value);
   return outcome;
 }
@@ -227,8 +224,14 @@ bool ReadRecord(FilterData *data, HeldDescriptors *held) {
   BufferedStream *stream = data->definitionStream;
   // Nothing that a decoder calls changes the field count: the host's
   // routines may not call back into this block.
-  RecordFields r{data, stream, held, FieldValueCaller(BlockOf(data)), data->fieldCount,
-                 index, FieldDescriptor{}, FieldMemory{nullptr, nullptr}};
+  RecordFields r{data,
+                 stream,
+                 held,
+                 FieldValueCaller(BlockOf(data)),
+                 data->fieldCount,
+                 index,
+                 FieldDescriptor{},
+                 FieldMemory{nullptr, nullptr}};
   int32_t position = data->descriptorTableOffset;
   int32_t buffered = r.fieldCount <= kHeldDescriptors
                          ? BufferedDescriptors(stream, position, r.fieldCount)
@@ -258,9 +261,8 @@ int16_t ReadAndBreak(BufferedStream *stream, int32_t position, InstanceBlock *bl
   FilterData *data = &block->filterData;
   data->definitionStream = stream;
   if (data->readLoopActive == 0) data->recordOffset = position;
-  int16_t result = ReadRecord(data, held)
-                       ? CallBreak(block, DE4_BREAK_RECORD, position)
-                       : CallBreak(block, DE4_BREAK_END, 0);
+  int16_t result = ReadRecord(data, held) ? CallBreak(block, DE4_BREAK_RECORD, position)
+                                          : CallBreak(block, DE4_BREAK_END, 0);
   data->lastBreakResult = result;
   return result;
 }
@@ -270,15 +272,13 @@ int16_t ReadAndBreak(BufferedStream *stream, int32_t position, InstanceBlock *bl
 
 using namespace de4filter;
 
-extern "C" DE4_API int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream,
-                                                       int32_t position,
+extern "C" DE4_API int16_t DE4_CALL VwStreamReadRecord(BufferedStream *stream, int32_t position,
                                                        InstanceBlock *block) {
   HeldDescriptors held;
   return ReadAndBreak(stream, position, block, &held);
 }
 
-extern "C" DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream,
-                                                 InstanceBlock *block) {
+extern "C" DE4_API int16_t DE4_CALL VwStreamRead(BufferedStream *stream, InstanceBlock *block) {
   FilterData *data = &block->filterData;
   data->definitionStream = stream;
   data->readLoopActive = 1;

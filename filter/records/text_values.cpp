@@ -27,8 +27,7 @@ int32_t LeadingSpaces(const uint8_t *bytes, int32_t limit) {
     for (; n + 8 <= limit; n += 8) {
       uint64_t word;
       std::memcpy(&word, bytes + n, sizeof word);
-      if (uint64_t others = word ^ kSpaces)
-        return n + __builtin_ctzll(others) / 8;
+      if (uint64_t others = word ^ kSpaces) return n + __builtin_ctzll(others) / 8;
     }
   }
   while (n < limit && bytes[n] == ' ') ++n;
@@ -70,8 +69,7 @@ struct ByteBits {
     const __m128i space = _mm_set1_epi8(' ');
     for (int32_t i = 0; i < count; i += kChunk) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-      zeros |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)))}
-               << i;
+      zeros |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)))} << i;
       spaces |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)))}
                 << i;
     }
@@ -143,7 +141,8 @@ template <typename Data>
   // Up to 16 at once, where windowBytes has the 16 bytes.
   if (count <= kChunk && data.room >= kChunk) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data.bytes));
-    auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+    auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk,
+                                                                        _mm_setzero_si128())));
     return (zeros & ((uint32_t{1} << count) - 1)) == 0;
   }
 #endif
@@ -153,8 +152,7 @@ template <typename Data>
 // Style 0: exactly displayLength characters, untrimmed; a 0 byte among them
 // means no value.
 template <typename Data>
-bool BuildPlain(const FieldDescriptor &field, Data data,
-                char *text) {
+bool BuildPlain(const FieldDescriptor &field, Data data, char *text) {
   int32_t displayLength = field.displayLength;
   for (int32_t p = 0; p < displayLength; ++p) {
     char c = data.At(p);
@@ -174,8 +172,7 @@ char BracketsFill(int32_t p) {
 
 // Once the data runs out, the rest of the layout up to the display length
 // is filled with its punctuation and spaces.
-void FillRunOut(char *text, int32_t p, int32_t displayLength,
-                char (*fill)(int32_t)) {
+void FillRunOut(char *text, int32_t p, int32_t displayLength, char (*fill)(int32_t)) {
   for (; p < displayLength; ++p) text[p] = fill(p);
   text[displayLength] = '\0';
 }
@@ -231,8 +228,7 @@ void BuildDashes(const FieldDescriptor &field, Data data, char *text) {
 // Style 4: "(" at 0, ")" at 4, "-" at 5 and 9, with the same overrun as
 // style 3.
 template <typename Data>
-void BuildBrackets(const FieldDescriptor &field, Data data,
-                   char *text) {
+void BuildBrackets(const FieldDescriptor &field, Data data, char *text) {
   int32_t displayLength = field.displayLength;
   // From 11 positions on the layout takes exactly displayLength - 4 data
   // characters and ends at the display length.
@@ -326,8 +322,7 @@ void LayOutMask(const BufferedStream *stream, int32_t displayLength, MaskLayouts
   masks->used += run + placeholders;
   layout->shuffleAt = -1;
 #if defined(DE4_WIDE_TEXT_BOUNDS)
-  if (run <= kChunk && kShuffleSize <= MaskLayouts::kPool - masks->used &&
-      HasByteShuffle()) {
+  if (run <= kChunk && kShuffleSize <= MaskLayouts::kPool - masks->used && HasByteShuffle()) {
     LayOutShuffle(chars, run, masks->pool + masks->used);
     layout->shuffleAt = static_cast<int16_t>(masks->used);
     masks->used += kShuffleSize;
@@ -426,8 +421,8 @@ bool BuildMasked(BufferedStream *stream, const FieldDescriptor &field, Data data
 
 }  // namespace
 
-void DecodeText(int32_t first, const FieldDescriptor &field,
-                FilterData *filterData, DecodedValue *out) {
+void DecodeText(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                DecodedValue *out) {
   // The fetch vouched for the field's width bytes from `first`.  The text
   // runs from the first byte that is not a space to the last one, and ends
   // at a 0 byte or at the field's end.
@@ -466,13 +461,12 @@ void DecodeText(int32_t first, const FieldDescriptor &field,
   out->value = text;
 }
 
-void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
-                          FilterData *filterData, DecodedValue *out) {
+void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                          DecodedValue *out) {
   FieldData data(filterData, first);
   char *text = filterData->textArea;
-  bool built = data.valid >= field.displayLength
-                   ? BuildPlain(field, WholeFieldData(data), text)
-                   : BuildPlain(field, data, text);
+  bool built = data.valid >= field.displayLength ? BuildPlain(field, WholeFieldData(data), text)
+                                                 : BuildPlain(field, data, text);
   out->value = built ? text : nullptr;
 }
 
@@ -499,14 +493,12 @@ void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *fil
 }
 
 int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
-                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
-                     int32_t slot) {
+                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks, int32_t slot) {
   FieldData data(filterData, first);
   char *text = filterData->textArea;
-  bool built =
-      data.valid >= field.displayLength
-          ? BuildMasked(stream, field, WholeFieldData(data), filterData, text, masks, slot)
-          : BuildMasked(stream, field, data, filterData, text, masks, slot);
+  bool built = data.valid >= field.displayLength
+                   ? BuildMasked(stream, field, WholeFieldData(data), filterData, text, masks, slot)
+                   : BuildMasked(stream, field, data, filterData, text, masks, slot);
   if (!built) return 1;
   out->value = text;
   return 0;

@@ -27,8 +27,8 @@ struct DecodedValue {
 };
 
 // Kind 1.  Always a text, possibly empty.
-void DecodeText(int32_t first, const FieldDescriptor &field,
-                FilterData *filterData, DecodedValue *out);
+void DecodeText(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                DecodedValue *out);
 
 // The masks of style 127 fields as found once while a read loop runs, the
 // second time a field's mask is walked with all of it buffered; like the
@@ -43,7 +43,7 @@ struct MaskLayouts {
     int16_t length;         // characters taken; negative while not laid out
     int16_t taken;          // bytes the walk reads: the 0 byte too when it ends first
     int16_t placeholders;
-    int16_t at;  // its characters' place in `pool`, their placeholders' places after them
+    int16_t at;         // its characters' place in `pool`, their placeholders' places after them
     int16_t shuffleAt;  // its byte shuffle's place in `pool`, or -1 for none
   };
   Layout layouts[kLayouts];
@@ -58,8 +58,8 @@ struct MaskLayouts {
 
 // Kind 2, by its style (FieldStyle, field_descriptor.h).
 // kStylePlain: null when a 0 byte falls among its characters.
-void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field,
-                          FilterData *filterData, DecodedValue *out);
+void DecodeFormattedPlain(int32_t first, const FieldDescriptor &field, FilterData *filterData,
+                          DecodedValue *out);
 void DecodeDashes(int32_t first, const FieldDescriptor &field, FilterData *filterData,
                   DecodedValue *out);
 void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *filterData,
@@ -67,18 +67,15 @@ void DecodeBrackets(int32_t first, const FieldDescriptor &field, FilterData *fil
 // kStyleMask: 1 when the mask cannot be read.  `masks` (or null) remembers
 // the field's mask in its entry `slot`.
 int16_t DecodeMasked(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
-                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks,
-                     int32_t slot);
+                     FilterData *filterData, DecodedValue *out, MaskLayouts *masks, int32_t slot);
 
 // Kind 3, subtype 0, width 1, 2 or 4: the integer widened with its sign,
 // or null for the no-value marker of its width.
-void DecodeInteger(int32_t first, int width, const FilterData *filterData,
-                   DecodedValue *out);
+void DecodeInteger(int32_t first, int width, const FilterData *filterData, DecodedValue *out);
 
 // Kind 3 handed over as stored: the `count` (4 or 8) window bytes from the
 // field's first byte on, also past a narrower field.
-void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData,
-                       DecodedValue *out);
+void DecodeStoredBytes(int32_t first, int count, const FilterData *filterData, DecodedValue *out);
 
 // Kind 3 of a subtype that is no number: a cleared value area, which
 // reads as an empty text or as the integer 0.
@@ -88,8 +85,7 @@ inline void DecodeEmptyNumber(DecodedValue *out) {
 }
 
 // Kinds 4 (isTime 0, "/") and 5 (isTime 1, ":") of displayLength 8.
-void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
-                    DecodedValue *out);
+void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedValue *out);
 
 // Where the entries of the choice lists lie, found once while a read loop
 // runs, the first time a field's list is walked with all of it buffered:
@@ -102,11 +98,11 @@ struct ChoiceLists {
   static constexpr int32_t kLists = 128;
   static constexpr int32_t kEnds = 2048;
   struct List {
-    int64_t position;  // of its count byte; -1 while not looked at
+    int64_t position;       // of its count byte; -1 while not looked at
     int64_t entryPosition;  // of the directory entry that led to it
-    int16_t count;     // its entries; negative while not indexed
-    int16_t firstEnd;  // its place in `ends`
-    uint16_t listOffset;  // as its directory entry stores it
+    int16_t count;          // its entries; negative while not indexed
+    int16_t firstEnd;       // its place in `ends`
+    uint16_t listOffset;    // as its directory entry stores it
   };
   List lists[kLists];
   // For each list, 0 (its count byte), then for each entry the offset of
@@ -124,9 +120,8 @@ struct ChoiceLists {
 // Kind 8.  1 when its directory entry or its list cannot be read, or the
 // list has fewer entries than the selector.  `lists` (or null) remembers
 // the field's list in its entry `slot`.
-int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field,
-                     int32_t first, FilterData *filterData, DecodedValue *out,
-                     ChoiceLists *lists, int32_t slot);
+int16_t DecodeChoice(BufferedStream *stream, const FieldDescriptor &field, int32_t first,
+                     FilterData *filterData, DecodedValue *out, ChoiceLists *lists, int32_t slot);
 
 }  // namespace de4filter
 

@@ -29,8 +29,7 @@ int16_t BufferRefill(BufferedStream *stream) {
   stream->bufferStart += stream->bufferLength;
   stream->bufferLength = 0;
   HostFile *file = stream->hostFile;
-  if (HostTell(file) != stream->bufferStart &&
-      !HostSeek(file, stream->bufferStart)) {
+  if (HostTell(file) != stream->bufferStart && !HostSeek(file, stream->bufferStart)) {
     // The file stands somewhere else: whatever a Read gave now would be
     // taken for the bytes at bufferStart.  Fail like the end of the data;
     // the next read tries the positioning again.
@@ -52,8 +51,7 @@ int16_t BufferSeekMiss(BufferedStream *stream, uint32_t offset) {
 }
 
 uint32_t BufferTell(const BufferedStream *stream) {
-  int64_t position = int64_t{stream->bufferStart} + stream->bufferLength -
-                     stream->remaining;
+  int64_t position = int64_t{stream->bufferStart} + stream->bufferLength - stream->remaining;
   return static_cast<uint32_t>(position);
 }
 

@@ -32,8 +32,8 @@ struct BufferedStream {
 namespace de4filter {
 
 // What OpenSiblingFile gives when the file cannot be opened.
-inline BufferedStream *const kNoStream =
-    reinterpret_cast<BufferedStream *>(static_cast<intptr_t>(-1));
+inline BufferedStream *const kNoStream = reinterpret_cast<BufferedStream *>(
+    static_cast<intptr_t>(-1));
 
 BufferedStream *BufferWrap(HostFile *hostFile);
 HostFile *BufferRelease(BufferedStream *stream);
@@ -116,8 +116,7 @@ inline int32_t BufferedTextRun(const BufferedStream *stream, int32_t limit, int3
 // Takes a text straight from the buffer, as BufferedTextRun measures it:
 // gives its first byte and writes its length; null, taking nothing, when
 // the buffered bytes end first.
-inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit,
-                                     int32_t *length) {
+inline const uint8_t *BufferTakeText(BufferedStream *stream, int32_t limit, int32_t *length) {
   int32_t taken;
   int32_t run = BufferedTextRun(stream, limit, &taken);
   if (run < 0) return nullptr;

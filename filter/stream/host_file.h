@@ -33,8 +33,7 @@ inline uint32_t HostTell(HostFile *file) {
 inline void HostClose(HostFile *file) { file->Close(file); }
 
 // Opens through `reference`'s Open routine; null when it fails.
-inline HostFile *HostOpen(HostFile *reference, int32_t specType,
-                          const void *spec) {
+inline HostFile *HostOpen(HostFile *reference, int32_t specType, const void *spec) {
   HostFile *opened = nullptr;
   if (reference->Open(&opened, specType, spec, kOpenMode) != 0) return nullptr;
   return opened;

@@ -26,9 +26,17 @@ DatabaseBuilder Kinds() {
       .Field({.name = "TINY", .kind = 3, .displayLength = 3, .width = 1, .integerDigits = 3})
       .Field({.name = "SMALL", .kind = 3, .displayLength = 5, .width = 2, .integerDigits = 5})
       .Field({.name = "BIG", .kind = 3, .displayLength = 10, .width = 4, .integerDigits = 9})
-      .Field({.name = "REAL8", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1,
+      .Field({.name = "REAL8",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 8,
+              .subtype = 1,
               .integerDigits = 7})
-      .Field({.name = "REAL4", .kind = 3, .displayLength = 5, .width = 4, .subtype = 2,
+      .Field({.name = "REAL4",
+              .kind = 3,
+              .displayLength = 5,
+              .width = 4,
+              .subtype = 2,
               .integerDigits = 2})
       .Field({.name = "DAY", .kind = 4, .displayLength = 8, .width = 6})
       .Field({.name = "AT", .kind = 5, .displayLength = 8, .width = 6})
@@ -39,16 +47,46 @@ DatabaseBuilder Kinds() {
   const Bytes none = {0, 0, 0, 0, 0, 0, 0, 0};
   const Bytes real8 = {0, 0, 0, 0, 0, 0x4E, 0x9D, 0x40};  // 1875.5 as IEEE
   const Bytes real4 = {0, 0, 0x20, 0x40};                 // 2.5
-  db.AddRecord(0, {Padded("J\x81rgen", 12), Text("ab\\"), {7}, Le16(-2), Le32(100000),
-                   real8, real4, Text("031589"), Text("093000"), {1}, Text("\x82t\xE9"),
-                   Text("a\tb"), Text("x\ny")});
+  db.AddRecord(0, {Padded("J\x81rgen", 12),
+                   Text("ab\\"),
+                   {7},
+                   Le16(-2),
+                   Le32(100000),
+                   real8,
+                   real4,
+                   Text("031589"),
+                   Text("093000"),
+                   {1},
+                   Text("\x82t\xE9"),
+                   Text("a\tb"),
+                   Text("x\ny")});
   db.AddRecord(1, {Padded("deleted", 12)});
-  db.AddRecord(0, {Padded("", 12), {0, 0, 0}, {0x80}, Le16(-32768), Le32(0x80000000u), none,
-                   {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, Text("235959"), {0}, Padded("", 4),
-                   Text("\"'\r "), Text("\\N")});
-  db.AddRecord(2, {Padded("O'Brien, Pat", 12), Text("Z Z"), {0xFF}, Le16(32767),
-                   Le32(2147483647u), real8, real4, Text("022900"), Text("000000"), {2},
-                   Text("1234"), Text("    "), Text(",;|")});
+  db.AddRecord(0, {Padded("", 12),
+                   {0, 0, 0},
+                   {0x80},
+                   Le16(-32768),
+                   Le32(0x80000000u),
+                   none,
+                   {0, 0, 0, 0},
+                   {0, 0, 0, 0, 0, 0},
+                   Text("235959"),
+                   {0},
+                   Padded("", 4),
+                   Text("\"'\r "),
+                   Text("\\N")});
+  db.AddRecord(2, {Padded("O'Brien, Pat", 12),
+                   Text("Z Z"),
+                   {0xFF},
+                   Le16(32767),
+                   Le32(2147483647u),
+                   real8,
+                   real4,
+                   Text("022900"),
+                   Text("000000"),
+                   {2},
+                   Text("1234"),
+                   Text("    "),
+                   Text(",;|")});
   db.AddRaw({0x1A});
   return db;
 }
@@ -136,9 +174,7 @@ DatabaseBuilder MarkedFirst() {
   DatabaseBuilder db;
   db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "N", .kind = 3, .width = 2});
-  db.AddRecord(0x1A, {Text("lost"), Le16(1)})
-      .AddRecord(0, {Text("two"), Le16(2)})
-      .AddRaw({0x1A});
+  db.AddRecord(0x1A, {Text("lost"), Le16(1)}).AddRecord(0, {Text("two"), Le16(2)}).AddRaw({0x1A});
   return db;
 }
 

@@ -24,8 +24,8 @@ const OptionSpec *OptionNamed(std::string_view longName) {
 }
 
 TEST(CommandRecordsTest, EachHasItsManPageItemAndItsHelp) {
-  const std::string page =
-      de4test::ReadText(std::filesystem::path(DE4_SOURCE_ROOT) / "man" / "de4.1.in");
+  const std::string page = de4test::ReadText(std::filesystem::path(DE4_SOURCE_ROOT) / "man" /
+                                             "de4.1.in");
   ASSERT_FALSE(page.empty());
   ASSERT_FALSE(Commands().empty());
   std::set<std::string> names;

@@ -57,8 +57,9 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
       {{"csv", S, "--limit", "ten"}, "--limit takes a number of records, not 'ten'"},
       {{"csv", S, "--delimiter", "::"}, "--delimiter takes one character"},
       {{"json", S, "--delimiter", ";"}, "--delimiter is not an option of json"},
-      {{"json", S, "--encoding", "raw"}, "--encoding raw hands over the stored bytes, but JSON "
-                                        "texts must be UTF-8"},
+      {{"json", S, "--encoding", "raw"},
+       "--encoding raw hands over the stored bytes, but JSON "
+       "texts must be UTF-8"},
       {{"sqlite", S, "-o", "x.db", "--encoding", "raw"},
        "--encoding raw hands over the stored bytes, but SQLite texts must be UTF-8"},
       {{"sqlite", S, S, "-o", "x.db", "--table", "T"}, "--table names the table of one FILE.DBS"},
@@ -101,9 +102,8 @@ TEST_F(CliTest, HelpVersionAndTheModuleSearch) {
   const std::string module = fs::path(DE4_CLI).parent_path() / DE4_MODULE_FILE_NAME;
   EXPECT_EQ(version.out.substr(0, version.out.find(", built ")),
             "de4 " DE4_EXPECTED_VERSION "\nfilter " + module);
-  EXPECT_TRUE(std::regex_search(version.out,
-                                std::regex(", built [A-Z][a-z]{2} [ 0-9]\\d \\d{4} "
-                                           "\\d\\d:\\d\\d:\\d\\d\n$")))
+  EXPECT_TRUE(std::regex_search(version.out, std::regex(", built [A-Z][a-z]{2} [ 0-9]\\d \\d{4} "
+                                                        "\\d\\d:\\d\\d:\\d\\d\n$")))
       << version.out;
 
   // A de4 with no module next to it says where it looked.

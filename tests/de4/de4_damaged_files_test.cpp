@@ -37,23 +37,38 @@ TEST_F(CliTest, DocumentsThatCannotBeOpenedGiveAClearMessageAndExitCode) {
     int exitCode;
     std::string message;
   } cases[] = {
-      {"no data file", {"csv", d + "/NODATA.DBS"}, 5,
-       "de4: " + d + "/NODATA.DBS: data file not found (the filter's result -5); "
-       "tried " + d + "/NODATA.dbm, " + d + "/NODATA.DBM\n"},
-      {"not a definition file", {"json", d + "/EMPTY.DBS"}, 3,
-       "de4: " + d + "/EMPTY.DBS: not a DataEase 4.x definition file, or it "
-       "cannot be read (the filter's result -3)\n"},
-      {"damaged definition file", {"show", d + "/CUT.DBS"}, 4,
-       "de4: " + d + "/CUT.DBS: damaged DataEase 4.x definition file, or not "
-       "one at all (the filter's result -2)\n"},
-      {"no definition file", {"fields", d + "/GONE.DBS"}, 1,
+      {"no data file",
+       {"csv", d + "/NODATA.DBS"},
+       5,
+       "de4: " + d +
+           "/NODATA.DBS: data file not found (the filter's result -5); "
+           "tried " +
+           d + "/NODATA.dbm, " + d + "/NODATA.DBM\n"},
+      {"not a definition file",
+       {"json", d + "/EMPTY.DBS"},
+       3,
+       "de4: " + d +
+           "/EMPTY.DBS: not a DataEase 4.x definition file, or it "
+           "cannot be read (the filter's result -3)\n"},
+      {"damaged definition file",
+       {"show", d + "/CUT.DBS"},
+       4,
+       "de4: " + d +
+           "/CUT.DBS: damaged DataEase 4.x definition file, or not "
+           "one at all (the filter's result -2)\n"},
+      {"no definition file",
+       {"fields", d + "/GONE.DBS"},
+       1,
        "de4: cannot open " + d + "/GONE.DBS: No such file or directory\n"},
-      {"no filter", {"--filter", d + "/none.so", "csv", "samples/CUSTOMER.DBS"}, 1,
+      {"no filter",
+       {"--filter", d + "/none.so", "csv", "samples/CUSTOMER.DBS"},
+       1,
        "de4: cannot load the filter " + d + "/none.so: "},
-      {"unknown encoding", {"--encoding", "no-such-code-page", "csv", "samples/CUSTOMER.DBS"},
-       2, "de4: unknown encoding 'no-such-code-page'"},
-      {"sqlite without -o", {"sqlite", "samples/CUSTOMER.DBS"}, 2,
-       "de4: sqlite needs -o OUT.db"},
+      {"unknown encoding",
+       {"--encoding", "no-such-code-page", "csv", "samples/CUSTOMER.DBS"},
+       2,
+       "de4: unknown encoding 'no-such-code-page'"},
+      {"sqlite without -o", {"sqlite", "samples/CUSTOMER.DBS"}, 2, "de4: sqlite needs -o OUT.db"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +154,8 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
     std::string ended;     // the token de4 info gives
     std::string warnings;  // stderr after the count, DIR for the directory
   } cases[] = {
-      {"marker in the middle", MarkedDatabase({"one", "two", "^", "four", "five"}, {0x1A}),
-       false, 6, "one,1\r\ntwo,2\r\n", "end_marker_data_follows",
+      {"marker in the middle", MarkedDatabase({"one", "two", "^", "four", "five"}, {0x1A}), false,
+       6, "one,1\r\ntwo,2\r\n", "end_marker_data_follows",
        "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 18 of DIR/M.dbm, "
        "but 28 bytes (about 3 records) from it on look like records and were not "
        "delivered; --skip-damaged reads on past it\n"},
@@ -153,8 +168,8 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
        "(about 2 records) from it on look like records\n"
        "de4: warning: DIR/M.DBS: read on past 2 end marker(s) that records followed; the "
        "record at each marker was not delivered\n"},
-      {"marker at the end", MarkedDatabase({"one", "two"}, {0x1A}), false, 0,
-       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"marker at the end", MarkedDatabase({"one", "two"}, {0x1A}), false, 0, "one,1\r\ntwo,2\r\n",
+       "end_marker", ""},
       {"marker at the end, skip damaged", MarkedDatabase({"one", "two"}, {0x1A}), true, 0,
        "one,1\r\ntwo,2\r\n", "end_marker", ""},
       {"zeros after the marker", MarkedDatabase({"one", "two", "^"}, zeros), true, 0,
@@ -164,8 +179,8 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
       {"less than a record after the marker",
        MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 0, "one,1\r\ntwo,2\r\n",
        "end_marker", ""},
-      {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false,
-       0, "one,1\r\ntwo,2\r\n", "end_of_file", ""},
+      {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false, 0,
+       "one,1\r\ntwo,2\r\n", "end_of_file", ""},
       {"marker before any record", MarkedDatabase({"^", "one", "two"}, {0x1A}), true, 6, "",
        "end_marker_data_follows",
        "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 0 of DIR/M.dbm, "
@@ -235,14 +250,17 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
   EXPECT_EQ(rescued.exitCode, 6);
   // What was delivered is written, also with exit 6.
   EXPECT_EQ(ReadText(out), "NAME,PICK\r\none,\r\ntwo,\r\ntri,\r\n");
-  EXPECT_EQ(rescued.err,
-            "de4: warning: " + dbs + ": passed over a damaged record at byte 16 of " + data +
-                " (8 bytes)\n"
-                "de4: warning: " + dbs + ": passed over a damaged record at byte 32 of " + data +
-                " (8 bytes)\n"
-                "de4: " + dbs + ": 3 records delivered from " + data +
-                "; texts converted from cp437 to UTF-8\n"
-                "de4: warning: " + dbs + ": 2 damaged record(s) passed over\n");
+  EXPECT_EQ(rescued.err, "de4: warning: " + dbs + ": passed over a damaged record at byte 16 of " +
+                             data +
+                             " (8 bytes)\n"
+                             "de4: warning: " +
+                             dbs + ": passed over a damaged record at byte 32 of " + data +
+                             " (8 bytes)\n"
+                             "de4: " +
+                             dbs + ": 3 records delivered from " + data +
+                             "; texts converted from cp437 to UTF-8\n"
+                             "de4: warning: " +
+                             dbs + ": 2 damaged record(s) passed over\n");
 
   ChildRun info = De4({"info", dbs, "--skip-damaged"});
   EXPECT_EQ(info.exitCode, 6);

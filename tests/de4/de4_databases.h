@@ -13,9 +13,7 @@ inline DatabaseBuilder NullAndEmptyDatabase() {
   DatabaseBuilder db;
   db.Field({.name = "TEXT", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "PLAIN", .kind = 2, .displayLength = 3, .width = 3, .style = 0});
-  db.AddRecord(0, {Text("    "), {0, 0, 0}})
-      .AddRecord(0, {Text("x"), Text("abc")})
-      .AddRaw({0x1A});
+  db.AddRecord(0, {Text("    "), {0, 0, 0}}).AddRecord(0, {Text("x"), Text("abc")}).AddRaw({0x1A});
   return db;
 }
 

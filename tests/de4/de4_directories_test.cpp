@@ -155,8 +155,8 @@ TEST_F(DirectoryTest, OutputDirStopsAtTheFirstUnreadableFormOrWithKeepGoingPasse
       << going.err;
 
   // Only a form partly read: the run goes on and exits 6.
-  ChildRun partly = De4({"json", "--lines", "shop/orders.dbs", "shop/CUSTOMER.DBS",
-                         "--output-dir", "out"});
+  ChildRun partly = De4({"json", "--lines", "shop/orders.dbs", "shop/CUSTOMER.DBS", "--output-dir",
+                         "out"});
   EXPECT_EQ(partly.exitCode, 6) << partly.err;
   EXPECT_EQ(ReadText(scratch_.path() / "out/CUSTOMER.jsonl"),
             "{\"NAME\": \"ann\", \"N\": 1}\n{\"NAME\": \"bob\", \"N\": 2}\n");
@@ -180,8 +180,9 @@ std::map<std::string, std::string> Tree(const fs::path &dir) {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (const auto &entry : fs::recursive_directory_iterator(dir, error))
-    files[fs::relative(entry.path(), dir).string()] =
-        entry.is_regular_file() ? ReadText(entry.path()) : "(directory)";
+    files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file()
+                                                          ? ReadText(entry.path())
+                                                          : "(directory)";
   return files;
 }
 
@@ -213,7 +214,8 @@ TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
        {"json", "--lines", "shop", "-r", "--keep-going", "--skip-damaged", "--encoding", "ascii",
         "--output-dir", "out"},
        4},
-      {"tsv of the readable forms", {"tsv", "shop/sub", "shop/orders.dbs", "--output-dir", "out"},
+      {"tsv of the readable forms",
+       {"tsv", "shop/sub", "shop/orders.dbs", "--output-dir", "out"},
        6},
       {"list", {"list", "shop", "-r"}, 4},
       {"list --json", {"list", "shop", "-r", "--json", "--skip-damaged"}, 4},
@@ -251,9 +253,8 @@ TEST_F(DirectoryTest, FormsAtOnceWriteAndSayWhatOneAfterAnotherDoes) {
     if (c.arguments[0] == std::string("json")) {
       // Each form counts its own bytes without a character.
       std::size_t warnings = 0;
-      for (std::size_t at = 0; (at = first.run.err.find("have no character", at)) !=
-                               std::string::npos;
-           ++at)
+      for (std::size_t at = 0;
+           (at = first.run.err.find("have no character", at)) != std::string::npos; ++at)
         ++warnings;
       EXPECT_EQ(warnings, 1u) << first.run.err;
       EXPECT_EQ(first.files.count("sub/F08.jsonl"), 1u);
@@ -306,8 +307,7 @@ TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {
   ChildRun info = De4({"info", "shop", "--keep-going"});
   EXPECT_EQ(info.exitCode, 4) << info.err;
   std::size_t blocks = 0;
-  for (std::size_t at = 0; (at = info.out.find("format:", at)) != std::string::npos; ++at)
-    ++blocks;
+  for (std::size_t at = 0; (at = info.out.find("format:", at)) != std::string::npos; ++at) ++blocks;
   EXPECT_EQ(blocks, 2u) << info.out;
 
   ChildRun fields = De4({"fields", "--json", "shop/CUSTOMER.DBS", "shop/sub"});
@@ -330,14 +330,22 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
     int exitCode;
     std::string message;  // a piece of stderr
   } cases[] = {
-      {"renamed, named outright", {"csv", "shop/Parts.Dbs", "--data", "shop/parts_copy.dat"}, 0,
+      {"renamed, named outright",
+       {"csv", "shop/Parts.Dbs", "--data", "shop/parts_copy.dat"},
+       0,
        "1 record delivered from shop/parts_copy.dat"},
-      {"named, but not there", {"csv", "shop/Parts.Dbs", "--data", "shop/gone.dat"}, 5,
+      {"named, but not there",
+       {"csv", "shop/Parts.Dbs", "--data", "shop/gone.dat"},
+       5,
        "the data file named cannot be opened: shop/gone.dat"},
-      {"a data file for the definition file", {"csv", "shop/orders.dbm"}, 3,
+      {"a data file for the definition file",
+       {"csv", "shop/orders.dbm"},
+       3,
        "shop/orders.dbm: looks like a data file (its name ends in .dbm), not a definition "
        "file: give its definition file shop/orders.dbs"},
-      {"a data file alone", {"csv", "shop/sub/ITEMS.DBM"}, 3,
+      {"a data file alone",
+       {"csv", "shop/sub/ITEMS.DBM"},
+       3,
        "looks like a data file (its name ends in .dbm), not a definition file: no NAME.DBS "
        "lies beside it"},
   };

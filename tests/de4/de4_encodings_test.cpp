@@ -41,8 +41,7 @@ TEST_F(CliTest, EncodingRawHandsTheStoredBytesOver) {
   ChildRun run = De4({"--encoding", "raw", "csv", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\r\n1003,J\x81rgen M\x81ller,"), std::string::npos);
-  EXPECT_NE(run.err.find("texts passed through as stored (encoding raw)"),
-            std::string::npos);
+  EXPECT_NE(run.err.find("texts passed through as stored (encoding raw)"), std::string::npos);
 
   ChildRun latin1 = De4({"--encoding", "latin1", "fields", "samples/CUSTOMER.DBS"});
   ASSERT_EQ(latin1.exitCode, 0) << latin1.err;
@@ -86,19 +85,23 @@ struct CodePageCase {
 };
 
 const CodePageCase kCodePageCases[] = {
-    {"Cyrillic", "cp866",
-     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург",
-      "Кузнецов Сергей", "Новосибирск"}},
-    {"Greek", "cp737",
-     {"Παπαδόπουλος Γιώργος", "Αθήνα", "Κωνσταντίνου Μαρία", "Θεσσαλονίκη",
-      "Νικολάου Ελένη", "Πάτρα"}},
-    {"CentralEuropean", "cp852",
+    {"Cyrillic",
+     "cp866",
+     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург", "Кузнецов Сергей",
+      "Новосибирск"}},
+    {"Greek",
+     "cp737",
+     {"Παπαδόπουλος Γιώργος", "Αθήνα", "Κωνσταντίνου Μαρία", "Θεσσαλονίκη", "Νικολάου Ελένη",
+      "Πάτρα"}},
+    {"CentralEuropean",
+     "cp852",
      {"Zażółć gęślą jaźń", "Łódź", "Příliš žluťoučký kůň", "Kraków, ulica Świętego Jana",
       "Dvořák Antonín", "Brno"}},
-    {"Western", "cp850",
-     {"Conceição Ângela", "São Paulo", "Ærø Øresund", "Île-de-France", "Müller Jürgen",
-      "Zürich"}},
-    {"BoxDrawing", "cp437",
+    {"Western",
+     "cp850",
+     {"Conceição Ângela", "São Paulo", "Ærø Øresund", "Île-de-France", "Müller Jürgen", "Zürich"}},
+    {"BoxDrawing",
+     "cp437",
      {"╒══════════╕", "Café Müller", "│ Total    │", "Zürich", "╘══════════╛", "München"}},
 };
 
@@ -136,12 +139,16 @@ TEST_F(CliTest, EncodingsRanksTheCodePageThatWroteTheTextsFirst) {
 }
 
 TEST_F(CliTest, EncodingsSaysWhenTheTextsArePlainAsciiOrReadAlike) {
-  const std::string ascii = Install(TextsIn("ASCII", {"Smith", "Boston", "Jones", "Leeds"}), "ASCII");
+  const std::string ascii = Install(TextsIn("ASCII", {"Smith", "Boston", "Jones", "Leeds"}),
+                                    "ASCII");
   ChildRun run = De4({"encodings", ascii});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("cp437    100  NAME | PLACE | Smith | Boston\ncp737    100  (reads as cp437)\n", 0), 0u) << run.out;
-  EXPECT_EQ(run.err, "de4: " + ascii +
-                         ": the texts are plain ASCII: every code page reads them alike\n");
+  EXPECT_EQ(run.out.rfind(
+                "cp437    100  NAME | PLACE | Smith | Boston\ncp737    100  (reads as cp437)\n", 0),
+            0u)
+      << run.out;
+  EXPECT_EQ(run.err,
+            "de4: " + ascii + ": the texts are plain ASCII: every code page reads them alike\n");
   ChildRun json = De4({"encodings", ascii, "--json", "-q"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.err, "");

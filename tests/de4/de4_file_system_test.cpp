@@ -46,7 +46,7 @@ TEST_F(De4FileSystem, OutputGoesWhereTheNameLeadsAndReplacesOnlyARegularFile) {
     const char *name;
     std::function<void(const fs::path &)> make;  // lays out what stands at out/x
     int exitCode;
-    const char *message;                          // in stderr, for a refusal
+    const char *message;  // in stderr, for a refusal
     std::function<void(const fs::path &, const ChildRun &)> check;
   };
   const Case cases[] = {
@@ -83,9 +83,7 @@ TEST_F(De4FileSystem, OutputGoesWhereTheNameLeadsAndReplacesOnlyARegularFile) {
          EXPECT_EQ(TypeOf(x), fs::file_type::symlink);
          EXPECT_EQ(ReadText(x.parent_path() / "sub" / "new"), csv);
        }},
-      {"a FIFO",
-       [](const fs::path &x) { ASSERT_EQ(mkfifo(x.c_str(), 0600), 0); },
-       0, "",
+      {"a FIFO", [](const fs::path &x) { ASSERT_EQ(mkfifo(x.c_str(), 0600), 0); }, 0, "",
        [&](const fs::path &x, const ChildRun &) {
          EXPECT_EQ(TypeOf(x), fs::file_type::fifo);
          EXPECT_EQ(ReadText(x.parent_path() / "from-fifo"), csv);
@@ -100,23 +98,16 @@ TEST_F(De4FileSystem, OutputGoesWhereTheNameLeadsAndReplacesOnlyARegularFile) {
          close(s);
        },
        1, "it is a socket",
-       [](const fs::path &x, const ChildRun &) {
-         EXPECT_EQ(TypeOf(x), fs::file_type::socket);
-       }},
-      {"a directory", [](const fs::path &x) { fs::create_directory(x); }, 1,
-       "it is a directory",
-       [](const fs::path &x, const ChildRun &) {
-         EXPECT_EQ(TypeOf(x), fs::file_type::directory);
-       }},
+       [](const fs::path &x, const ChildRun &) { EXPECT_EQ(TypeOf(x), fs::file_type::socket); }},
+      {"a directory", [](const fs::path &x) { fs::create_directory(x); }, 1, "it is a directory",
+       [](const fs::path &x, const ChildRun &) { EXPECT_EQ(TypeOf(x), fs::file_type::directory); }},
       {"a loop of links",
        [](const fs::path &x) {
          fs::create_symlink("x2", x);
          fs::create_symlink("x", x.parent_path() / "x2");
        },
        1, "Too many levels of symbolic links",
-       [](const fs::path &x, const ChildRun &) {
-         EXPECT_EQ(TypeOf(x), fs::file_type::symlink);
-       }},
+       [](const fs::path &x, const ChildRun &) { EXPECT_EQ(TypeOf(x), fs::file_type::symlink); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,8 +126,7 @@ TEST_F(De4FileSystem, OutputGoesWhereTheNameLeadsAndReplacesOnlyARegularFile) {
     // Nothing beside what was there (and what the case made).
     std::vector<std::string> after = Names(out_);
     std::erase(after, "from-fifo");
-    for (const std::string &name : after)
-      EXPECT_EQ(name.find(".de4-"), std::string::npos) << name;
+    for (const std::string &name : after) EXPECT_EQ(name.find(".de4-"), std::string::npos) << name;
   }
 }
 
@@ -249,7 +239,8 @@ TEST_F(De4FileSystem, OutputOntoAnInputIsRefusedAndTheInputStays) {
   // An empty data file, which SQLite would take for an empty database.
   WriteFile(dir_ / "EMPTY.DBS", DatabaseBuilder().Field({.name = "A", .width = 4}).Definition());
   WriteFile(dir_ / "EMPTY.dbm", Bytes{});
-  ChildRun run = De4({"sqlite", (dir_ / "EMPTY.DBS").string(), "-o", (dir_ / "EMPTY.dbm").string()});
+  ChildRun run = De4({"sqlite", (dir_ / "EMPTY.DBS").string(), "-o",
+                      (dir_ / "EMPTY.dbm").string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(fs::file_size(dir_ / "EMPTY.dbm"), 0u);
 }
@@ -272,8 +263,8 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
   const fs::path db = out_ / "locked.db";
   sqlite3 *holder = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "CREATE TABLE other (a); INSERT INTO other VALUES (1);",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(holder, "CREATE TABLE other (a); INSERT INTO other VALUES (1);", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   auto hold = [&] {
     sqlite3_exec(holder, "BEGIN; SELECT * FROM other;", nullptr, nullptr, nullptr);
@@ -299,11 +290,10 @@ TEST_F(De4FileSystem, ALockedSqliteDatabaseIsWaitedForAndAGiveUpIsSaid) {
   for (int i = 0; i < 8; ++i)
     runs.emplace_back([&, i] {
       ScratchDir own{"de4-fs-run"};
-      codes[static_cast<std::size_t>(i)] =
-          RunChild({DE4_CLI, "sqlite", kSample, "-o", db.string(), "--table",
-                    "T" + std::to_string(i), "-q"},
-                   own.path(), kDe4RunLimit)
-              .exitCode;
+      codes[static_cast<std::size_t>(i)] = RunChild({DE4_CLI, "sqlite", kSample, "-o", db.string(),
+                                                     "--table", "T" + std::to_string(i), "-q"},
+                                                    own.path(), kDe4RunLimit)
+                                               .exitCode;
     });
   for (std::thread &t : runs) t.join();
   EXPECT_EQ(codes, std::vector<int>(8, 0));
@@ -383,8 +373,9 @@ TEST_F(De4FileSystem, ADataFilePastTwoGibibytesIsSaidToBeOutOfReachAtTheStart) {
   fs::resize_file(dir_ / "HUGE.dbm", (uint64_t{1} << 31) + 4096);
   ChildRun run = De4({"csv", dbs, "--limit", "1", "-o", (out_ / "x.csv").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Contains(run.err, "HUGE.dbm is 2147487744 bytes, but the filter's positions end "
-                                "at 2 GiB (byte 2147483647): records past that cannot be read"))
+  EXPECT_TRUE(Contains(run.err,
+                       "HUGE.dbm is 2147487744 bytes, but the filter's positions end "
+                       "at 2 GiB (byte 2147483647): records past that cannot be read"))
       << run.err;
 }
 
@@ -403,8 +394,9 @@ TEST_F(De4FileSystem, AReadThatReachesTheTwoGibibyteLimitSaysSo) {
   fs::resize_file(dir_ / "HUGE.dbm", (uint64_t{1} << 31) + 4096);
   ChildRun run = De4({"info", dbs});
   EXPECT_EQ(run.exitCode, 6) << run.err;
-  EXPECT_TRUE(Contains(run.err, "the filter's positions end at 2 GiB (byte 2147483647), so the "
-                                "records from there on cannot be read"))
+  EXPECT_TRUE(Contains(run.err,
+                       "the filter's positions end at 2 GiB (byte 2147483647), so the "
+                       "records from there on cannot be read"))
       << run.err;
   EXPECT_FALSE(Contains(run.err, "could not be read")) << run.err;
 }

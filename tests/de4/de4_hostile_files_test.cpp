@@ -42,24 +42,34 @@ DatabaseBuilder WindowsOfRecords(int records) {
   uint8_t phone = db.AddMask("(000) 000-0000");
   db.Field({.name = "ID", .kind = 3, .displayLength = 6, .width = 4})
       .Field({.name = "NAME", .kind = 1, .displayLength = 20, .width = 20})
-      .Field({.name = "PHONE", .kind = 2, .displayLength = 14, .width = 10,
-              .subtype = phone, .style = 127})
+      .Field({.name = "PHONE",
+              .kind = 2,
+              .displayLength = 14,
+              .width = 10,
+              .subtype = phone,
+              .style = 127})
       .Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
       .Field({.name = "TIME", .kind = 5, .displayLength = 8, .width = 6})
-      .Field({.name = "ANSWER", .kind = 8, .displayLength = 5, .width = 1,
-              .style = answers})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 12, .width = 8,
-              .subtype = 1, .integerDigits = 9})
+      .Field({.name = "ANSWER", .kind = 8, .displayLength = 5, .width = 1, .style = answers})
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 12,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 9})
       .Field({.name = "SMALL", .kind = 3, .displayLength = 4, .width = 1})
       .Field({.name = "NOTE", .kind = 2, .displayLength = 8, .width = 8});
   for (int i = 0; i < records; ++i) {
     std::string n = std::to_string(i);
-    db.AddRecord(i % 7 == 3 ? 1 : 0,
-                 {Le32(static_cast<uint32_t>(i)), Text("person " + n),
-                  Text("5551234567"), Text("010290"), Text("120000"),
-                  {static_cast<uint8_t>(i % 4)},
-                  Le32(static_cast<uint32_t>(i) * 1000u),
-                  {static_cast<uint8_t>(i)}, Text("note" + n)});
+    db.AddRecord(i % 7 == 3 ? 1 : 0, {Le32(static_cast<uint32_t>(i)),
+                                      Text("person " + n),
+                                      Text("5551234567"),
+                                      Text("010290"),
+                                      Text("120000"),
+                                      {static_cast<uint8_t>(i % 4)},
+                                      Le32(static_cast<uint32_t>(i) * 1000u),
+                                      {static_cast<uint8_t>(i)},
+                                      Text("note" + n)});
   }
   db.AddRaw({0x1A});
   return db;
@@ -98,11 +108,9 @@ void AddPackedInputs(std::vector<HostileCase> &cases, const fs::path &folder,
   for (const fs::path &input : InputsIn(kSourceDir / folder)) {
     cases.push_back({prefix + input.filename().string(), [input](const fs::path &dir) {
                        Bytes packed = ReadBytes(input);
-                       PackedDocument document =
-                           UnpackDocument(packed.data(), packed.size());
+                       PackedDocument document = UnpackDocument(packed.data(), packed.size());
                        return LayPair(dir, document.definition, document.data,
-                                      document.behaviour.upperCaseDataName ? "DBM"
-                                                                           : "dbm");
+                                      document.behaviour.upperCaseDataName ? "DBM" : "dbm");
                      }});
   }
 }
@@ -140,8 +148,7 @@ std::vector<HostileCase> AllCases() {
   cutDefinition("definition_cut_inside_the_text_pool",
                 static_cast<std::size_t>(db.TextPoolOffset()) + 2);
   cutData("data_cut_inside_the_first_record", 5);
-  cutData("data_cut_inside_a_record_past_the_first_window",
-          recordLength * 100 + recordLength / 2);
+  cutData("data_cut_inside_a_record_past_the_first_window", recordLength * 100 + recordLength / 2);
   cutData("data_file_empty", 0);
 
   cases.push_back({"definition_file_is_a_directory", [data = db.data](const fs::path &dir) {
@@ -220,9 +227,7 @@ std::vector<std::string> ArgumentsFor(const Command &command, const fs::path &db
                                       const fs::path &out) {
   std::vector<std::string> argv = {DE4_CLI};
   for (const std::string &argument : command.arguments)
-    argv.push_back(argument == "DBS" ? dbs.string()
-                   : argument == "OUT" ? out.string()
-                                       : argument);
+    argv.push_back(argument == "DBS" ? dbs.string() : argument == "OUT" ? out.string() : argument);
   return argv;
 }
 
@@ -231,7 +236,8 @@ void ExpectAnHonestEnd(const ChildRun &run, const fs::path &dbs) {
   ASSERT_TRUE(run.end.exited) << run.end.Describe() << "\n" << run.err;
   // 2 is a bad command line, and these are all good ones.
   EXPECT_TRUE(run.end.exitCode >= 0 && run.end.exitCode <= 6 && run.end.exitCode != 2)
-      << "exit " << run.end.exitCode << "\n" << run.err;
+      << "exit " << run.end.exitCode << "\n"
+      << run.err;
   for (const char *report : {"runtime error", "AddressSanitizer", "LeakSanitizer"})
     EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
   if (run.end.exitCode != 0) {
@@ -240,7 +246,8 @@ void ExpectAnHonestEnd(const ChildRun &run, const fs::path &dbs) {
     EXPECT_TRUE(run.err.find(dbs.string()) != std::string::npos ||
                 run.err.find(dataStem + "dbm") != std::string::npos ||
                 run.err.find(dataStem + "DBM") != std::string::npos)
-        << "exit " << run.end.exitCode << " without naming the file:\n" << run.err;
+        << "exit " << run.end.exitCode << " without naming the file:\n"
+        << run.err;
   }
 }
 
@@ -255,8 +262,8 @@ TEST_P(De4HostileFiles, EveryCommandEndsWithADocumentedCodeAndNamesTheFile) {
     const fs::path files = scratch.path() / "files";
     fs::create_directory(files);
     const fs::path dbs = GetParam().lay(files);
-    ChildRun run = RunChild(ArgumentsFor(command, dbs, scratch.path() / "out"),
-                            scratch.path(), kDe4RunLimit);
+    ChildRun run = RunChild(ArgumentsFor(command, dbs, scratch.path() / "out"), scratch.path(),
+                            kDe4RunLimit);
     ExpectAnHonestEnd(run, dbs);
   }
 }
@@ -284,8 +291,8 @@ TEST(De4ShrinkingDataFile, ReadingEndsHonestlyAndWhatWasWrittenStands) {
     const fs::path dbs = LayPair(scratch.path(), db.Definition(), db.data);
     const std::vector<std::string> argv = {DE4_CLI, format, dbs.string()};
     ChildRun whole = RunChild(argv, scratch.path(), kDe4RunLimit);
-    ASSERT_TRUE(whole.end.exited && whole.end.exitCode == 0)
-        << whole.end.Describe() << "\n" << whole.err;
+    ASSERT_TRUE(whole.end.exited && whole.end.exitCode == 0) << whole.end.Describe() << "\n"
+                                                             << whole.err;
 
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);

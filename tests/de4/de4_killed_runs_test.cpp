@@ -42,8 +42,12 @@ void LayDatabase(const fs::path &dir, int records) {
   db.Field({.name = "ID", .kind = 3, .displayLength = 8, .width = 4})
       .Field({.name = "NAME", .kind = 1, .displayLength = 24, .width = 24})
       .Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 12, .width = 8,
-              .subtype = 1, .integerDigits = 9});
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 12,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 9});
   db.data.reserve(static_cast<std::size_t>(records) *
                   static_cast<std::size_t>(db.RecordLength() + 1));
   for (int i = 0; i < records; ++i)
@@ -107,15 +111,15 @@ class KilledRuns : public ::testing::Test {
 
   // Lays out a database large enough that `whole` (de4 on it) takes a few
   // tenths of a second in this build; `prepare` runs before each try.
-  void SizeDatabase(const std::vector<std::string> &whole,
-                    const std::function<void()> &prepare) {
+  void SizeDatabase(const std::vector<std::string> &whole, const std::function<void()> &prepare) {
     int records = 10000;
     for (int round = 0; round < 4; ++round) {
       LayDatabase(dir_, records);
       prepare();
       Timed timed = TimedRun(whole, dir_);
       ASSERT_TRUE(timed.run.end.exited && timed.run.end.exitCode == 0)
-          << timed.run.end.Describe() << "\n" << timed.run.err;
+          << timed.run.end.Describe() << "\n"
+          << timed.run.err;
       if (timed.seconds >= kWantedSeconds * 0.75 || records >= kMaxRecords) break;
       double factor = std::clamp(kWantedSeconds / std::max(timed.seconds, 0.01), 1.5, 10.0);
       records = std::min(kMaxRecords, static_cast<int>(records * factor));
@@ -127,7 +131,6 @@ class KilledRuns : public ::testing::Test {
   ScratchDir scratch_{"de4-killed"};
   fs::path dir_;
 };
-
 
 
 // Off until de4 writes -o through a temporary file and a rename: today it
@@ -170,9 +173,10 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
       ++left[2];
     }
   }
-  std::printf("%zu of %zu runs killed while running; left the file absent %d, "
-              "as it was %d, complete %d times\n",
-              interrupted, kKills, left[0], left[1], left[2]);
+  std::printf(
+      "%zu of %zu runs killed while running; left the file absent %d, "
+      "as it was %d, complete %d times\n",
+      interrupted, kKills, left[0], left[1], left[2]);
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 
@@ -190,15 +194,14 @@ void MakeEarlierDatabase(const fs::path &path) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   std::string sql = "CREATE TABLE earlier (id INTEGER PRIMARY KEY, word TEXT, n REAL);";
   for (int i = 1; i <= 200; ++i)
-    sql += "INSERT INTO earlier VALUES (" + std::to_string(i) + ", 'word " +
-           std::to_string(i) + "', " + std::to_string(i) + ".5);";
+    sql += "INSERT INTO earlier VALUES (" + std::to_string(i) + ", 'word " + std::to_string(i) +
+           "', " + std::to_string(i) + ".5);";
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 }
 
 void CopyDatabase(const fs::path &from, const fs::path &to) {
-  for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-    fs::remove(to.string() + suffix);
+  for (const char *suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(to.string() + suffix);
   fs::copy_file(from, to);
 }
 
@@ -222,8 +225,7 @@ TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
   ASSERT_EQ(earlierRows.size(), 200u);
 
   const fs::path out = dir_ / "out.db";
-  const std::vector<std::string> argv = {DE4_CLI, "sqlite", Dbs().string(), "-o",
-                                         out.string()};
+  const std::vector<std::string> argv = {DE4_CLI, "sqlite", Dbs().string(), "-o", out.string()};
   SizeDatabase(argv, [&] { CopyDatabase(earlier, out); });
   CopyDatabase(earlier, out);
   Timed whole = TimedRun(argv, dir_);
@@ -246,8 +248,8 @@ TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
     ASSERT_TRUE(sql.opened());
     EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     EXPECT_EQ(sql.Rows("SELECT * FROM earlier ORDER BY id"), earlierRows);
-    std::vector<std::string> tables =
-        sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    std::vector<std::string> tables = sql.Rows(
+        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     if (tables == std::vector<std::string>{"BIG", "earlier"}) {
       EXPECT_EQ(TableDigest(sql, "BIG"), complete) << "the new table is not complete";
       ++withTable;
@@ -255,9 +257,10 @@ TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
       EXPECT_EQ(tables, std::vector<std::string>{"earlier"});
     }
   }
-  std::printf("%zu of %zu runs killed while running; the new table was there "
-              "(complete) after %d\n",
-              interrupted, kKills, withTable);
+  std::printf(
+      "%zu of %zu runs killed while running; the new table was there "
+      "(complete) after %d\n",
+      interrupted, kKills, withTable);
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 

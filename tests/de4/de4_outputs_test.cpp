@@ -23,9 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Golden(const std::string &name) {
-  return ReadText(fs::path(DE4_GOLDEN_DIR) / name);
-}
+std::string Golden(const std::string &name) { return ReadText(fs::path(DE4_GOLDEN_DIR) / name); }
 
 }  // namespace
 
@@ -57,22 +55,32 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
       {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, delivered},
       {"csv with a delimiter, no header and a text for NULL",
        {"--delimiter", ";", "csv", S, "--no-header", "--null", "NULL"},
-       "CUSTOMER.semicolon.csv", false, delivered},
+       "CUSTOMER.semicolon.csv",
+       false,
+       delivered},
       {"csv of chosen columns, the first records",
-       {"csv", "--columns", "notes,1,NAME,13", S, "--limit", "3"}, "CUSTOMER.columns.csv",
+       {"csv", "--columns", "notes,1,NAME,13", S, "--limit", "3"},
+       "CUSTOMER.columns.csv",
        false,
        "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
        "--limit); texts converted from cp437 to UTF-8\n"},
       {"show of chosen columns, the first records",
        {"show", S, "--columns", "NAME,REGION,POINTS,notes", "--limit", "3"},
-       "CUSTOMER.columns.show.txt", false,
+       "CUSTOMER.columns.show.txt",
+       false,
        "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
        "--limit); texts converted from cp437 to UTF-8\n"},
       {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
-      {"tsv of chosen columns, no header", {"tsv", S, "--no-header", "--columns", "14,1"},
-       "CUSTOMER.columns.tsv", false, deliveredAll},
+      {"tsv of chosen columns, no header",
+       {"tsv", S, "--no-header", "--columns", "14,1"},
+       "CUSTOMER.columns.tsv",
+       false,
+       deliveredAll},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
-      {"json to a file", {"--encoding", "cp437", "json", S, "-o", out}, "CUSTOMER.json", true,
+      {"json to a file",
+       {"--encoding", "cp437", "json", S, "-o", out},
+       "CUSTOMER.json",
+       true,
        delivered},
       {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
@@ -114,7 +122,8 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
 
   ChildRun lines = De4({"json", "--lines", dbs});
   ASSERT_EQ(lines.exitCode, 0) << lines.err;
-  EXPECT_EQ(lines.out, "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
+  EXPECT_EQ(lines.out,
+            "{\"TEXT\": \"\", \"PLAIN\": null}\n{\"TEXT\": \"x\", \"PLAIN\": \"abc\"}\n");
 
   ChildRun show = De4({"show", dbs});
   ASSERT_EQ(show.exitCode, 0) << show.err;

@@ -41,12 +41,11 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
     EXPECT_EQ(run.out, "");
   }
   Sql sql(db);
-  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"),
-            (std::vector<std::string>{"CUSTOMER"}));
+  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), (std::vector<std::string>{"CUSTOMER"}));
   EXPECT_EQ(sql.Rows("SELECT name, type FROM pragma_table_info('CUSTOMER') "
                      "WHERE name IN ('CUST NO', 'NAME', 'BALANCE', 'DISCOUNT')"),
-            (std::vector<std::string>{"CUST NO|INTEGER", "NAME|TEXT",
-                                      "BALANCE|BLOB", "DISCOUNT|BLOB"}));
+            (std::vector<std::string>{"CUST NO|INTEGER", "NAME|TEXT", "BALANCE|BLOB",
+                                      "DISCOUNT|BLOB"}));
   EXPECT_EQ(sql.Rows("SELECT \"CUST NO\", NAME, typeof(VISITS), POINTS, "
                      "hex(BALANCE), hex(DISCOUNT), SINCE, STATUS, "
                      "typeof(NOTES), length(NOTES) FROM CUSTOMER ORDER BY rowid"),
@@ -69,8 +68,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
       .Field({.name = "[E'F]", .kind = 3, .width = 2})
       .Field({.name = "a\"b", .kind = 1, .width = 8})  // same as A"B to SQL
       .Field({.name = "", .kind = 1, .width = 8});
-  db.AddRecord(0, {Text("it's"), Text("\"q\""), Text("'); --"), Le16(7),
-                   Text("dup"), Text("anon")})
+  db.AddRecord(0, {Text("it's"), Text("\"q\""), Text("'); --"), Le16(7), Text("dup"), Text("anon")})
       .AddRaw({0x1A});
   const std::string dbs = Install(db, "Q'T\"]X");
 
@@ -81,16 +79,17 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"),
             (std::vector<std::string>{"Q'T\"]X"}));
   EXPECT_EQ(sql.Rows("SELECT name, type FROM pragma_table_info('Q''T\"]X')"),
-            (std::vector<std::string>{"A\"B|TEXT", "C]D|TEXT",
-                                      "x); DROP TABLE t; --|TEXT", "[E'F]|INTEGER",
-                                      "a\"b_2|TEXT", "field6|TEXT"}));
+            (std::vector<std::string>{"A\"B|TEXT", "C]D|TEXT", "x); DROP TABLE t; --|TEXT",
+                                      "[E'F]|INTEGER", "a\"b_2|TEXT", "field6|TEXT"}));
   EXPECT_EQ(sql.Rows("SELECT * FROM \"Q'T\"\"]X\""),
             (std::vector<std::string>{"it's|\"q\"|'); --|7|dup|anon"}));
   // Each column that is not its field's own name is said.
   const std::string renamed =
-      "de4: " + dbs + ": field 5 written as the column a\"b_2: the name a\"b is taken by an "
+      "de4: " + dbs +
+      ": field 5 written as the column a\"b_2: the name a\"b is taken by an "
       "earlier field (names are compared without regard to case)\n"
-      "de4: " + dbs + ": field 6 written as the column field6: the field has no name\n";
+      "de4: " +
+      dbs + ": field 6 written as the column field6: the field has no name\n";
   EXPECT_EQ(run.err.substr(0, renamed.size()), renamed);
 
   // The same names key the JSON objects.
@@ -110,11 +109,16 @@ DatabaseBuilder ManyRecordsDatabase() {
   DatabaseBuilder db;
   db.Field({.name = "TEXT", .kind = 1, .displayLength = 20, .width = 20})
       .Field({.name = "N", .kind = 3, .displayLength = 6, .width = 2})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1,
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 8,
+              .subtype = 1,
               .integerDigits = 7})
       .Field({.name = "PLAIN", .kind = 2, .displayLength = 3, .width = 3, .style = 0});
   for (int i = 0; i < 203; ++i) {
-    const std::string text = std::string(static_cast<std::size_t>(i % 21), static_cast<char>('a' + i % 26));
+    const std::string text = std::string(static_cast<std::size_t>(i % 21),
+                                         static_cast<char>('a' + i % 26));
     db.AddRecord(i % 17 == 5 ? 1 : 0,
                  {Text(text + std::to_string(i)), Le16(static_cast<int16_t>(i * 331)),
                   LeDouble(i * 0.25),
@@ -133,10 +137,10 @@ TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
   ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, many, "-o", db.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  for (const auto &[dbs, table] : {std::pair<std::string, std::string>{"samples/CUSTOMER.DBS",
-                                                                      "CUSTOMER"},
-                                   {blanks, "BLANKS"},
-                                   {many, "MANY"}}) {
+  for (const auto &[dbs, table] :
+       {std::pair<std::string, std::string>{"samples/CUSTOMER.DBS", "CUSTOMER"},
+        {blanks, "BLANKS"},
+        {many, "MANY"}}) {
     SCOPED_TRACE(table);
     ChildRun json = De4({"json", "--lines", dbs});
     ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -162,9 +166,7 @@ TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
         const nlohmann::json &expected = record.at(name);
         switch (sqlite3_column_type(statement, c)) {
           case SQLITE_NULL: EXPECT_TRUE(expected.is_null()); break;
-          case SQLITE_INTEGER:
-            EXPECT_EQ(expected, sqlite3_column_int64(statement, c));
-            break;
+          case SQLITE_INTEGER: EXPECT_EQ(expected, sqlite3_column_int64(statement, c)); break;
           case SQLITE_TEXT:
             EXPECT_EQ(expected, reinterpret_cast<const char *>(sqlite3_column_text(statement, c)));
             break;
@@ -215,8 +217,8 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
     EXPECT_EQ(sql.Rows("SELECT y FROM blanks"), (std::vector<std::string>{"old"}));
   }
 
-  ChildRun replaced =
-      De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(), "--replace"});
+  ChildRun replaced = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(),
+                           "--replace"});
   ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
   Sql sql(db);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"),

@@ -27,13 +27,16 @@ TEST_F(CliTest, AHintNamesTheColumnsLeftAsStoredOnStderrOnly) {
     std::vector<std::string> arguments;
     const char *hint;  // null: none
   } cases[] = {
-      {"numbers and dates", {"json", S},
+      {"numbers and dates",
+       {"json", S},
        "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
        "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n"},
-      {"dates typed", {"csv", S, "--dates", "iso"},
+      {"dates typed",
+       {"csv", S, "--dates", "iso"},
        "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
        "numbers)\n"},
-      {"numbers typed, one kept by choice", {"tsv", S, "--numbers", "ieee", "--type", "9=hex"},
+      {"numbers typed, one kept by choice",
+       {"tsv", S, "--numbers", "ieee", "--type", "9=hex"},
        "de4: samples/CUSTOMER.DBS: written as stored: SINCE, CALL AT (--dates iso gives dates "
        "and times)\n"},
       {"everything typed", {"csv", S, "--numbers", "ieee", "--dates", "iso"}, nullptr},
@@ -57,21 +60,24 @@ TEST_F(CliTest, AHintNamesTheColumnsLeftAsStoredOnStderrOnly) {
 TEST_F(CliTest, TrimAndBlankNullChangeOnlyTheTextsTheyAreFor) {
   // The sample's REGION is padded ("NE "), one PHONE ends in spaces, two
   // NOTES are empty texts, one REGION is missing.
-  const std::vector<std::string> chosen = {"csv", "samples/CUSTOMER.DBS", "-q", "--columns",
-                                           "REGION,PHONE,NOTES", "--line-end", "lf"};
+  const std::vector<std::string> chosen = {
+      "csv", "samples/CUSTOMER.DBS", "-q", "--columns", "REGION,PHONE,NOTES", "--line-end", "lf"};
   struct Case {
     const char *name;
     std::vector<std::string> flags;
     const char *csv;
   } cases[] = {
-      {"as stored", {},
+      {"as stored",
+       {},
        "REGION,PHONE,NOTES\nNE ,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
        ",(555)-9  -    ,\"\"\nW  ,(555)-765-4321,Prefers e-mail; tab\tinside\n"
        "EU ,(555)-000-1111,\"\"\n"},
-      {"trim: trailing spaces only", {"--trim"},
+      {"trim: trailing spaces only",
+       {"--trim"},
        "REGION,PHONE,NOTES\nNE,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
        ",(555)-9  -,\"\"\nW,(555)-765-4321,Prefers e-mail; tab\tinside\nEU,(555)-000-1111,\"\"\n"},
-      {"blank-null: the empty texts go missing, padding stays", {"--blank-null"},
+      {"blank-null: the empty texts go missing, padding stays",
+       {"--blank-null"},
        "REGION,PHONE,NOTES\nNE ,(555)-123-4567,\"Pays \"\"on time\"\", mostly\"\n"
        ",(555)-9  -    ,\nW  ,(555)-765-4321,Prefers e-mail; tab\tinside\nEU ,(555)-000-1111,\n"},
   };
@@ -112,21 +118,20 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
             "SINCE,NAME\r\n1989-03-15,Ann Smith\r\n");
   ChildRun misfit = De4({"csv", S, "--type", "NAME=date", "--columns", "NAME"});
   EXPECT_EQ(misfit.exitCode, 6) << misfit.err;
-  EXPECT_NE(misfit.err.find("field \"NAME\": \"Ann Smith\" is not a date (mdy)"),
-            std::string::npos)
+  EXPECT_NE(misfit.err.find("field \"NAME\": \"Ann Smith\" is not a date (mdy)"), std::string::npos)
       << misfit.err;
   ChildRun strict = De4({"csv", S, "--type", "NAME=date", "--strict"});
   EXPECT_EQ(strict.exitCode, 1) << strict.err;
 
   // Pairings a field cannot take, and names that are no field.
-  for (const std::vector<std::string> &bad : std::vector<std::vector<std::string>>{
-           {"--type", "NAME=number"},
-           {"--type", "BALANCE=date"},
-           {"--type", "CUST NO=hex"},
-           {"--type", "NAME=float"},
-           {"--type", "NAME"},
-           {"--type", "NOSUCH=text"},
-           {"--type", "99=text"}}) {
+  for (const std::vector<std::string> &bad :
+       std::vector<std::vector<std::string>>{{"--type", "NAME=number"},
+                                             {"--type", "BALANCE=date"},
+                                             {"--type", "CUST NO=hex"},
+                                             {"--type", "NAME=float"},
+                                             {"--type", "NAME"},
+                                             {"--type", "NOSUCH=text"},
+                                             {"--type", "99=text"}}) {
     std::vector<std::string> arguments = {"csv", S};
     arguments.insert(arguments.end(), bad.begin(), bad.end());
     ChildRun run = De4(arguments);
@@ -152,7 +157,10 @@ TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
   DatabaseBuilder names;
   names.Field({.name = "  Order  Date--", .kind = 1, .width = 4})
       .Field({.name = "1st", .kind = 1, .width = 4})
-      .Field({.name = "\x8E" "RGER", .kind = 1, .width = 4})  // cp437
+      .Field({.name = "\x8E"
+                      "RGER",
+              .kind = 1,
+              .width = 4})  // cp437
       .Field({.name = "#--#", .kind = 1, .width = 4})
       .Field({.name = "ORDER DATE", .kind = 1, .width = 4});
   names.AddRecord(0, {Text("a"), Text("b"), Text("c"), Text("d"), Text("e")}).AddRaw({0x1A});
@@ -169,8 +177,7 @@ TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
   const std::string db2 = (dir_ / "odd.db").string();
   ChildRun table = De4({"sqlite", dbs, "-o", db2, "--names", "snake"});
   ASSERT_EQ(table.exitCode, 0) << table.err;
-  EXPECT_EQ(Sql(db2).Rows("SELECT name FROM sqlite_master"),
-            std::vector<std::string>{"odd_names"});
+  EXPECT_EQ(Sql(db2).Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"odd_names"});
 }
 
 TEST_F(CliTest, CsvForSpreadsheetsHasAByteOrderMarkAndItsLineEnd) {

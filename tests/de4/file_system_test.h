@@ -28,12 +28,15 @@ inline bool Contains(const std::string &text, const std::string &part) {
 
 inline std::vector<std::string> Names(const std::filesystem::path &dir) {
   std::vector<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-inline std::filesystem::file_type TypeOf(const std::filesystem::path &path) { return std::filesystem::symlink_status(path).type(); }
+inline std::filesystem::file_type TypeOf(const std::filesystem::path &path) {
+  return std::filesystem::symlink_status(path).type();
+}
 
 class De4FileSystem : public De4Test {
  protected:
@@ -64,7 +67,8 @@ class De4FileSystem : public De4Test {
       std::size_t open = 0;
       for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
         std::error_code ignored;
-        if (std::filesystem::read_symlink(entry.path(), ignored).string().rfind(prefix, 0) == 0) ++open;
+        if (std::filesystem::read_symlink(entry.path(), ignored).string().rfind(prefix, 0) == 0)
+          ++open;
       }
       if (open >= files) return true;
       usleep(200);

@@ -105,8 +105,8 @@ TEST_F(ManPageTest, DescribesEveryCommandAndEveryOptionThatTheHelpLists) {
     EXPECT_EQ(described.count(option), 1u) << "the man page has no item for " << option;
   // And nothing of an option that is gone.
   for (const std::string &option : described)
-    EXPECT_EQ(listed.count(option), 1u) << "the man page describes " << option
-                                        << ", which the help does not list";
+    EXPECT_EQ(listed.count(option), 1u)
+        << "the man page describes " << option << ", which the help does not list";
 }
 
 TEST_F(ManPageTest, TheInstalledPageNamesTheVersion) {

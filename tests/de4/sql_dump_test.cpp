@@ -38,9 +38,17 @@ DatabaseBuilder EveryKindDatabase() {
       .Field({.name = "notes", .kind = 1, .displayLength = 10, .width = 10})
       .Field({.name = "TINY", .kind = 3, .displayLength = 3, .width = 1})
       .Field({.name = "BIG", .kind = 3, .displayLength = 10, .width = 4})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 10, .width = 8,
-              .subtype = 1, .integerDigits = 7})
-      .Field({.name = "RATE", .kind = 3, .displayLength = 6, .width = 4, .subtype = 2,
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 7})
+      .Field({.name = "RATE",
+              .kind = 3,
+              .displayLength = 6,
+              .width = 4,
+              .subtype = 2,
               .integerDigits = 3})
       .Field({.name = "RAW", .kind = 3, .displayLength = 8, .width = 8})
       .Field({.name = "BORN", .kind = 4, .displayLength = 8, .width = 6})
@@ -49,18 +57,51 @@ DatabaseBuilder EveryKindDatabase() {
       .Field({.name = "FORM", .kind = 2, .displayLength = 5, .width = 5})
       .Field({.name = "", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "GONE", .kind = 6, .displayLength = 4, .width = 4});
-  db.AddRecord(0, {Le16(1), Text("it's \"q\""), Text("back\\slash\ttab\nline\rcr"),
-                   Text("\\."), {0x81}, Le32(0x7FFFFFFF), LeDouble(1875.5), LeFloat(0.1f),
-                   LeDouble(-1e300), Text("022900"), Text("235959"), {2}, Text("ab"),
-                   Text("x"), Text("gone")})
+  db.AddRecord(0, {Le16(1),
+                   Text("it's \"q\""),
+                   Text("back\\slash\ttab\nline\rcr"),
+                   Text("\\."),
+                   {0x81},
+                   Le32(0x7FFFFFFF),
+                   LeDouble(1875.5),
+                   LeFloat(0.1f),
+                   LeDouble(-1e300),
+                   Text("022900"),
+                   Text("235959"),
+                   {2},
+                   Text("ab"),
+                   Text("x"),
+                   Text("gone")})
       .AddRecord(1, {Le16(9), Text("deleted")})
-      .AddRecord(0, {Le16(-32767), Text("J\x84rgen M\x94ller"), Text("\\N"),
-                     Text("'); DROP TABLE t; --"), {0xFF}, Le32(0x80000001),
-                     LeDouble(1.0 / 3), LeFloat(-2.5f), LeDouble(0), Text("123199"),
-                     Text("000000"), {1}, Text("12345"), Text(""), Text("")})
-      .AddRecord(0, {Le16(-32768), Text(""), Text(""), Text(""), {0x80}, Le32(0x80000000),
-                     LeDouble(-0.0), LeFloat(3e38f), LeDouble(5e-324), Text("      "),
-                     {0, 0, 0, 0, 0, 0}, {0}, {0, 0, 0, 0, 0}, Text("    "),
+      .AddRecord(0, {Le16(-32767),
+                     Text("J\x84rgen M\x94ller"),
+                     Text("\\N"),
+                     Text("'); DROP TABLE t; --"),
+                     {0xFF},
+                     Le32(0x80000001),
+                     LeDouble(1.0 / 3),
+                     LeFloat(-2.5f),
+                     LeDouble(0),
+                     Text("123199"),
+                     Text("000000"),
+                     {1},
+                     Text("12345"),
+                     Text(""),
+                     Text("")})
+      .AddRecord(0, {Le16(-32768),
+                     Text(""),
+                     Text(""),
+                     Text(""),
+                     {0x80},
+                     Le32(0x80000000),
+                     LeDouble(-0.0),
+                     LeFloat(3e38f),
+                     LeDouble(5e-324),
+                     Text("      "),
+                     {0, 0, 0, 0, 0, 0},
+                     {0},
+                     {0, 0, 0, 0, 0},
+                     Text("    "),
                      Text("")})
       .AddRaw({0x1A});
   return db;
@@ -161,8 +202,8 @@ TEST_P(SqlDumpLoads, IntoPostgresWithTheValuesOfTheJsonOutput) {
 
 TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
   const std::string file = File();
-  std::vector<std::string> arguments = {"sql", "--dialect", "sqlite", file, "-o",
-                                        (dir_ / "dump.sql").string()};
+  std::vector<std::string> arguments = {"sql", "--dialect", "sqlite",
+                                        file,  "-o",        (dir_ / "dump.sql").string()};
   arguments.insert(arguments.end(), GetParam().flags.begin(), GetParam().flags.end());
   ChildRun dump = De4(arguments);
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -171,10 +212,10 @@ TEST_P(SqlDumpLoads, IntoSqliteWithTheValuesOfTheJsonOutput) {
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
   std::string literal = "'" + Table() + "'";
-  ChildRun columns = RunProgram(
-      {"sqlite3", "-json", database,
-       "SELECT name, type FROM pragma_table_info(" + literal + ") ORDER BY cid"},
-      dir_);
+  ChildRun columns = RunProgram({"sqlite3", "-json", database,
+                                 "SELECT name, type FROM pragma_table_info(" + literal +
+                                     ") ORDER BY cid"},
+                                dir_);
   ASSERT_EQ(columns.exitCode, 0) << columns.err;
   std::string select = "SELECT ";
   std::vector<std::string> types;
@@ -225,8 +266,7 @@ TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
   ASSERT_TRUE(copied.created());
   load = copied.Load(dir_ / "schema.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
-  ChildRun copy =
-      copied.Query("\\copy " + quoted + " from '" + (dir_ / "rows.tsv").string() + "'");
+  ChildRun copy = copied.Query("\\copy " + quoted + " from '" + (dir_ / "rows.tsv").string() + "'");
   ASSERT_EQ(copy.exitCode, 0) << copy.err;
 
   ChildRun want = dumped.RowsAsJson(quoted);
@@ -248,8 +288,7 @@ const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee"};
 INSTANTIATE_TEST_SUITE_P(
     Databases, SqlDumpLoads,
     ::testing::Values(DumpCase{"Sample", true, {}}, DumpCase{"SampleTyped", true, kTyped},
-                      DumpCase{"EveryKind", false, {}},
-                      DumpCase{"EveryKindTyped", false, kTyped}),
+                      DumpCase{"EveryKind", false, {}}, DumpCase{"EveryKindTyped", false, kTyped}),
     [](const auto &test) { return std::string(test.param.name); });
 
 // Values that are there but are no date, no time of day, or a number the
@@ -262,8 +301,8 @@ DatabaseBuilder MisfitDatabase() {
   db.AddRecord(0, {Text("010224"), Text("120000"), LeDouble(1.5)})
       .AddRecord(0, {Text("130124"), Text("250000"),
                      LeDouble(std::numeric_limits<double>::quiet_NaN())})
-      .AddRecord(0, {Text("ab0224"), Text("  :  "),
-                     LeDouble(std::numeric_limits<double>::infinity())})
+      .AddRecord(0,
+                 {Text("ab0224"), Text("  :  "), LeDouble(std::numeric_limits<double>::infinity())})
       // A terminal's escape sequence in place of a date.
       .AddRecord(0, {Text("\x1b[2J12"), Text("      "), LeDouble(2)})
       .AddRaw({0x1A});
@@ -272,8 +311,7 @@ DatabaseBuilder MisfitDatabase() {
 
 std::size_t Count(const std::string &text, const std::string &part) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
@@ -294,16 +332,19 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   // of blanks is no case.
   EXPECT_EQ(Count(json.err, "; written as missing"), 6u) << json.err;
   EXPECT_NE(json.err.find(second + ", field \"WHEN\": \"13/01/24\" is not a date (mdy)"),
-            std::string::npos) << json.err;
+            std::string::npos)
+      << json.err;
   EXPECT_NE(json.err.find(second + ", field \"AT\": \"25:00:00\" is not a time of day"),
-            std::string::npos) << json.err;
-  EXPECT_NE(json.err.find(second + ", field \"X\": NaN has no place in JSON"),
-            std::string::npos) << json.err;
+            std::string::npos)
+      << json.err;
+  EXPECT_NE(json.err.find(second + ", field \"X\": NaN has no place in JSON"), std::string::npos)
+      << json.err;
   EXPECT_NE(json.err.find(third + ", field \"WHEN\": \"ab/02/24\""), std::string::npos);
   EXPECT_NE(json.err.find(third + ", field \"X\": Infinity has no place in JSON"),
-            std::string::npos) << json.err;
-  EXPECT_NE(json.err.find("field \"WHEN\": \"\\x1b[/2J/12\" is not a date"),
-            std::string::npos) << json.err;
+            std::string::npos)
+      << json.err;
+  EXPECT_NE(json.err.find("field \"WHEN\": \"\\x1b[/2J/12\" is not a date"), std::string::npos)
+      << json.err;
   EXPECT_EQ(json.err.find('\x1b'), std::string::npos);
   EXPECT_NE(json.err.find("6 value(s) did not fit"), std::string::npos) << json.err;
 
@@ -313,7 +354,8 @@ TEST_F(SqlDumpTest, ValuesThatDoNotFitAreMissingReportedAndCounted) {
   EXPECT_EQ(sql.exitCode, 6) << sql.err;
   EXPECT_NE(sql.err.find("4 value(s) did not fit"), std::string::npos) << sql.err;
   EXPECT_NE(sql.out.find("\n2024-01-02\t12:00:00\t1.5\n\\N\t\\N\tNaN\n\\N\t\\N\tInfinity\n"),
-            std::string::npos) << sql.out;
+            std::string::npos)
+      << sql.out;
 }
 
 TEST_F(SqlDumpTest, StrictMakesAValueThatDoesNotFitAnErrorAndWritesNothing) {
@@ -348,8 +390,7 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
       .Field({.name = "REAL DATE", .kind = 4, .displayLength = 8, .width = 6});
   db.AddRecord(0, {Text("12/25/99"), Text("12/25/99"), Text("08:30:00"), Text("12/25/99"),
                    Text("122599")})
-      .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"),
-                     {0}})
+      .AddRecord(0, {Text("01/02/03"), Text("Smith"), Text("23:00:00"), Text("01/02/03"), {0}})
       // Blank, a text field gives the empty text, which a date column reads
       // as missing.
       .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
@@ -370,13 +411,11 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
   // The column order and choice follow --columns.
   ChildRun csv = De4({"csv", file, "--dates", "iso", "--columns", "MIXED,DATES"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
-  EXPECT_EQ(csv.out,
-            "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
+  EXPECT_EQ(csv.out, "MIXED,DATES\r\n12/25/99,1999-12-25\r\nSmith,2003-01-02\r\n\"\",\r\n");
 }
 
 TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
-  const std::vector<std::string> typed = {"--dates", "iso", "--numbers", "ieee", "--limit",
-                                          "1"};
+  const std::vector<std::string> typed = {"--dates", "iso", "--numbers", "ieee", "--limit", "1"};
   auto run = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), typed.begin(), typed.end());
     ChildRun r = De4(arguments);
@@ -384,8 +423,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
     return r.out;
   };
   EXPECT_NE(run({"csv", kSample}).find(",1875.5,2.5,1989-03-15,09:30:00,"), std::string::npos);
-  EXPECT_NE(run({"tsv", kSample}).find("\t1875.5\t2.5\t1989-03-15\t09:30:00\t"),
-            std::string::npos);
+  EXPECT_NE(run({"tsv", kSample}).find("\t1875.5\t2.5\t1989-03-15\t09:30:00\t"), std::string::npos);
   const std::string show = run({"show", kSample});
   EXPECT_NE(show.find("1875.5"), std::string::npos) << show;
   EXPECT_NE(show.find("1989-03-15"), std::string::npos) << show;
@@ -443,10 +481,10 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   EXPECT_EQ(RunProgram({"sqlite3", lite, counts}, dir_).out, "4|4\n");
 
   // The schema alone, then the data alone, give the same table.
-  ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates",
-                           "iso", "-o", (dir_ / "schema.sql").string()});
-  ChildRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso",
-                         "-o", (dir_ / "data.sql").string()});
+  ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates", "iso",
+                         "-o", (dir_ / "schema.sql").string()});
+  ChildRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso", "-o",
+                       (dir_ / "data.sql").string()});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   ASSERT_EQ(data.exitCode, 0) << data.err;
   ASSERT_EQ(db.Load(dir_ / "schema.sql").exitCode, 0);

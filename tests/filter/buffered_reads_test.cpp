@@ -60,7 +60,8 @@ TEST(DescriptorInPlace, ReadsAsPositioningAndSixteenByteReadsDo) {
       int16_t resultA = de4filter::ReadFieldDescriptorAt(inPlace.stream, offset, &a);
       int32_t tracked = offset;
       int16_t resultB = de4filter::BufferSeek(oneByOne.stream, static_cast<uint32_t>(offset), 0);
-      if (resultB == 0) resultB = de4filter::ReadFieldDescriptor(oneByOne.stream, offset, &tracked, &b);
+      if (resultB == 0)
+        resultB = de4filter::ReadFieldDescriptor(oneByOne.stream, offset, &tracked, &b);
 
       EXPECT_EQ(resultA, resultB);
       if (resultA == 0) {
@@ -69,7 +70,8 @@ TEST(DescriptorInPlace, ReadsAsPositioningAndSixteenByteReadsDo) {
       EXPECT_EQ(de4filter::BufferTell(inPlace.stream), de4filter::BufferTell(oneByOne.stream));
       EXPECT_EQ(inPlace.host.Log(), oneByOne.host.Log());
       // The next byte is the same too.
-      EXPECT_EQ(de4filter::BufferGetByte(inPlace.stream), de4filter::BufferGetByte(oneByOne.stream));
+      EXPECT_EQ(de4filter::BufferGetByte(inPlace.stream),
+                de4filter::BufferGetByte(oneByOne.stream));
     }
   }
 }
@@ -78,8 +80,8 @@ TEST(ChoiceTextWalk, ReadsEntriesAsByteByByteReadsDo) {
   // Entries of every length around a word, a long one, and a list that
   // ends without its 0 byte.
   Bytes list;
-  std::vector<std::string> entries = {"", "a", "red", "green", "sevench", "eight ch",
-                                      "nine char", std::string(300, 'x'), "last"};
+  std::vector<std::string> entries = {
+      "", "a", "red", "green", "sevench", "eight ch", "nine char", std::string(300, 'x'), "last"};
   for (const std::string &e : entries) {
     list.insert(list.end(), e.begin(), e.end());
     list.push_back(0);
@@ -157,7 +159,8 @@ TEST(ChoiceTextWalk, PassingOverEntriesReadsAsByteByByteReadsDo) {
         reader.Sync();
         EXPECT_EQ(de4filter::BufferTell(skipped.stream), de4filter::BufferTell(oneByOne.stream))
             << "from " << start;
-        EXPECT_EQ(de4filter::BufferGetByte(skipped.stream), de4filter::BufferGetByte(oneByOne.stream));
+        EXPECT_EQ(de4filter::BufferGetByte(skipped.stream),
+                  de4filter::BufferGetByte(oneByOne.stream));
         EXPECT_EQ(skipped.host.Log(), oneByOne.host.Log());
       }
     }
@@ -177,8 +180,7 @@ TEST(NonzeroRun, FindsTheFirstZeroByteWhereverItLies) {
         int32_t expected = 0;
         while (expected < length && bytes[static_cast<std::size_t>(expected)] != 0) ++expected;
         ASSERT_EQ(de4filter::NonzeroRun(bytes.data(), length), expected)
-            << "length " << length << ", 0 at " << zeroAt << ", beside "
-            << int{neighbour};
+            << "length " << length << ", 0 at " << zeroAt << ", beside " << int{neighbour};
       }
     }
   }

@@ -22,8 +22,7 @@ using Log = std::vector<std::string>;
 // 2048 bytes, so a byte from the wrong offset shows.
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
   return bytes;
 }
 
@@ -60,17 +59,13 @@ class BufferedStreamTest : public ::testing::Test {
   ::testing::AssertionResult CursorInside() const {
     const uint8_t *end = stream_->buffer + de4filter::kStreamBufferSize;
     if (stream_->bufferLength > de4filter::kStreamBufferSize)
-      return ::testing::AssertionFailure()
-             << "bufferLength " << stream_->bufferLength;
+      return ::testing::AssertionFailure() << "bufferLength " << stream_->bufferLength;
     if (stream_->cursor < stream_->buffer || stream_->cursor > end)
-      return ::testing::AssertionFailure()
-             << "cursor at " << stream_->cursor - stream_->buffer;
+      return ::testing::AssertionFailure() << "cursor at " << stream_->cursor - stream_->buffer;
     if (stream_->remaining > 0 &&
-        stream_->cursor + stream_->remaining >
-            stream_->buffer + stream_->bufferLength)
+        stream_->cursor + stream_->remaining > stream_->buffer + stream_->bufferLength)
       return ::testing::AssertionFailure()
-             << stream_->remaining << " bytes remaining from "
-             << stream_->cursor - stream_->buffer;
+             << stream_->remaining << " bytes remaining from " << stream_->cursor - stream_->buffer;
     return ::testing::AssertionSuccess();
   }
 
@@ -137,9 +132,8 @@ TEST_F(BufferedStreamTest, LongFileComesInWholeBuffersWithoutRepositioning) {
   EXPECT_EQ(BufferGetByte(stream_), -1);
   EXPECT_EQ(BufferGetByte(stream_), -1);
   // Tell agrees with the buffer's end every time, so no Seek is needed.
-  EXPECT_EQ(TakeLog(), (Log{"Tell F", "Read F 2048", "Tell F", "Read F 2048",
-                            "Tell F", "Read F 2048", "Tell F", "Read F 2048",
-                            "Tell F", "Read F 2048"}));
+  EXPECT_EQ(TakeLog(), (Log{"Tell F", "Read F 2048", "Tell F", "Read F 2048", "Tell F",
+                            "Read F 2048", "Tell F", "Read F 2048", "Tell F", "Read F 2048"}));
 }
 
 TEST_F(BufferedStreamTest, HighByteValuesAreNeverTakenForTheEnd) {
@@ -176,8 +170,7 @@ TEST_F(BufferedStreamTest, SeekInsideTheBufferCostsNoHostCall) {
 
     EXPECT_EQ(BufferSeek(stream_, c.offset, 0), 0);
     EXPECT_EQ(BufferTell(stream_), c.offset);
-    const Log seekLog =
-        c.hit ? Log{} : Log{"Seek F " + std::to_string(c.offset)};
+    const Log seekLog = c.hit ? Log{} : Log{"Seek F " + std::to_string(c.offset)};
     EXPECT_EQ(TakeLog(), seekLog);
 
     if (c.offset < 5000) {

@@ -34,21 +34,17 @@ std::string Numbered(std::string prefix, int64_t n) {
 
 // The data file's byte at `offset`: never 0, so a 0 read from the window is
 // always one the window made up.
-uint8_t Pattern(int64_t offset) {
-  return static_cast<uint8_t>(1 + offset % 251);
-}
+uint8_t Pattern(int64_t offset) { return static_cast<uint8_t>(1 + offset % 251); }
 
 Bytes PatternFile(std::size_t size) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = Pattern(static_cast<int64_t>(i));
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = Pattern(static_cast<int64_t>(i));
   return bytes;
 }
 
 // What one window miss asks of the host.
 Log Miss(int64_t offset) {
-  return {"Open 1 X.dbm", Numbered("Seek X.dbm ", offset),
-          "Read X.dbm 2048", "Close X.dbm"};
+  return {"Open 1 X.dbm", Numbered("Seek X.dbm ", offset), "Read X.dbm 2048", "Close X.dbm"};
 }
 
 // X.DBS opened as a host does, over a data file X.dbm of `dataFile`; the
@@ -69,9 +65,7 @@ struct OpenDocument {
     host.ClearLog();
   }
 
-  int16_t Fetch(int64_t offset, int32_t length) {
-    return FetchRecordBytes(offset, length, data);
-  }
+  int16_t Fetch(int64_t offset, int32_t length) { return FetchRecordBytes(offset, length, data); }
 
   // No data file is left open and no stale stream is kept.
   void ExpectDataFileClosed() const {
@@ -139,8 +133,7 @@ TEST(DataWindow, SmallDataFileIsServedFromOneReadUntilARangeLeavesIt) {
   const Step steps[] = {
       {"the first fetch reads the whole file", 0, 30, 0, Miss(0), 100, 0},
       {"a range inside it is a hit", 40, 20, 40, {}, 100, 0},
-      {"a range past the file's end re-reads from its offset", 90, 30, -1,
-       Miss(90), 10, 90},
+      {"a range past the file's end re-reads from its offset", 90, 30, -1, Miss(90), 10, 90},
       {"the short re-read still serves what it holds", 92, 5, 2, {}, 10, 90},
   };
   OpenDocument doc(PatternFile(100));
@@ -172,25 +165,40 @@ TEST(DataWindow, FailedMissesLeaveTheWindowAsTheFailureDictates) {
   };
   const Case cases[] = {
       {"the data file cannot be opened by either name",
-       [](TestHost &h) { h.RemoveFile("X.dbm"); }, 2500, 10,
-       {"Open 1 X.dbm failed", "Open 9 X.dbm failed"}, -1, 0},
+       [](TestHost &h) { h.RemoveFile("X.dbm"); },
+       2500,
+       10,
+       {"Open 1 X.dbm failed", "Open 9 X.dbm failed"},
+       -1,
+       0},
       {"no memory for the data file's wrapper",
-       [](TestHost &) { de4filter::SetAllocationFault(1, false); }, 2500, 10,
-       {"Open 1 X.dbm", "Close X.dbm"}, -1, 0},
-      {"Seek fails", [](TestHost &h) { h.FailCall(Call::Seek, 1); }, 2500, 10,
-       {"Open 1 X.dbm", "Seek X.dbm 2500 failed", "Close X.dbm"}, 0, 2500},
-      {"Read fails", [](TestHost &h) { h.FailCall(Call::Read, 1); }, 2500, 10,
-       {"Open 1 X.dbm", "Seek X.dbm 2500", "Read X.dbm 2048 failed",
-        "Close X.dbm"},
-       0, 2500},
-      {"a fetch at the file's end reads nothing", [](TestHost &) {}, 3000, 1,
-       Miss(3000), 0, 3000},
-      {"a fetch past the file's end reads nothing", [](TestHost &) {}, 3500, 1,
-       Miss(3500), 0, 3500},
-      {"a range cut by the file's end keeps the bytes read",
-       [](TestHost &) {}, 2990, 20, Miss(2990), 10, 2990},
-      {"a length above the window's size reads it full", [](TestHost &) {},
-       100, 2049, Miss(100), 2048, 100},
+       [](TestHost &) { de4filter::SetAllocationFault(1, false); },
+       2500,
+       10,
+       {"Open 1 X.dbm", "Close X.dbm"},
+       -1,
+       0},
+      {"Seek fails",
+       [](TestHost &h) { h.FailCall(Call::Seek, 1); },
+       2500,
+       10,
+       {"Open 1 X.dbm", "Seek X.dbm 2500 failed", "Close X.dbm"},
+       0,
+       2500},
+      {"Read fails",
+       [](TestHost &h) { h.FailCall(Call::Read, 1); },
+       2500,
+       10,
+       {"Open 1 X.dbm", "Seek X.dbm 2500", "Read X.dbm 2048 failed", "Close X.dbm"},
+       0,
+       2500},
+      {"a fetch at the file's end reads nothing", [](TestHost &) {}, 3000, 1, Miss(3000), 0, 3000},
+      {"a fetch past the file's end reads nothing", [](TestHost &) {}, 3500, 1, Miss(3500), 0,
+       3500},
+      {"a range cut by the file's end keeps the bytes read", [](TestHost &) {}, 2990, 20,
+       Miss(2990), 10, 2990},
+      {"a length above the window's size reads it full", [](TestHost &) {}, 100, 2049, Miss(100),
+       2048, 100},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +241,7 @@ TEST(DataWindow, RangesNoDataFileCanHoldFailWithoutAHostCall) {
       {"a negative offset", -1, 1, false},
       {"a byte at the largest offset", INT32_MAX, 1, false},
       {"a range one byte past the largest offset", INT32_MAX - 9, 10, false},
-      {"a record offset plus a field offset past 32 bits",
-       int64_t{INT32_MAX} + 65535, 2, false},
+      {"a record offset plus a field offset past 32 bits", int64_t{INT32_MAX} + 65535, 2, false},
       // The last range a data file could still hold is asked for.
       {"a range ending at the largest offset", INT32_MAX - 10, 10, true},
   };
@@ -282,30 +289,44 @@ TEST(DataWindow, FieldCopiesTakeTheBytesFromTheFieldsFirstByteOn) {
     bool reachesHost;
   };
   const Case cases[] = {
-      {"a 2-byte field copied as 4 takes the 2 bytes after it", 10, 3, 2, 4, 1,
-       {P(13), P(14), P(15), P(16), 0xAA, 0xAA, 0xAA, 0xAA}, true},
-      {"an 8-byte field copied as 8", 20, 1, 8, 8, 1,
-       {P(21), P(22), P(23), P(24), P(25), P(26), P(27), P(28)}, true},
-      {"bytes past the file's end copy as 0", 90, 8, 2, 8, 1,
-       {P(98), P(99), 0, 0, 0, 0, 0, 0}, true},
+      {"a 2-byte field copied as 4 takes the 2 bytes after it",
+       10,
+       3,
+       2,
+       4,
+       1,
+       {P(13), P(14), P(15), P(16), 0xAA, 0xAA, 0xAA, 0xAA},
+       true},
+      {"an 8-byte field copied as 8",
+       20,
+       1,
+       8,
+       8,
+       1,
+       {P(21), P(22), P(23), P(24), P(25), P(26), P(27), P(28)},
+       true},
+      {"bytes past the file's end copy as 0",
+       90,
+       8,
+       2,
+       8,
+       1,
+       {P(98), P(99), 0, 0, 0, 0, 0, 0},
+       true},
       {"a field cut by the file's end", 98, 1, 2, 4, 0, untouched, true},
       {"a field past the file's end", 99, 1, 2, 8, 0, untouched, true},
-      {"a field past the 32-bit offsets", INT32_MAX - 1, 65535, 2, 4, 0,
-       untouched, false},
+      {"a field past the 32-bit offsets", INT32_MAX - 1, 65535, 2, 4, 0, untouched, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     OpenDocument doc(PatternFile(100));
     doc.data->recordOffset = c.recordOffset;
     // Stale bytes beyond what a read brings in must not reach a copy.
-    std::fill(std::begin(doc.data->windowBytes),
-              std::end(doc.data->windowBytes), uint8_t{0xEE});
-    FieldDescriptor field{.kind = 3, .width = c.width,
-                          .fieldOffset = c.fieldOffset};
+    std::fill(std::begin(doc.data->windowBytes), std::end(doc.data->windowBytes), uint8_t{0xEE});
+    FieldDescriptor field{.kind = 3, .width = c.width, .fieldOffset = c.fieldOffset};
     Bytes destination = untouched;
-    int result = c.copySize == 4
-                     ? CopyFieldBytes4(field, destination.data(), doc.data)
-                     : CopyFieldBytes8(field, destination.data(), doc.data);
+    int result = c.copySize == 4 ? CopyFieldBytes4(field, destination.data(), doc.data)
+                                 : CopyFieldBytes8(field, destination.data(), doc.data);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Hex(destination), Hex(c.destination));
     EXPECT_EQ(doc.host.Log().empty(), !c.reachesHost);

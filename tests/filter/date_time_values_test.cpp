@@ -31,34 +31,55 @@ struct DateTimeCase {
 
 const std::vector<DateTimeCase> kDateTimeCases = {
     // The characters are taken as they are, digits or not.
-    {.name = "DatePairsAreSeparatedBySlashes", .stored = Text("abcdef"),
-     .expected = "'ab/cd/ef'"},
-    {.name = "TimePairsAreSeparatedByColons", .kind = kTime, .stored = Text("abcdef"),
+    {.name = "DatePairsAreSeparatedBySlashes", .stored = Text("abcdef"), .expected = "'ab/cd/ef'"},
+    {.name = "TimePairsAreSeparatedByColons",
+     .kind = kTime,
+     .stored = Text("abcdef"),
      .expected = "'ab:cd:ef'"},
     {.name = "DateWithAZeroAfterTwoCharactersIsNull",
-     .stored = Cat({Text("ab"), {0}, Text("def")}), .expected = "null"},
-    {.name = "TimeWithAZeroAsTheSixthCharacterIsNull", .kind = kTime,
-     .stored = Cat({Text("abcde"), {0}}), .expected = "null"},
-    {.name = "WiderFieldShowsItsFirstSixCharacters", .width = 8,
-     .stored = Text("abcdefgh"), .expected = "'ab/cd/ef'"},
+     .stored = Cat({Text("ab"), {0}, Text("def")}),
+     .expected = "null"},
+    {.name = "TimeWithAZeroAsTheSixthCharacterIsNull",
+     .kind = kTime,
+     .stored = Cat({Text("abcde"), {0}}),
+     .expected = "null"},
+    {.name = "WiderFieldShowsItsFirstSixCharacters",
+     .width = 8,
+     .stored = Text("abcdefgh"),
+     .expected = "'ab/cd/ef'"},
     // A narrower field takes its missing characters from the bytes after
     // it: here the record's trailing bytes and the data file beyond.
-    {.name = "NarrowerFieldTakesTheBytesAfterIt", .width = 2, .stored = Text("abcdef"),
+    {.name = "NarrowerFieldTakesTheBytesAfterIt",
+     .width = 2,
+     .stored = Text("abcdef"),
      .expected = "'ab/cd/ef'"},
-    {.name = "NarrowerFieldAtTheDataFileEndIsNull", .width = 2, .stored = Text("abcd"),
+    {.name = "NarrowerFieldAtTheDataFileEndIsNull",
+     .width = 2,
+     .stored = Text("abcd"),
      .expected = "null"},
 
     // Any display length but 8 abandons the record, whatever is stored.
-    {.name = "DateOfDisplayLengthTenAbandonsTheRecord", .displayLength = 10,
-     .stored = Text("abcdef"), .expected = kAbandoned},
-    {.name = "TimeOfDisplayLengthTenAbandonsTheRecord", .kind = kTime,
-     .displayLength = 10, .stored = Text("abcdef"), .expected = kAbandoned},
-    {.name = "DateOfDisplayLengthSixAbandonsTheRecord", .displayLength = 6,
-     .stored = Text("abcdef"), .expected = kAbandoned},
-    {.name = "DateOfDisplayLengthZeroAbandonsTheRecord", .displayLength = 0,
-     .stored = {0, 0, 0, 0, 0, 0}, .expected = kAbandoned},
-    {.name = "DateThatCannotBeFetchedAbandonsTheRecord", .fieldOffset = 100,
-     .stored = Text("abcdef"), .expected = kAbandoned},
+    {.name = "DateOfDisplayLengthTenAbandonsTheRecord",
+     .displayLength = 10,
+     .stored = Text("abcdef"),
+     .expected = kAbandoned},
+    {.name = "TimeOfDisplayLengthTenAbandonsTheRecord",
+     .kind = kTime,
+     .displayLength = 10,
+     .stored = Text("abcdef"),
+     .expected = kAbandoned},
+    {.name = "DateOfDisplayLengthSixAbandonsTheRecord",
+     .displayLength = 6,
+     .stored = Text("abcdef"),
+     .expected = kAbandoned},
+    {.name = "DateOfDisplayLengthZeroAbandonsTheRecord",
+     .displayLength = 0,
+     .stored = {0, 0, 0, 0, 0, 0},
+     .expected = kAbandoned},
+    {.name = "DateThatCannotBeFetchedAbandonsTheRecord",
+     .fieldOffset = 100,
+     .stored = Text("abcdef"),
+     .expected = kAbandoned},
 };
 
 class DateTimeField : public testing::TestWithParam<DateTimeCase> {};
@@ -66,13 +87,15 @@ class DateTimeField : public testing::TestWithParam<DateTimeCase> {};
 TEST_P(DateTimeField, ReachesTheHostAsThreePairs) {
   const DateTimeCase &c = GetParam();
   DatabaseBuilder db;
-  db.Field({.name = "D", .kind = c.kind, .displayLength = c.displayLength,
-            .width = c.width, .fieldOffset = c.fieldOffset});
+  db.Field({.name = "D",
+            .kind = c.kind,
+            .displayLength = c.displayLength,
+            .width = c.width,
+            .fieldOffset = c.fieldOffset});
   PutFirstRecord(db, c.stored);
   EXPECT_EQ(ReadFirstRecord(db).events, ExpectedEvents(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DateTimeField, testing::ValuesIn(kDateTimeCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, DateTimeField, testing::ValuesIn(kDateTimeCases), RowName());
 
 }  // namespace

@@ -24,11 +24,9 @@ class DescriptorFile : public ::testing::Test {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i)
       bytes[i] = static_cast<uint8_t>(i < 100 ? i : 0x40 + i - 116);
-    const uint8_t descriptor[16] = {0x81, 0x92, 0x93, 0xA4, 0xB5, 0xC6,
-                                    0xD7, 0xE8, 0xF9, 0x1A, 0xFB, 0x0C,
-                                    0x0D, 0x0E, 0x0F, 0x10};
-    for (std::size_t i = 0; i < 16 && 100 + i < size; ++i)
-      bytes[100 + i] = descriptor[i];
+    const uint8_t descriptor[16] = {0x81, 0x92, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8,
+                                    0xF9, 0x1A, 0xFB, 0x0C, 0x0D, 0x0E, 0x0F, 0x10};
+    for (std::size_t i = 0; i < 16 && 100 + i < size; ++i) bytes[100 + i] = descriptor[i];
     host.AddFile("D", bytes);
     stream = de4filter::BufferWrap(host.OpenAsHost("D"));
     ASSERT_NE(stream, nullptr);
@@ -101,6 +99,5 @@ TEST_F(DescriptorFile, FailedPositioningLeavesTheTrackedOffset) {
   host.FailCall(Call::Seek, 1);
   EXPECT_EQ(de4filter::ReadFieldDescriptor(stream, 100, &tracked, &d), -1);
   EXPECT_EQ(tracked, 7);
-  EXPECT_EQ(host.LogOf(Call::Seek),
-            (std::vector<std::string>{"Seek D 100 failed"}));
+  EXPECT_EQ(host.LogOf(Call::Seek), (std::vector<std::string>{"Seek D 100 failed"}));
 }

@@ -37,9 +37,12 @@ TEST(EntryTable, TheHostsVersionDecidesHowManyPositionsAreWritten) {
     int written;  // positions 0 to written - 1
   };
   const Case cases[] = {
-      {"version 0", 0, 18},       {"a host below 19", 18, 18},
-      {"19 adds position 18", 19, 19}, {"20", 20, 19},
-      {"21", 21, 19},             {"22 adds 19 to 21", 22, 22},
+      {"version 0", 0, 18},
+      {"a host below 19", 18, 18},
+      {"19 adds position 18", 19, 19},
+      {"20", 20, 19},
+      {"21", 21, 19},
+      {"22 adds 19 to 21", 22, 22},
       {"the highest version", 65535, 22},
   };
   for (const Case &c : cases) {
@@ -55,17 +58,28 @@ TEST(EntryTable, TheHostsVersionDecidesHowManyPositionsAreWritten) {
 
 TEST(EntryTable, EachPositionHoldsItsEntryPoint) {
   const De4Routine expected[DE4_ENTRY_TABLE_MAX] = {
-      AsRoutine(&VwStreamOpen),  AsRoutine(&VwStreamSection),
-      AsRoutine(&VwStreamRead),  AsRoutine(&VwStreamSeek),
-      AsRoutine(&VwStreamTell),  AsRoutine(&VwGetInfo),
-      AsRoutine(&VwGetData),     AsRoutine(&VwSetData),
-      AsRoutine(&VwLocalUp),     AsRoutine(&VwLocalDown),
-      AsRoutine(&VwAllocProc),   AsRoutine(&VwFreeProc),
-      AsRoutine(&VwSetUser),     AsRoutine(&VwSetSoRtn),
-      &VwDoSpecial,              nullptr,
-      nullptr,                   AsRoutine(&VwStreamReadRecord),
-      &VwDoSpecial,              nullptr,
-      nullptr,                   nullptr,
+      AsRoutine(&VwStreamOpen),
+      AsRoutine(&VwStreamSection),
+      AsRoutine(&VwStreamRead),
+      AsRoutine(&VwStreamSeek),
+      AsRoutine(&VwStreamTell),
+      AsRoutine(&VwGetInfo),
+      AsRoutine(&VwGetData),
+      AsRoutine(&VwSetData),
+      AsRoutine(&VwLocalUp),
+      AsRoutine(&VwLocalDown),
+      AsRoutine(&VwAllocProc),
+      AsRoutine(&VwFreeProc),
+      AsRoutine(&VwSetUser),
+      AsRoutine(&VwSetSoRtn),
+      &VwDoSpecial,
+      nullptr,
+      nullptr,
+      AsRoutine(&VwStreamReadRecord),
+      &VwDoSpecial,
+      nullptr,
+      nullptr,
+      nullptr,
   };
   De4Routine table[DE4_ENTRY_TABLE_MAX];
   for (De4Routine &entry : table) entry = &Sentinel;
@@ -163,8 +177,7 @@ TEST(InfoItems, BuildDateAndTimeAreTextsOfTheirFixedForm) {
 
 TEST(InfoItems, UnknownItemsWriteNothingAndReturnZero) {
   // 0x0101 would read as item 1 if only its low byte were looked at.
-  for (uint16_t item : {uint16_t{0}, uint16_t{14}, uint16_t{0x0101},
-                        uint16_t{65535}}) {
+  for (uint16_t item : {uint16_t{0}, uint16_t{14}, uint16_t{0x0101}, uint16_t{65535}}) {
     SCOPED_TRACE(item);
     int16_t result = 1;
     std::vector<uint8_t> out = InfoItem(item, &result);
@@ -207,8 +220,8 @@ TEST(ModuleEntry, RecordsTheHandleOnProcessAttachAndSucceedsAlways) {
   EXPECT_EQ(de4filter::ModuleEntry(handle, de4filter::kProcessAttach), 1);
   EXPECT_EQ(de4filter::ModuleHandle(), handle);
   // No other notification touches it.
-  for (uint32_t reason : {de4filter::kProcessDetach, de4filter::kThreadAttach,
-                          de4filter::kThreadDetach}) {
+  for (uint32_t reason :
+       {de4filter::kProcessDetach, de4filter::kThreadAttach, de4filter::kThreadDetach}) {
     SCOPED_TRACE(reason);
     EXPECT_EQ(de4filter::ModuleEntry(nullptr, reason), 1);
     EXPECT_EQ(de4filter::ModuleHandle(), handle);

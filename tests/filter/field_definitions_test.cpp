@@ -38,8 +38,7 @@ TEST(FieldList, AnnouncesSectionThenEveryFieldInDescriptorOrder) {
   ASSERT_EQ(s.Open(), 0);
   EXPECT_EQ(s.Section(), 0);
   EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{kBegin, "13", "15 NAME", "15 QTY",
-                                      "15 BORN", "17", kEnd}));
+            (std::vector<std::string>{kBegin, "13", "15 NAME", "15 QTY", "15 BORN", "17", kEnd}));
   // Every routine came with the words registered through VwSetUser.
   EXPECT_EQ(s.recorder.wrongUserWords, 0);
 }
@@ -59,8 +58,7 @@ TEST(FieldList, PutsTheDefinitionStreamBackWhereItStood) {
     s.recorder.Clear();
     EXPECT_EQ(s.Section(), 0);
     EXPECT_EQ(s.recorder.events,
-              (std::vector<std::string>{kBegin, "13", "15 NAME", "15 QTY",
-                                        "15 BORN", "17", kEnd}));
+              (std::vector<std::string>{kBegin, "13", "15 NAME", "15 QTY", "15 BORN", "17", kEnd}));
     EXPECT_EQ(de4filter::BufferTell(s.stream), position);
     EXPECT_EQ(de4filter::BufferGetByte(s.stream), definition.at(position));
   }
@@ -79,9 +77,7 @@ TEST(FieldList, SecondCallGivesTheSameList) {
   EXPECT_EQ(s.recorder.events, firstEvents);
   ASSERT_EQ(s.recorder.definitions.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i)
-    EXPECT_EQ(std::memcmp(&s.recorder.definitions[i], &first[i],
-                          sizeof(FieldDefinition)),
-              0)
+    EXPECT_EQ(std::memcmp(&s.recorder.definitions[i], &first[i], sizeof(FieldDefinition)), 0)
         << "field " << i;
 }
 
@@ -166,8 +162,7 @@ TEST(FieldList, NamesAreCutTo39CharactersAndZeroFilled) {
     std::string stored;
     std::string announced;
   };
-  const std::string fifty =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+  const std::string fifty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
   const Case cases[] = {
       {"50 characters", fifty, fifty.substr(0, 39)},
       {"one character after a long name", "Z", "Z"},
@@ -204,15 +199,13 @@ TEST(FieldList, NameAtTheEndOfTheFileEndsWithItsLastCharacter) {
   db.Field({.name = "FIRST", .kind = 1, .displayLength = 3, .width = 3})
       .Field({.name = "", .kind = 1, .displayLength = 3, .width = 3});
   db.textPool = Text("TAIL");  // the file's last bytes, no 0 after them
-  db.fields[1].nameOffset =
-      static_cast<uint16_t>(db.TextPoolOffset() - db.NamePoolOffset());
+  db.fields[1].nameOffset = static_cast<uint16_t>(db.TextPoolOffset() - db.NamePoolOffset());
   db.Install(host, "CUST.DBS");
   Session s(host, "CUST.DBS");
   ASSERT_EQ(s.Open(), 0);
   s.Section();
   EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{kBegin, "13", "15 FIRST", "15 TAIL", "17",
-                                      kEnd}));
+            (std::vector<std::string>{kBegin, "13", "15 FIRST", "15 TAIL", "17", kEnd}));
 }
 
 TEST(FieldList, DescriptorOfAnUnknownKindEndsTheListInOrder) {
@@ -229,8 +222,7 @@ TEST(FieldList, DescriptorOfAnUnknownKindEndsTheListInOrder) {
   ASSERT_NE(changed, nullptr);
   ASSERT_EQ(de4filter::BufferSeek(changed, 9, 0), 0);
   EXPECT_EQ(VwStreamSection(changed, s.block), 0);
-  EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{kBegin, "13", "15 NAME", "17", kEnd}));
+  EXPECT_EQ(s.recorder.events, (std::vector<std::string>{kBegin, "13", "15 NAME", "17", kEnd}));
   EXPECT_EQ(de4filter::BufferTell(changed), 9u);
   de4filter::BufferRelease(changed);
 }
@@ -244,11 +236,7 @@ TEST(FieldList, FailedPositioningEndsTheListWithoutRoutine17) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"far name, no fault",
-       1,
-       0,
-       0,
-       {kBegin, "13", "15 NAME", "15 ", "15 BORN", "17", kEnd}},
+      {"far name, no fault", 1, 0, 0, {kBegin, "13", "15 NAME", "15 ", "15 BORN", "17", kEnd}},
       // The name lies outside the buffer, so the host must position there.
       {"at a name", 1, 0, 1, {kBegin, "13", "15 NAME", kEnd}},
       // After the far name the buffer no longer holds the table.
@@ -259,8 +247,7 @@ TEST(FieldList, FailedPositioningEndsTheListWithoutRoutine17) {
     SCOPED_TRACE(c.name);
     TestHost host;
     DatabaseBuilder db = ThreeFields();
-    if (c.farNameField >= 0)
-      db.fields[static_cast<std::size_t>(c.farNameField)].nameOffset = 5000;
+    if (c.farNameField >= 0) db.fields[static_cast<std::size_t>(c.farNameField)].nameOffset = 5000;
     db.Install(host, "CUST.DBS");
     Session s(host, "CUST.DBS");
     ASSERT_EQ(s.Open(), 0);
@@ -284,7 +271,6 @@ TEST(FieldList, AnnounceFieldsReportsAFailedPositioning) {
   // Nothing is left behind that spoils the next list.
   s.recorder.Clear();
   EXPECT_EQ(de4filter::AnnounceFields(&s.block->filterData), 0);
-  EXPECT_EQ(
-      s.recorder.events,
-      (std::vector<std::string>{"13", "15 NAME", "15 QTY", "15 BORN", "17"}));
+  EXPECT_EQ(s.recorder.events,
+            (std::vector<std::string>{"13", "15 NAME", "15 QTY", "15 BORN", "17"}));
 }

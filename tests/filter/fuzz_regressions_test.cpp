@@ -67,7 +67,9 @@ TEST(DocumentDriver, PackedDocumentKeepsBothFilesAndTheHostBehaviour) {
   document.behaviour.persistent = true;
   document.behaviour.withBreak = false;
   Bytes packed = PackDocument(document);
-  EXPECT_EQ(Hex(packed), "aa020e0300010203" "0405");
+  EXPECT_EQ(Hex(packed),
+            "aa020e0300010203"
+            "0405");
   PackedDocument back = UnpackDocument(packed.data(), packed.size());
   EXPECT_EQ(back.definition, document.definition);
   EXPECT_EQ(back.data, document.data);

@@ -31,8 +31,7 @@ void PrintTo(const SweepCase &c, std::ostream *out) { *out << c.name; }
 
 PackedDocument Sample() {
   std::filesystem::path dir = std::filesystem::path(DE4_SOURCE_ROOT) / "samples";
-  return {.definition = ReadBytes(dir / "CUSTOMER.DBS"),
-          .data = ReadBytes(dir / "CUSTOMER.dbm")};
+  return {.definition = ReadBytes(dir / "CUSTOMER.DBS"), .data = ReadBytes(dir / "CUSTOMER.dbm")};
 }
 
 // A data file of four windows, with records that straddle the windows'
@@ -44,19 +43,28 @@ PackedDocument SeveralWindows() {
   uint8_t answers = db.AddChoiceList({"yes", "no", "maybe"});
   db.Field({.name = "ID", .kind = 3, .displayLength = 6, .width = 4})
       .Field({.name = "NAME", .kind = 1, .displayLength = 20, .width = 20})
-      .Field({.name = "PHONE", .kind = 2, .displayLength = 14, .width = 10,
-              .subtype = phone, .style = 127})
-      .Field({.name = "ANSWER", .kind = 8, .displayLength = 5, .width = 1,
-              .style = answers})
+      .Field({.name = "PHONE",
+              .kind = 2,
+              .displayLength = 14,
+              .width = 10,
+              .subtype = phone,
+              .style = 127})
+      .Field({.name = "ANSWER", .kind = 8, .displayLength = 5, .width = 1, .style = answers})
       .Field({.name = "WHEN", .kind = 4, .displayLength = 8, .width = 6})
-      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 12, .width = 8,
-              .subtype = 1, .integerDigits = 9});
+      .Field({.name = "AMOUNT",
+              .kind = 3,
+              .displayLength = 12,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 9});
   for (int i = 0; i < 130; ++i) {
     // Every fifth record deleted, with each odd status byte in turn.
     auto status = static_cast<uint8_t>(i % 5 == 4 ? 1 + 2 * (i / 5 % 8) : 2 * (i % 8));
-    db.AddRecord(status, {Le32(static_cast<uint32_t>(i)), Text("person " + std::to_string(i)),
+    db.AddRecord(status, {Le32(static_cast<uint32_t>(i)),
+                          Text("person " + std::to_string(i)),
                           Text(std::to_string(5550000000 + i)),
-                          {static_cast<uint8_t>(i % 4)}, Text("311299"),
+                          {static_cast<uint8_t>(i % 4)},
+                          Text("311299"),
                           Le32(static_cast<uint32_t>(i * 1000))});
   }
   db.AddRecord(3, {Text("gone")}).AddRaw({0x1A});
@@ -129,9 +137,7 @@ class HostFaultSweep : public ::testing::TestWithParam<SweepCase> {
   DriveReport plain_;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<SweepCase> &info) {
-  return info.param.name;
-}
+std::string CaseName(const ::testing::TestParamInfo<SweepCase> &info) { return info.param.name; }
 
 TEST_P(HostFaultSweep, PlainRunDeliversEveryLiveRecordAndUsesEveryService) {
   int live = GetParam().liveRecords;
@@ -151,9 +157,9 @@ TEST_P(HostFaultSweep, EveryFailingCallOfEveryKindKeepsThePromises) {
         behaviour.faultAt = k;
         behaviour.persistent = persistent;
         DriveReport report = Drive(behaviour);
-        std::string run = std::string(KindName(kind)) + " call " + std::to_string(k) +
-                          " of " + std::to_string(count) +
-                          (persistent ? " and every later one" : " alone") + " failing";
+        std::string run = std::string(KindName(kind)) + " call " + std::to_string(k) + " of " +
+                          std::to_string(count) + (persistent ? " and every later one" : " alone") +
+                          " failing";
         EXPECT_TRUE(report.problems.empty()) << run << ":\n" << Problems(report);
         // The calls before the k-th are the plain run's, so the fault hits.
         EXPECT_GE(report.CallsOf(kind), k) << run << ": the fault never came";

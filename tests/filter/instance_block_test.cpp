@@ -119,8 +119,7 @@ TEST_F(InstanceBlockTest, NullRoutineRegistersTheSharedNoOp) {
 
 TEST_F(InstanceBlockTest, LocalUpResetsEveryRoutineButNotTheDocumentState) {
   InstanceBlock *block = NewBlockWithStream();
-  for (int16_t id = 1; id <= 107; ++id)
-    VwSetSoRtn(id, id % 2 ? kMarker : kOtherMarker, block);
+  for (int16_t id = 1; id <= 107; ++id) VwSetSoRtn(id, id % 2 ? kMarker : kOtherMarker, block);
   VwSetUser(0x11223344u, 0xAABBCCDDu, block);
   const PositionData saved{-7, 12345};
   VwSetData(&saved, block);
@@ -131,8 +130,7 @@ TEST_F(InstanceBlockTest, LocalUpResetsEveryRoutineButNotTheDocumentState) {
   ASSERT_NE(stream_, nullptr);
 
   for (int position = 1; position <= de4filter::kRoutinePositions; ++position)
-    EXPECT_EQ(block->routines[position - 1], de4filter::kSharedNoOp)
-        << "position " << position;
+    EXPECT_EQ(block->routines[position - 1], de4filter::kSharedNoOp) << "position " << position;
   EXPECT_EQ(block->userWord1, 0x11223344u);
   EXPECT_EQ(block->userWord2, 0xAABBCCDDu);
   PositionData now{};
@@ -181,8 +179,7 @@ TEST_F(InstanceBlockTest, WrapperAllocationFailureGivesANullStreamNoDocumentOpen
   EXPECT_EQ(block->routines[4], de4filter::kSharedNoOp);
 
   FilterInfo info{};
-  EXPECT_EQ(VwStreamOpen(stream, 0, "DOC.DBS", &info, block),
-            DE4_OPEN_NOT_READABLE);
+  EXPECT_EQ(VwStreamOpen(stream, 0, "DOC.DBS", &info, block), DE4_OPEN_NOT_READABLE);
   EXPECT_TRUE(host_.Log().empty());
   EXPECT_EQ(info.typeCode, 122u);
 
@@ -247,8 +244,8 @@ TEST_F(InstanceBlockTest, EveryAllocationFailureOfASessionEndsCleanly) {
   }
   // The run without faults delivers every live record; each break names
   // where its read began, the deleted record included.
-  std::vector<std::string> expected = {"18(2,0,0)", "13", "15 ITEM", "15 QTY",
-                                       "17", "99(84,2154340,0,0)"};
+  std::vector<std::string> expected = {"18(2,0,0)", "13", "15 ITEM",
+                                       "15 QTY",    "17", "99(84,2154340,0,0)"};
   int readBegan = 0;
   for (int i = 0; i < kShopRecords; ++i) {
     if (i == 3) continue;
@@ -279,8 +276,7 @@ TEST_F(InstanceBlockTest, EveryAllocationFailureOfASessionEndsCleanly) {
       // delivered before differs from the run without faults.
       ASSERT_EQ(events.back(), "5(2,0)");
       ASSERT_LE(events.size(), reference.size());
-      EXPECT_TRUE(std::equal(events.begin(), events.end() - 1,
-                             reference.begin()));
+      EXPECT_TRUE(std::equal(events.begin(), events.end() - 1, reference.begin()));
     }
   }
   EXPECT_TRUE(succeeded);

@@ -59,21 +59,16 @@ inline void OneTextField(DatabaseBuilder &db) {
   db.Field({.name = "T", .kind = 1, .displayLength = 10, .width = 10});
 }
 
-inline std::string Break(int32_t position) {
-  return Numbered("5(5,", position) + ")";
-}
+inline std::string Break(int32_t position) { return Numbered("5(5,", position) + ")"; }
 
-inline std::vector<std::string> Join(
-    std::initializer_list<std::vector<std::string>> parts) {
+inline std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;
-  for (const auto &part : parts)
-    out.insert(out.end(), part.begin(), part.end());
+  for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
 inline std::vector<std::string> DataFileMiss(int32_t offset) {
-  return {"Open 1 R.dbm", Numbered("Seek R.dbm ", offset),
-          "Read R.dbm 2048", "Close R.dbm"};
+  return {"Open 1 R.dbm", Numbered("Seek R.dbm ", offset), "Read R.dbm 2048", "Close R.dbm"};
 }
 
 }  // namespace de4recordtest

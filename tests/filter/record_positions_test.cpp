@@ -22,8 +22,7 @@ TEST(RecordScan, HostSavedPositionReadsThatRecordAndTheScanGoesOnAfterIt) {
     Events rest;           // what a VwStreamRead then delivers
   };
   const Case cases[] = {
-      {0, "9 'R0'", kL,
-       {"9 'R2'", Break(kL), "9 'R3'", Break(3 * kL), "5(2,0)"}},
+      {0, "9 'R0'", kL, {"9 'R2'", Break(kL), "9 'R3'", Break(3 * kL), "5(2,0)"}},
       {kL, "9 'R2'", 3 * kL, {"9 'R3'", Break(3 * kL), "5(2,0)"}},
       {3 * kL, "9 'R3'", 4 * kL, {"5(2,0)"}},
   };
@@ -39,8 +38,7 @@ TEST(RecordScan, HostSavedPositionReadsThatRecordAndTheScanGoesOnAfterIt) {
     doc.Open();
     doc.session->Read();
     ASSERT_EQ(doc.ReadEvents(),
-              (Events{"9 'R0'", Break(0), "9 'R2'", Break(kL), "9 'R3'",
-                      Break(3 * kL), "5(2,0)"}));
+              (Events{"9 'R0'", Break(0), "9 'R2'", Break(kL), "9 'R3'", Break(3 * kL), "5(2,0)"}));
 
     doc.recorder().Clear();
     EXPECT_EQ(doc.session->ReadRecord(c.position), 0);
@@ -61,9 +59,7 @@ TEST(RecordScan, RestoredPositionDataResumesTheScanAndItsCount) {
   doc.db.AddRaw({0x1A});
   doc.Open();
   // Routine 5 stops the read after the second record.
-  doc.recorder().onBreak = [](int32_t, int32_t value) {
-    return value == kL ? 1 : 0;
-  };
+  doc.recorder().onBreak = [](int32_t, int32_t value) { return value == kL ? 1 : 0; };
   doc.session->Read();
   PositionData saved{};
   VwGetData(&saved, doc.session->block);
@@ -72,9 +68,7 @@ TEST(RecordScan, RestoredPositionDataResumesTheScanAndItsCount) {
 
   const Events rest = {"9 'R2'", Break(2 * kL), "9 'R3'", Break(3 * kL),
                        "9 'R4'", Break(4 * kL), "5(2,0)"};
-  doc.recorder().onBreak = [](int32_t code, int32_t) {
-    return code == DE4_BREAK_END ? 1 : 0;
-  };
+  doc.recorder().onBreak = [](int32_t code, int32_t) { return code == DE4_BREAK_END ? 1 : 0; };
   doc.recorder().Clear();
   doc.session->Read();
   ASSERT_EQ(doc.ReadEvents(), rest);

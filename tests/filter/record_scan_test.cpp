@@ -28,20 +28,16 @@ TEST(RecordScan, RecordLengthGrowsByOneByteForEveryEightFields) {
     int32_t length;
   };
   const Case cases[] = {
-      {"1 field", 1, 10, 0, 10 + 3},
-      {"8 fields", 8, 5, 5, 40 + 3},
-      {"9 fields", 9, 8, 4, 40 + 4},
-      {"16 fields", 16, 2, 2, 32 + 4},
+      {"1 field", 1, 10, 0, 10 + 3},   {"8 fields", 8, 5, 5, 40 + 3},
+      {"9 fields", 9, 8, 4, 40 + 4},   {"16 fields", 16, 2, 2, 32 + 4},
       {"17 fields", 17, 2, 2, 34 + 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Document doc;
-    doc.db.Field({.name = "T", .kind = 1, .displayLength = c.firstWidth,
-                  .width = c.firstWidth});
+    doc.db.Field({.name = "T", .kind = 1, .displayLength = c.firstWidth, .width = c.firstWidth});
     for (int i = 1; i < c.fields; ++i)
-      doc.db.Field({.name = Numbered("Z", i), .kind = 0,
-                    .width = c.otherWidth});
+      doc.db.Field({.name = Numbered("Z", i), .kind = 0, .width = c.otherWidth});
     // The builder lays the records out; it must agree with the length
     // written here, or the records would not be where the filter looks.
     ASSERT_EQ(doc.db.RecordLength(), c.length);
@@ -89,10 +85,8 @@ TEST(RecordScan, StatusByteMakesARecordLiveDeletedOrTheEnd) {
                      {static_cast<uint8_t>(status), 0},
                      {"5(2,0)"},
                      0});
-  cases.push_back({"deleted records in a row", {1, 3, 15, 0},
-                   {"9 'S3'", Break(0)}, 4 * kL});
-  cases.push_back({"the end after deleted records", {1, 3, 16, 0},
-                   {"5(2,0)"}, 2 * kL});
+  cases.push_back({"deleted records in a row", {1, 3, 15, 0}, {"9 'S3'", Break(0)}, 4 * kL});
+  cases.push_back({"the end after deleted records", {1, 3, 16, 0}, {"5(2,0)"}, 2 * kL});
 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,8 +115,7 @@ TEST(RecordScan, DataThatEndsWithoutARecordEndsTheRead) {
     std::vector<std::string> dataFileLog;
   };
   const Case cases[] = {
-      {"an empty data file", [](DatabaseBuilder &) {}, false, {"5(2,0)"}, 0,
-       DataFileMiss(0)},
+      {"an empty data file", [](DatabaseBuilder &) {}, false, {"5(2,0)"}, 0, DataFileMiss(0)},
       {"a last record cut short",
        [](DatabaseBuilder &db) {
          db.AddRecord(0, {Text("R0")});
@@ -130,13 +123,18 @@ TEST(RecordScan, DataThatEndsWithoutARecordEndsTheRead) {
          cut.resize(kL - 1);
          db.AddRaw(cut);
        },
-       false, {"9 'R0'", Break(0), "5(2,0)"}, kL,
+       false,
+       {"9 'R0'", Break(0), "5(2,0)"},
+       kL,
        // The first read held the whole short file; the cut record is asked
        // for again from its own offset.
        Join({DataFileMiss(0), DataFileMiss(kL)})},
       {"a data file gone after the open",
-       [](DatabaseBuilder &db) { db.AddRecord(0, {Text("R0")}); }, true,
-       {"5(2,0)"}, 0, {"Open 1 R.dbm failed", "Open 9 R.dbm failed"}},
+       [](DatabaseBuilder &db) { db.AddRecord(0, {Text("R0")}); },
+       true,
+       {"5(2,0)"},
+       0,
+       {"Open 1 R.dbm failed", "Open 9 R.dbm failed"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,9 +166,8 @@ TEST(RecordScan, EveryFieldIsHandedOverOnceInDescriptorOrder) {
   doc.Open();
   doc.session->Read();
   EXPECT_EQ(doc.ReadEvents(),
-            (Events{"9 'one'", "9 null", "9 null", "9 null", "9 'two'",
-                    Break(0), "9 '3'", "9 null", "9 null", "9 null", "9 '4'",
-                    Break(doc.db.RecordLength()), "5(2,0)"}));
+            (Events{"9 'one'", "9 null", "9 null", "9 null", "9 'two'", Break(0), "9 '3'", "9 null",
+                    "9 null", "9 null", "9 '4'", Break(doc.db.RecordLength()), "5(2,0)"}));
 }
 
 TEST(RecordScan, AbandonedRecordIsReadAgainFromItsFirstField) {
@@ -201,17 +198,14 @@ TEST(RecordScan, Routine5sLow16BitsDecideWhetherTheReadGoesOn) {
     Events events;
     int16_t lastBreakResult;
   };
-  const Events all = {"9 'R0'", Break(0), "9 'R1'", Break(kL),
-                      "9 'R2'", Break(2 * kL)};
+  const Events all = {"9 'R0'", Break(0), "9 'R1'", Break(kL), "9 'R2'", Break(2 * kL)};
   auto withEnds = [&all](int ends) {
     Events e = all;
     for (int i = 0; i < ends; ++i) e.push_back("5(2,0)");
     return e;
   };
   auto onRecords = [](int32_t answer) {
-    return [answer](int32_t code, int32_t, int) {
-      return code == DE4_BREAK_RECORD ? answer : 1;
-    };
+    return [answer](int32_t code, int32_t, int) { return code == DE4_BREAK_RECORD ? answer : 1; };
   };
   const Case cases[] = {
       {"0 goes on to the end", onRecords(0), withEnds(1), 1},
@@ -219,24 +213,21 @@ TEST(RecordScan, Routine5sLow16BitsDecideWhetherTheReadGoesOn) {
       {"-1 stops", onRecords(-1), {"9 'R0'", Break(0)}, -1},
       {"0x10000 counts as 0", onRecords(0x10000), withEnds(1), 1},
       {"0x10001 counts as 1", onRecords(0x10001), {"9 'R0'", Break(0)}, 1},
-      {"0xFFFF0000 counts as 0", onRecords(static_cast<int32_t>(0xFFFF0000u)),
-       withEnds(1), 1},
+      {"0xFFFF0000 counts as 0", onRecords(static_cast<int32_t>(0xFFFF0000u)), withEnds(1), 1},
       {"stopping at the second record",
        [](int32_t, int32_t value, int) { return value == kL ? 7 : 0; },
-       {"9 'R0'", Break(0), "9 'R1'", Break(kL)}, 7},
+       {"9 'R0'", Break(0), "9 'R1'", Break(kL)},
+       7},
       // Nothing moves at the end, so each further pass meets it again.
       {"0 at the end meets the end again",
-       [](int32_t code, int32_t, int call) {
-         return code == DE4_BREAK_END && call >= 5 ? 1 : 0;
-       },
+       [](int32_t code, int32_t, int call) { return code == DE4_BREAK_END && call >= 5 ? 1 : 0; },
        withEnds(3), 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Document doc;
     OneTextField(doc.db);
-    for (const char *name : {"R0", "R1", "R2"})
-      doc.db.AddRecord(0, {Text(name)});
+    for (const char *name : {"R0", "R1", "R2"}) doc.db.AddRecord(0, {Text(name)});
     doc.db.AddRaw({0x1A});
     doc.Open();
     int calls = 0;
@@ -254,8 +245,7 @@ TEST(RecordScan, SingleRecordReadGivesRoutine5sLow16Bits) {
   const struct {
     int32_t answer;
     int16_t result;
-  } cases[] = {{0, 0}, {1, 1}, {0x10000, 0}, {0x18000, INT16_MIN},
-               {-1, -1}, {0x7FFF, 0x7FFF}};
+  } cases[] = {{0, 0}, {1, 1}, {0x10000, 0}, {0x18000, INT16_MIN}, {-1, -1}, {0x7FFF, 0x7FFF}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.answer);
     Document doc;
@@ -290,8 +280,7 @@ TEST(RecordScan, RecordCrossingTheWindowsEndIsReadAfreshFromItsOffset) {
   EXPECT_EQ(doc.ReadEvents(), expected);
   // Records 0-19 come from the first read, 20-29 from the second; the end
   // mark cannot be a whole record and ends the data.
-  EXPECT_EQ(doc.DataFileLog(),
-            Join({DataFileMiss(0), DataFileMiss(2000), DataFileMiss(3000)}));
+  EXPECT_EQ(doc.DataFileLog(), Join({DataFileMiss(0), DataFileMiss(2000), DataFileMiss(3000)}));
   EXPECT_EQ(doc.host.OpenByFilter(), 0);
 }
 
@@ -308,14 +297,10 @@ TEST(RecordScan, DescriptorThatCannotBeReadAgainEndsTheRecordRead) {
     int values;          // routine 9 calls before routine 5(2, 0)
   };
   const Case cases[] = {
-      {"the first descriptor cannot be positioned", Call::Seek, 2,
-       "Seek R.DBS 40 failed", 0},
-      {"the first descriptor cannot be read", Call::Read, 2,
-       "Read R.DBS 2048 failed", 0},
-      {"a later descriptor cannot be positioned", Call::Seek, 3,
-       "Seek R.DBS 2088 failed", 128},
-      {"a later descriptor cannot be read", Call::Read, 3,
-       "Read R.DBS 2048 failed", 128},
+      {"the first descriptor cannot be positioned", Call::Seek, 2, "Seek R.DBS 40 failed", 0},
+      {"the first descriptor cannot be read", Call::Read, 2, "Read R.DBS 2048 failed", 0},
+      {"a later descriptor cannot be positioned", Call::Seek, 3, "Seek R.DBS 2088 failed", 128},
+      {"a later descriptor cannot be read", Call::Read, 3, "Read R.DBS 2048 failed", 128},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,10 +347,8 @@ TEST(RecordScan, RecordLengthBeyondTheWindowEndsEveryReadWithoutAFetch) {
       // 65790 bytes of fields: the 16-bit sum wraps to 254, which would
       // pass for a record of 289 bytes.
       {"widths summing past 65535", 258, {255}, false},
-      {"a record of 2049 bytes", 9, {255, 255, 255, 255, 255, 255, 255, 255, 5},
-       false},
-      {"a record of 2048 bytes", 9, {255, 255, 255, 255, 255, 255, 255, 255, 4},
-       true},
+      {"a record of 2049 bytes", 9, {255, 255, 255, 255, 255, 255, 255, 255, 5}, false},
+      {"a record of 2048 bytes", 9, {255, 255, 255, 255, 255, 255, 255, 255, 4}, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,8 +369,7 @@ TEST(RecordScan, RecordLengthBeyondTheWindowEndsEveryReadWithoutAFetch) {
     Events expected;
     if (c.readable) {
       for (int32_t position : {0, 2048}) {
-        expected.insert(expected.end(), static_cast<std::size_t>(c.fields),
-                        "9 null");
+        expected.insert(expected.end(), static_cast<std::size_t>(c.fields), "9 null");
         expected.push_back(Break(position));
       }
     }
@@ -428,8 +410,7 @@ TEST(RecordScan, ReadingPositionNearThe32BitLimitEndsTheReadSafely) {
   };
   const Case cases[] = {
       {"the largest offset", INT32_MAX, false},
-      {"a record that would end past the largest offset", INT32_MAX - kL + 1,
-       false},
+      {"a record that would end past the largest offset", INT32_MAX - kL + 1, false},
       {"a negative offset", -1, false},
       {"the most negative offset", INT32_MIN, false},
       {"a record ending at the largest offset", INT32_MAX - kL, true},
@@ -445,8 +426,8 @@ TEST(RecordScan, ReadingPositionNearThe32BitLimitEndsTheReadSafely) {
 
     EXPECT_EQ(doc.session->Read(), 0);
     EXPECT_EQ(doc.ReadEvents(), Events{"5(2,0)"});
-    EXPECT_EQ(doc.host.Log(), c.reachesHost ? DataFileMiss(c.recordOffset)
-                                            : std::vector<std::string>{});
+    EXPECT_EQ(doc.host.Log(),
+              c.reachesHost ? DataFileMiss(c.recordOffset) : std::vector<std::string>{});
     EXPECT_EQ(doc.data().recordOffset, c.recordOffset);
     EXPECT_EQ(doc.data().recordsDelivered, 7u);
   }
@@ -466,15 +447,22 @@ TEST(RecordScan, LongReadGivesEveryRecordWhatAReadOfItAloneGives) {
     Document doc;
     uint8_t mask = doc.db.AddMask("(000) 0-00");
     uint8_t list = doc.db.AddChoiceList({"one", "", "three", std::string(300, 'x'), "five"});
-    doc.db.Field({.name = "M", .kind = 2, .displayLength = 10, .width = 6,
-                  .subtype = mask, .style = 127})
+    doc.db
+        .Field({.name = "M",
+                .kind = 2,
+                .displayLength = 10,
+                .width = 6,
+                .subtype = mask,
+                .style = 127})
         .Field({.name = "C", .kind = 8, .displayLength = 8, .width = 1, .style = list})
         .Field({.name = "T", .kind = 1, .displayLength = 4, .width = 4})
         .Field({.name = "S", .kind = 8, .displayLength = 8, .width = 1, .style = list});
     const char *data[] = {"123456", "12", "", "98765"};
     constexpr int kRecords = 24;
     for (int i = 0; i < kRecords; ++i)
-      doc.db.AddRecord(0, {Text(data[i % 4]), {static_cast<uint8_t>(i % 6)}, Text("t"),
+      doc.db.AddRecord(0, {Text(data[i % 4]),
+                           {static_cast<uint8_t>(i % 6)},
+                           Text("t"),
                            {static_cast<uint8_t>(5 - i % 6)}});
     doc.db.AddRaw({0x1A});
     doc.host.SetReadLimit("R.DBS", readLimit);

@@ -26,8 +26,7 @@ struct RelativeOpenSeen {
 
 // The definition file's Open: notes what a relative open hands over, then
 // lets the test host serve the call.
-int32_t DE4_CALL NotingOpen(HostFile **fileOut, int32_t specType,
-                            const void *spec, int32_t mode) {
+int32_t DE4_CALL NotingOpen(HostFile **fileOut, int32_t specType, const void *spec, int32_t mode) {
   if (specType == 9) {
     const auto *relative = static_cast<const RelativeOpenSpec *>(spec);
     lastRelativeOpen.seen = true;
@@ -81,30 +80,61 @@ TEST_F(SiblingFileTest, OpensByTheWholeNameThenByTheBaseNameNextToTheDefinition)
     std::string relativeBase;  // "" when no relative open is made
   };
   const Case cases[] = {
-      {"whole name opens", "dir/sub:sales.dbm", "dir/sub:sales.dbm",
-       {"Open 1 dir/sub:sales.dbm"}, ""},
-      {"base name after a colon, next to the definition", "dir/sub:sales.dbm",
+      {"whole name opens",
+       "dir/sub:sales.dbm",
+       "dir/sub:sales.dbm",
+       {"Open 1 dir/sub:sales.dbm"},
+       ""},
+      {"base name after a colon, next to the definition",
+       "dir/sub:sales.dbm",
        "data/sales.dbm",
-       {"Open 1 dir/sub:sales.dbm failed", "Open 9 sales.dbm"}, "sales.dbm"},
-      {"backslashes", "C:\\db\\old\\sales.dbm", "data/sales.dbm",
-       {"Open 1 C:\\db\\old\\sales.dbm failed", "Open 9 sales.dbm"}, "sales.dbm"},
-      {"the last of mixed separators", "a:b\\c/sales.dbm", "data/sales.dbm",
-       {"Open 1 a:b\\c/sales.dbm failed", "Open 9 sales.dbm"}, "sales.dbm"},
-      {"no separator", "sales.dbm", "data/sales.dbm",
-       {"Open 1 sales.dbm failed", "Open 9 sales.dbm"}, "sales.dbm"},
-      {"a leading separator stays part of the name", "/sales.dbm", "",
-       {"Open 1 /sales.dbm failed", "Open 9 /sales.dbm failed"}, "/sales.dbm"},
-      {"a trailing separator leaves an empty base name", "dir/", "",
-       {"Open 1 dir/ failed", "Open 9  failed"}, ""},
-      {"neither name opens", "dir/sales.dbm", "",
-       {"Open 1 dir/sales.dbm failed", "Open 9 sales.dbm failed"}, "sales.dbm"},
-      {"a base name of 255 characters fits", "dir/" + longBase, "data/" + longBase,
-       {"Open 1 dir/" + longBase + " failed", "Open 9 " + longBase}, longBase},
-      {"a base name of 256 characters does not", "dir/" + tooLongBase,
-       "data/" + tooLongBase, {"Open 1 dir/" + tooLongBase + " failed"}, ""},
+       {"Open 1 dir/sub:sales.dbm failed", "Open 9 sales.dbm"},
+       "sales.dbm"},
+      {"backslashes",
+       "C:\\db\\old\\sales.dbm",
+       "data/sales.dbm",
+       {"Open 1 C:\\db\\old\\sales.dbm failed", "Open 9 sales.dbm"},
+       "sales.dbm"},
+      {"the last of mixed separators",
+       "a:b\\c/sales.dbm",
+       "data/sales.dbm",
+       {"Open 1 a:b\\c/sales.dbm failed", "Open 9 sales.dbm"},
+       "sales.dbm"},
+      {"no separator",
+       "sales.dbm",
+       "data/sales.dbm",
+       {"Open 1 sales.dbm failed", "Open 9 sales.dbm"},
+       "sales.dbm"},
+      {"a leading separator stays part of the name",
+       "/sales.dbm",
+       "",
+       {"Open 1 /sales.dbm failed", "Open 9 /sales.dbm failed"},
+       "/sales.dbm"},
+      {"a trailing separator leaves an empty base name",
+       "dir/",
+       "",
+       {"Open 1 dir/ failed", "Open 9  failed"},
+       ""},
+      {"neither name opens",
+       "dir/sales.dbm",
+       "",
+       {"Open 1 dir/sales.dbm failed", "Open 9 sales.dbm failed"},
+       "sales.dbm"},
+      {"a base name of 255 characters fits",
+       "dir/" + longBase,
+       "data/" + longBase,
+       {"Open 1 dir/" + longBase + " failed", "Open 9 " + longBase},
+       longBase},
+      {"a base name of 256 characters does not",
+       "dir/" + tooLongBase,
+       "data/" + tooLongBase,
+       {"Open 1 dir/" + tooLongBase + " failed"},
+       ""},
       {"a long base name is no matter when the whole name opens",
-       "dir/" + tooLongBase, "dir/" + tooLongBase,
-       {"Open 1 dir/" + tooLongBase}, ""},
+       "dir/" + tooLongBase,
+       "dir/" + tooLongBase,
+       {"Open 1 dir/" + tooLongBase},
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,9 +180,11 @@ TEST_F(SiblingFileTest, NoMemoryForTheWrapperClosesTheFileJustOpened) {
     Log log;
   };
   const Case cases[] = {
-      {"opened by the whole name", "dir/sales.dbm",
+      {"opened by the whole name",
+       "dir/sales.dbm",
        {"Open 1 dir/sales.dbm", "Close dir/sales.dbm"}},
-      {"opened next to the definition", "data/sales.dbm",
+      {"opened next to the definition",
+       "data/sales.dbm",
        {"Open 1 dir/sales.dbm failed", "Open 9 sales.dbm", "Close data/sales.dbm"}},
   };
   for (const Case &c : cases) {

@@ -24,11 +24,10 @@ TEST(EndToEnd, ReadsFieldsAndRecordsOfASmallDatabase) {
   s.Section();
   s.Read();
   EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{
-                "18(2,0,0)", "13", "15 NAME", "15 AGE", "15 BORN", "15 COLOUR",
-                "17", "99(84,2154340,0,0)", "9 'Ann'", "9 i:42", "9 '01/02/90'",
-                "9 'green'", "5(5,0)", "9 'Bob'", "9 null", "9 null", "9 null",
-                "5(5,22)", "5(2,0)"}));
+            (std::vector<std::string>{"18(2,0,0)", "13", "15 NAME", "15 AGE", "15 BORN",
+                                      "15 COLOUR", "17", "99(84,2154340,0,0)", "9 'Ann'", "9 i:42",
+                                      "9 '01/02/90'", "9 'green'", "5(5,0)", "9 'Bob'", "9 null",
+                                      "9 null", "9 null", "5(5,22)", "5(2,0)"}));
   EXPECT_EQ(host.OpenByFilter(), 0);
   EXPECT_EQ(s.recorder.wrongUserWords, 0);
 }

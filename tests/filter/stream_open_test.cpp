@@ -38,8 +38,7 @@ DatabaseBuilder ThreeFields() {
 std::vector<std::string> OpensAndCloses(const TestHost &host) {
   std::vector<std::string> out;
   for (const std::string &entry : host.Log())
-    if (entry.rfind("Open ", 0) == 0 || entry.rfind("Close ", 0) == 0)
-      out.push_back(entry);
+    if (entry.rfind("Open ", 0) == 0 || entry.rfind("Close ", 0) == 0) out.push_back(entry);
   return out;
 }
 
@@ -68,96 +67,66 @@ struct OpenCase {
 
 // A definition file with a directory large enough that the regions after
 // it lie beyond the stream's first 2048 bytes.
-void LargeChoiceDirectory(DatabaseBuilder &db) {
-  db.choiceDirectory.resize(500);
-}
+void LargeChoiceDirectory(DatabaseBuilder &db) { db.choiceDirectory.resize(500); }
 
 }  // namespace
 
 TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
   const std::vector<std::string> onlyTheStart = {"Seek CUST.DBS 0"};
   const OpenCase cases[] = {
-      {"valid file", [](DatabaseBuilder &) {}, 0, nullptr, "CUST.DBS",
-       onlyTheStart},
-      {"empty file", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 0; },
-       -3},
-      {"one byte", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 1; },
-       -3},
+      {"valid file", [](DatabaseBuilder &) {}, 0, nullptr, "CUST.DBS", onlyTheStart},
+      {"empty file", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 0; }, -3},
+      {"one byte", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 1; }, -3},
       {"Seek to 0 fails", [](DatabaseBuilder &) {}, -3,
        [](TestHost &h) { h.FailCall(Call::Seek, 1); }, "CUST.DBS",
        std::vector<std::string>{"Seek CUST.DBS 0 failed"}},
       {"first Read fails", [](DatabaseBuilder &) {}, -3,
        [](TestHost &h) { h.FailCall(Call::Read, 1); }},
-      {"file ends after headerLength1",
-       [](DatabaseBuilder &db) { db.truncateDefinitionAt = 2; }, -2},
-      {"table size 0", [](DatabaseBuilder &db) { db.descriptorTableSize = 0; },
+      {"file ends after headerLength1", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 2; },
        -2},
-      {"table size 15",
-       [](DatabaseBuilder &db) { db.descriptorTableSize = 15; }, -2},
-      {"table size -15",
-       [](DatabaseBuilder &db) { db.descriptorTableSize = -15; }, -2},
-      {"table size -16",
-       [](DatabaseBuilder &db) { db.descriptorTableSize = -16; }, -2},
-      {"table size -32768",
-       [](DatabaseBuilder &db) { db.descriptorTableSize = -32768; }, -2},
+      {"table size 0", [](DatabaseBuilder &db) { db.descriptorTableSize = 0; }, -2},
+      {"table size 15", [](DatabaseBuilder &db) { db.descriptorTableSize = 15; }, -2},
+      {"table size -15", [](DatabaseBuilder &db) { db.descriptorTableSize = -15; }, -2},
+      {"table size -16", [](DatabaseBuilder &db) { db.descriptorTableSize = -16; }, -2},
+      {"table size -32768", [](DatabaseBuilder &db) { db.descriptorTableSize = -32768; }, -2},
       {"one descriptor", [](DatabaseBuilder &db) { db.fields.resize(1); }, 0},
       {"table size larger than the file",
        [](DatabaseBuilder &db) { db.descriptorTableSize = 32767; }, -2},
-      {"file ends at the table",
-       [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40; }, -2},
+      {"file ends at the table", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40; }, -2},
       {"file ends inside the second descriptor",
        [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40 + 16 + 7; }, -2},
       {"file ends inside the last descriptor",
        [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40 + 47; }, -2},
-      {"no choiceDirectoryLength",
-       [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40 + 48; }, -2},
+      {"no choiceDirectoryLength", [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40 + 48; },
+       -2},
       {"half a choiceDirectoryLength",
        [](DatabaseBuilder &db) { db.truncateDefinitionAt = 40 + 49; }, -2},
       {"no namePoolLength",
-       [](DatabaseBuilder &db) {
-         db.truncateDefinitionAt = db.NamePoolOffset() - 2;
-       },
-       -2},
+       [](DatabaseBuilder &db) { db.truncateDefinitionAt = db.NamePoolOffset() - 2; }, -2},
       {"no final word",
-       [](DatabaseBuilder &db) {
-         db.truncateDefinitionAt = db.TextPoolOffset() - 2;
-       },
-       -2},
+       [](DatabaseBuilder &db) { db.truncateDefinitionAt = db.TextPoolOffset() - 2; }, -2},
       {"half a final word",
-       [](DatabaseBuilder &db) {
-         db.truncateDefinitionAt = db.TextPoolOffset() - 1;
-       },
-       -2},
+       [](DatabaseBuilder &db) { db.truncateDefinitionAt = db.TextPoolOffset() - 1; }, -2},
       {"file ends with the final word",
-       [](DatabaseBuilder &db) {
-         db.truncateDefinitionAt = db.TextPoolOffset();
-       },
-       0},
+       [](DatabaseBuilder &db) { db.truncateDefinitionAt = db.TextPoolOffset(); }, 0},
       {"kind 9 first", [](DatabaseBuilder &db) { db.fields[0].kind = 9; }, -2},
       {"kind 9 last", [](DatabaseBuilder &db) { db.fields[2].kind = 9; }, -2},
       {"kind 255", [](DatabaseBuilder &db) { db.fields[1].kind = 255; }, -2},
-      {"kind 0 accepted", [](DatabaseBuilder &db) { db.fields[1].kind = 0; },
-       0},
-      {"kind 8 accepted", [](DatabaseBuilder &db) { db.fields[2].kind = 8; },
-       0},
+      {"kind 0 accepted", [](DatabaseBuilder &db) { db.fields[1].kind = 0; }, 0},
+      {"kind 8 accepted", [](DatabaseBuilder &db) { db.fields[2].kind = 8; }, 0},
       // Positions before the file's start are refused without asking the
       // host to go there.
-      {"headerLength1 -3", [](DatabaseBuilder &db) { db.headerLength1 = -3; },
+      {"headerLength1 -3", [](DatabaseBuilder &db) { db.headerLength1 = -3; }, -2, nullptr,
+       "CUST.DBS", onlyTheStart},
+      {"headerLength1 -32768", [](DatabaseBuilder &db) { db.headerLength1 = -32768; }, -2, nullptr,
+       "CUST.DBS", onlyTheStart},
+      {"headerLength2 -100", [](DatabaseBuilder &db) { db.headerLength2 = -100; }, -2, nullptr,
+       "CUST.DBS", onlyTheStart},
+      {"choiceDirectoryLength -200", [](DatabaseBuilder &db) { db.choiceDirectoryLength = -200; },
        -2, nullptr, "CUST.DBS", onlyTheStart},
-      {"headerLength1 -32768",
-       [](DatabaseBuilder &db) { db.headerLength1 = -32768; }, -2, nullptr,
-       "CUST.DBS", onlyTheStart},
-      {"headerLength2 -100",
-       [](DatabaseBuilder &db) { db.headerLength2 = -100; }, -2, nullptr,
-       "CUST.DBS", onlyTheStart},
-      {"choiceDirectoryLength -200",
-       [](DatabaseBuilder &db) { db.choiceDirectoryLength = -200; }, -2,
+      {"namePoolLength -32768", [](DatabaseBuilder &db) { db.namePoolLength = -32768; }, -2,
        nullptr, "CUST.DBS", onlyTheStart},
-      {"namePoolLength -32768",
-       [](DatabaseBuilder &db) { db.namePoolLength = -32768; }, -2, nullptr,
-       "CUST.DBS", onlyTheStart},
-      {"regions beyond the first buffer", LargeChoiceDirectory, 0, nullptr,
-       "CUST.DBS",
+      {"regions beyond the first buffer", LargeChoiceDirectory, 0, nullptr, "CUST.DBS",
        std::vector<std::string>{"Seek CUST.DBS 0", "Seek CUST.DBS 3090"}},
       {"later Seek fails", LargeChoiceDirectory, -2,
        [](TestHost &h) { h.FailCall(Call::Seek, 2); }},
@@ -165,19 +134,16 @@ TEST(StreamOpen, ResultCodeForEveryKindOfDefinitionFile) {
        [](TestHost &h) { h.FailCall(Call::Read, 2); }},
       {"data file missing", [](DatabaseBuilder &) {}, -5,
        [](TestHost &h) { h.RemoveFile("CUST.dbm"); }},
-      {"name without extension", [](DatabaseBuilder &) {}, -5, nullptr,
-       "CUSTOMER"},
-      {"name that is only an extension", [](DatabaseBuilder &) {}, -5, nullptr,
-       ".DBS"},
+      {"name without extension", [](DatabaseBuilder &) {}, -5, nullptr, "CUSTOMER"},
+      {"name that is only an extension", [](DatabaseBuilder &) {}, -5, nullptr, ".DBS"},
       {"empty name", [](DatabaseBuilder &) {}, -5, nullptr, ""},
       {"name of 1024 characters", [](DatabaseBuilder &) {}, -5, nullptr,
        std::string(1020, 'd') + ".DBS"},
       {"bad definition wins over a long name",
        [](DatabaseBuilder &db) { db.truncateDefinitionAt = 1; }, -3, nullptr,
        std::string(2000, 'd') + ".DBS"},
-      {"bad descriptor wins over a long name",
-       [](DatabaseBuilder &db) { db.fields[0].kind = 9; }, -2, nullptr,
-       std::string(2000, 'd') + ".DBS"},
+      {"bad descriptor wins over a long name", [](DatabaseBuilder &db) { db.fields[0].kind = 9; },
+       -2, nullptr, std::string(2000, 'd') + ".DBS"},
       {"opening the data file fails", [](DatabaseBuilder &) {}, -5,
        [](TestHost &h) { h.FailCall(Call::Open, 1, true); }},
       {"no memory for the data file's stream", [](DatabaseBuilder &) {}, -5,
@@ -244,8 +210,7 @@ TEST(StreamOpen, FindsTheDataFileByReplacingTheExtension) {
        "CUST.DBS",
        {"CUST.DBM"},
        0,
-       {"Open 1 CUST.dbm failed", "Open 9 CUST.dbm failed", "Open 1 CUST.DBM",
-        "Close CUST.DBM"},
+       {"Open 1 CUST.dbm failed", "Open 9 CUST.dbm failed", "Open 1 CUST.DBM", "Close CUST.DBM"},
        "CUST.DBM"},
       {"both present: lower case wins",
        "CUST.DBS",
@@ -259,8 +224,8 @@ TEST(StreamOpen, FindsTheDataFileByReplacingTheExtension) {
        "CUST.DBS",
        {"CUST.dat"},
        -5,
-       {"Open 1 CUST.dbm failed", "Open 9 CUST.dbm failed",
-        "Open 1 CUST.DBM failed", "Open 9 CUST.DBM failed"},
+       {"Open 1 CUST.dbm failed", "Open 9 CUST.dbm failed", "Open 1 CUST.DBM failed",
+        "Open 9 CUST.DBM failed"},
        "CUST.DBM"},
       {"only the last extension is replaced",
        "NAME.OLD.BAK",
@@ -302,8 +267,7 @@ TEST(StreamOpen, FindsTheDataFileByReplacingTheExtension) {
        "dir/sub/CUST.DBS",
        {"dir/sub/CUST.dbm"},
        0,
-       {"Open 1 dir/sub/CUST.dbm failed", "Open 9 CUST.dbm",
-        "Close dir/sub/CUST.dbm"},
+       {"Open 1 dir/sub/CUST.dbm failed", "Open 9 CUST.dbm", "Close dir/sub/CUST.dbm"},
        "dir/sub/CUST.dbm",
        true},
       {"relative open by the base name of another directory",
@@ -311,8 +275,7 @@ TEST(StreamOpen, FindsTheDataFileByReplacingTheExtension) {
        "X:\\old\\CUST.DBS",
        {"dir/sub/CUST.dbm"},
        0,
-       {"Open 1 X:\\old\\CUST.dbm failed", "Open 9 CUST.dbm",
-        "Close dir/sub/CUST.dbm"},
+       {"Open 1 X:\\old\\CUST.dbm failed", "Open 9 CUST.dbm", "Close dir/sub/CUST.dbm"},
        "X:\\old\\CUST.dbm"},
   };
   for (const Case &c : cases) {
@@ -348,24 +311,20 @@ TEST(StreamOpen, DocumentNamesUpTo1023CharactersFindTheirDataFile) {
     names.push_back(NameOfLength(length, "/CUST.DBS"));
   // Three letters appended to a final '.' still fit whichever buffer
   // holds the name.
-  for (std::size_t length : {16u, 17u, 19u, 1023u})
-    names.push_back(NameOfLength(length, "/CUST."));
+  for (std::size_t length : {16u, 17u, 19u, 1023u}) names.push_back(NameOfLength(length, "/CUST."));
   for (const std::string &name : names) {
-    SCOPED_TRACE(std::to_string(name.size()) + " " +
-                 name.substr(name.size() - 9));
+    SCOPED_TRACE(std::to_string(name.size()) + " " + name.substr(name.size() - 9));
     std::string dataName = name.substr(0, name.find_last_of('.') + 1) + "dbm";
     TestHost host;
     ThreeFields().Install(host, name);
     Session s(host, name);
     host.ClearLog();
     ASSERT_EQ(s.Open(), 0);
-    EXPECT_EQ(
-        OpensAndCloses(host),
-        (std::vector<std::string>{"Open 1 " + dataName, "Close " + dataName}));
+    EXPECT_EQ(OpensAndCloses(host),
+              (std::vector<std::string>{"Open 1 " + dataName, "Close " + dataName}));
     EXPECT_EQ(de4filter::DocumentName(&s.block->filterData), dataName);
     const char *fileName = s.block->filterData.fileName;
-    EXPECT_NE(std::memchr(fileName, 0, sizeof s.block->filterData.fileName),
-              nullptr);
+    EXPECT_NE(std::memchr(fileName, 0, sizeof s.block->filterData.fileName), nullptr);
     // The records come from the data file found by that name.
     s.Section();
     s.Read();
@@ -396,8 +355,7 @@ TEST(StreamOpen, LocatesRegionsAndAddsUpTheFieldWidths) {
 // With a table size that is not a multiple of 16, the directory's length
 // comes from straight after the last whole descriptor, while the regions
 // are placed from the declared size.
-TEST(StreamOpen,
-     TableSizeNotAMultipleOf16ReadsDirectoryLengthAfterLastDescriptor) {
+TEST(StreamOpen, TableSizeNotAMultipleOf16ReadsDirectoryLengthAfterLastDescriptor) {
   TestHost host;
   DatabaseBuilder db;
   db.Field({.name = "FIRST", .kind = 1, .displayLength = 5, .width = 5})
@@ -418,9 +376,8 @@ TEST(StreamOpen,
   EXPECT_EQ(data.namePoolOffset, 82 + 6 + 2);
   EXPECT_EQ(data.textPoolOffset, 82 + 6 + 2 + 13 + 2);
   s.Section();
-  EXPECT_EQ(s.recorder.events, (std::vector<std::string>{
-                                   "18(2,0,0)", "13", "15 FIRST", "15 SECOND",
-                                   "17", "99(84,2154340,0,0)"}));
+  EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"18(2,0,0)", "13", "15 FIRST", "15 SECOND",
+                                                         "17", "99(84,2154340,0,0)"}));
 }
 
 TEST(StreamOpen, ReopeningABlockForgetsTheFirstDocument) {
@@ -462,8 +419,7 @@ TEST(StreamOpen, ReopeningABlockForgetsTheFirstDocument) {
   s.recorder.Clear();
   VwStreamSection(otherStream, s.block);
   EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{"18(2,0,0)", "13", "15 ONLY", "17",
-                                      "99(84,2154340,0,0)"}));
+            (std::vector<std::string>{"18(2,0,0)", "13", "15 ONLY", "17", "99(84,2154340,0,0)"}));
   EXPECT_EQ(s.recorder.wrongUserWords, 0);
   de4filter::BufferRelease(otherStream);
 }
@@ -500,12 +456,9 @@ TEST(StreamOpen, EveryOpenOnABlockStartsAfresh) {
   for (const Step &step : steps) {
     SCOPED_TRACE(step.document.substr(0, 20));
     host.ClearLog();
-    EXPECT_EQ(
-        VwStreamOpen(step.stream, 0, step.document.c_str(), &s.info, s.block),
-        step.expected);
+    EXPECT_EQ(VwStreamOpen(step.stream, 0, step.document.c_str(), &s.info, s.block), step.expected);
     std::vector<std::string> probe;
-    if (!step.dataFile.empty())
-      probe = {"Open 1 " + step.dataFile, "Close " + step.dataFile};
+    if (!step.dataFile.empty()) probe = {"Open 1 " + step.dataFile, "Close " + step.dataFile};
     EXPECT_EQ(OpensAndCloses(host), probe);
   }
   // The failed open kept nothing of the document before it.
@@ -524,7 +477,6 @@ TEST(StreamOpen, ReadsTheDefinitionFileWhereverTheHostLeftIt) {
   ASSERT_EQ(s.Open(), 0);
   EXPECT_EQ(s.block->filterData.recordDataLength, 22);
   s.Section();
-  EXPECT_EQ(s.recorder.events,
-            (std::vector<std::string>{"18(2,0,0)", "13", "15 NAME", "15 QTY",
-                                      "15 PRICE", "17", "99(84,2154340,0,0)"}));
+  EXPECT_EQ(s.recorder.events, (std::vector<std::string>{"18(2,0,0)", "13", "15 NAME", "15 QTY",
+                                                         "15 PRICE", "17", "99(84,2154340,0,0)"}));
 }

@@ -65,9 +65,8 @@ std::vector<Input> KeptInputs() {
   sample.definition = ReadBytes(kSourceDir / "samples" / "CUSTOMER.DBS");
   sample.data = ReadBytes(kSourceDir / "samples" / "CUSTOMER.dbm");
   inputs.push_back({"sample/CUSTOMER", sample});
-  for (auto [name, db] :
-       {std::pair{"bench/mixed_300", de4test::MixedDatabase(300)},
-        std::pair{"bench/wide_200", de4test::WideDatabase(200)}})
+  for (auto [name, db] : {std::pair{"bench/mixed_300", de4test::MixedDatabase(300)},
+                          std::pair{"bench/wide_200", de4test::WideDatabase(200)}})
     inputs.push_back({name, PackedDocument{.definition = db.Definition(), .data = db.data}});
   return inputs;
 }
@@ -100,9 +99,7 @@ std::vector<Variant> Variants() {
     const HostFault fault = kind.second;
     for (int at : {1, 2, 3, 5, 8, 13}) {
       variants.push_back({kindName + "_fails_" + std::to_string(at),
-                          [fault, at](HostBehaviour &b) {
-                            b = {.fault = fault, .faultAt = at};
-                          }});
+                          [fault, at](HostBehaviour &b) { b = {.fault = fault, .faultAt = at}; }});
     }
     for (int at : {3, 8}) {
       variants.push_back({kindName + "_fails_from_" + std::to_string(at),
@@ -132,8 +129,7 @@ int32_t DE4_CALL PositionBreak(int32_t code, int32_t value, uint32_t, uint32_t) 
   h.valueIndex = 0;
   int32_t answer = 0;
   if (code != DE4_BREAK_RECORD || ++h.breaks > 4000) answer = 1;
-  if (code == DE4_BREAK_RECORD && h.stopAfter != 0 && ++h.records >= h.stopAfter)
-    answer = 1;
+  if (code == DE4_BREAK_RECORD && h.stopAfter != 0 && ++h.records >= h.stopAfter) answer = 1;
   TraceLine("5(" + std::to_string(code) + "," + std::to_string(value) + ") -> " +
             std::to_string(answer));
   return answer;
@@ -176,10 +172,8 @@ void PositionRun(const PackedDocument &document) {
   BufferedStream *stream = nullptr;
   VwLocalUp(host.OpenAsHost("F.DBS"), &stream, block);
   VwSetSoRtn(DE4_ROUTINE_BREAK, reinterpret_cast<De4Routine>(&PositionBreak), block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&PositionValue),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&PositionFieldDef),
-             block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&PositionValue), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&PositionFieldDef), block);
   VwSetUser(7, 8, block);
 
   auto open = [&] {
@@ -369,16 +363,14 @@ TEST(TraceGuard, RunsRecordHostCallsValuesAndEveryReadPath) {
   auto contains = [&](const std::string &run, const std::string &prefix) {
     for (const TracedRun &r : runs)
       if (r.name == run)
-        return std::any_of(r.trace.begin(), r.trace.end(), [&](const std::string &l) {
-          return l.rfind(prefix, 0) == 0;
-        });
+        return std::any_of(r.trace.begin(), r.trace.end(),
+                           [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
     ADD_FAILURE() << "no run " << run;
     return false;
   };
-  for (const char *line : {"Open 1 F.dbm -> 0", "Seek F.dbm 0 0 -> 0",
-                           "Read F.dbm 2048 -> 0 n=", "Close F.dbm -> 0",
-                           "Tell F.DBS -> 0", "15 44000000", "9 t:", "9 b:",
-                           "9 null", "5(5,0) -> 0", "VwStreamReadRecord"})
+  for (const char *line : {"Open 1 F.dbm -> 0", "Seek F.dbm 0 0 -> 0", "Read F.dbm 2048 -> 0 n=",
+                           "Close F.dbm -> 0", "Tell F.DBS -> 0", "15 44000000",
+                           "9 t:", "9 b:", "9 null", "5(5,0) -> 0", "VwStreamReadRecord"})
     EXPECT_TRUE(contains("sample/CUSTOMER/plain", line)) << line;
   EXPECT_TRUE(contains("bench/mixed_300/saved_positions", "VwSetData"));
   EXPECT_TRUE(contains("bench/mixed_300/read_fails_8", "Read F.dbm 2048 -> 1"));

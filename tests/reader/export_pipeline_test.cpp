@@ -104,37 +104,38 @@ TEST(ExportPipeline, TypesOnlyTheColumnsWhoseValuesAreDatesAfterTheColumnsChosen
   ExportOptions limited = IsoDates();
   limited.limit = 2;
   const Case cases[] = {
-      {"as stored", ExportOptions{},
+      {"as stored",
+       ExportOptions{},
        {"WHEN CODE N ", "12/25/99 ab/cd/ef 1 ", "01/02/00 12345678 2 ", "13/31/99 x 3 "},
        0},
-      {"iso dates", IsoDates(),
+      {"iso dates",
+       IsoDates(),
        {"WHEN CODE N ", "1999-12-25 ab/cd/ef 1 ", "2000-01-02 12345678 2 ", "N x 3 "},
        1},
-      {"chosen columns", chosen,
-       {"N WHEN ", "1 1999-12-25 ", "2 2000-01-02 ", "3 N "},
-       1},
+      {"chosen columns", chosen, {"N WHEN ", "1 1999-12-25 ", "2 2000-01-02 ", "3 N "}, 1},
       // The survey sees the records the read delivers, no more.
       {"limit", limited, {"WHEN CODE N ", "1999-12-25 ab/cd/ef 1 ", "2000-01-02 12345678 2 "}, 0},
   };
-  for (const Case &c : cases) for (bool handOff : {false, true}) {
-    SCOPED_TRACE(c.name + std::string(handOff ? ", handed over" : ""));
-    Document document(DatesDatabase());
-    TextDecoder decoder("cp437");
-    CountMisfits misfits;
-    ExportOptions options = c.options;
-    options.misfitObserver = &misfits;
-    options.handOff = handOff;
-    ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
-    EXPECT_EQ(pipeline.info().fields.size(), 3u);
-    Lines writer;
-    ExportOutcome outcome = pipeline.Read(writer, kText);
-    EXPECT_EQ(writer.lines, c.lines);
-    EXPECT_TRUE(writer.ended);
-    EXPECT_EQ(outcome.misfits, c.misfits);
-    EXPECT_EQ(misfits.fields.size(), c.misfits);
-    EXPECT_EQ(outcome.read.recordsDelivered, c.lines.size() - 1);
-    EXPECT_THROW(pipeline.Read(writer, kText), Error);
-  }
+  for (const Case &c : cases)
+    for (bool handOff : {false, true}) {
+      SCOPED_TRACE(c.name + std::string(handOff ? ", handed over" : ""));
+      Document document(DatesDatabase());
+      TextDecoder decoder("cp437");
+      CountMisfits misfits;
+      ExportOptions options = c.options;
+      options.misfitObserver = &misfits;
+      options.handOff = handOff;
+      ExportPipeline pipeline(LinkedFilter(), document.files, "DOC.DBS", decoder, options);
+      EXPECT_EQ(pipeline.info().fields.size(), 3u);
+      Lines writer;
+      ExportOutcome outcome = pipeline.Read(writer, kText);
+      EXPECT_EQ(writer.lines, c.lines);
+      EXPECT_TRUE(writer.ended);
+      EXPECT_EQ(outcome.misfits, c.misfits);
+      EXPECT_EQ(misfits.fields.size(), c.misfits);
+      EXPECT_EQ(outcome.read.recordsDelivered, c.lines.size() - 1);
+      EXPECT_THROW(pipeline.Read(writer, kText), Error);
+    }
 }
 
 TEST(ExportPipeline, DescribeGivesTheColumnsAsTheRecordsWouldWithoutARecord) {
@@ -169,14 +170,30 @@ TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
     const char *value;
     const char *message;
   } cases[] = {
-      {"a column not there", "WHEN,NOPE", {}, Option::Columns, "NOPE",
+      {"a column not there",
+       "WHEN,NOPE",
+       {},
+       Option::Columns,
+       "NOPE",
        "columns: no field is called 'NOPE'"},
-      {"a column past the last", "4", {}, Option::Columns, "4",
+      {"a column past the last",
+       "4",
+       {},
+       Option::Columns,
+       "4",
        "columns: there is no field 4 (the file has 3)"},
-      {"a type for no field", std::nullopt, {{"NOPE", de4reader::ColumnKind::Date}},
-       Option::Types, "NOPE", "types NOPE=date: no field is called 'NOPE'"},
-      {"a type the field cannot take", std::nullopt, {{"n", de4reader::ColumnKind::Date}},
-       Option::Types, "n", "types n=date: the field N holds integers (text only)"},
+      {"a type for no field",
+       std::nullopt,
+       {{"NOPE", de4reader::ColumnKind::Date}},
+       Option::Types,
+       "NOPE",
+       "types NOPE=date: no field is called 'NOPE'"},
+      {"a type the field cannot take",
+       std::nullopt,
+       {{"n", de4reader::ColumnKind::Date}},
+       Option::Types,
+       "n",
+       "types n=date: the field N holds integers (text only)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

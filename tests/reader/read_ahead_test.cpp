@@ -52,13 +52,16 @@ struct Case {
 TEST(ReadAhead, GivesWhatTheFileHoldsWherePreviousReadsLeftTheWindow) {
   constexpr std::size_t W = ReadAhead::kBytes;
   const std::vector<Case> cases = {
-      {"the filter's blocks, in order", 3 * W + 100, {{0, 2048}, {2048, 2048}, {W - 1024, 2048},
-                                                       {3 * W, 2048}, {3 * W + 100, 2048}}},
+      {"the filter's blocks, in order",
+       3 * W + 100,
+       {{0, 2048}, {2048, 2048}, {W - 1024, 2048}, {3 * W, 2048}, {3 * W + 100, 2048}}},
       {"back and forth", 2 * W, {{W + 10, 100}, {5, 100}, {W + 20, 100}, {W - 50, 100}}},
       {"as large as the window and larger", 4 * W, {{10, W}, {20, 2 * W + 3}, {30, 10}}},
       {"past the end and at it", 5000, {{4990, 2048}, {5000, 2048}, {9000, 16}, {0, 5000}}},
       {"an empty file", 0, {{0, 2048}}},
-      {"a fault past the bytes asked for", 3 * W, {{0, 2048}, {2048, 2048}, {W, 10}},
+      {"a fault past the bytes asked for",
+       3 * W,
+       {{0, 2048}, {2048, 2048}, {W, 10}},
        uint64_t{40000}},
   };
   for (const Case &c : cases) {
@@ -72,8 +75,9 @@ TEST(ReadAhead, GivesWhatTheFileHoldsWherePreviousReadsLeftTheWindow) {
       ASSERT_TRUE(ahead.Read(step.offset, got.data(), step.size, count,
                              [&](uint64_t at, unsigned char *out, std::size_t want,
                                  std::size_t &n) { return file.ReadAt(at, out, want, n); }));
-      const std::size_t expected =
-          step.offset >= c.fileSize ? 0 : std::min<uint64_t>(step.size, c.fileSize - step.offset);
+      const std::size_t expected = step.offset >= c.fileSize
+                                       ? 0
+                                       : std::min<uint64_t>(step.size, c.fileSize - step.offset);
       ASSERT_EQ(count, expected);
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(got[i], file.At(step.offset + i)) << i;
     }

@@ -334,7 +334,8 @@ TEST(Reader, ALimitedReadGivesThePrefixOfTheWholeReadAlsoPastAnEndMarker) {
     if (limit <= all.size()) options.limit = limit;
     ReadOutcome outcome = reader.Read(sink, options);
     const std::size_t expected = std::min(limit, all.size());
-    EXPECT_EQ(sink.records, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(expected)));
+    EXPECT_EQ(sink.records, std::vector<std::string>(
+                                all.begin(), all.begin() + static_cast<std::ptrdiff_t>(expected)));
     EXPECT_EQ(outcome.limitReached, limit <= all.size());
     EXPECT_EQ(outcome.endMarkersPassed, expected >= 3 || limit > all.size() ? 1u : 0u);
     if (limit > all.size()) {
@@ -380,8 +381,7 @@ TEST(Reader, TwoDocumentsReadOnTwoThreadsAtOnceKeepTheirOwnFiles) {
 class FailingFrom : public FileProvider {
  public:
   FailingFrom(FileProvider &files, int64_t failAt) : files_(files), failAt_(failAt) {}
-  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
-                                   int &error) override {
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why, int &error) override {
     std::unique_ptr<FileSource> file = files_.Open(path, why, error);
     if (file == nullptr || path.find(".dbm") == std::string::npos) return file;
     return std::make_unique<Source>(std::move(file), failAt_);
@@ -397,7 +397,8 @@ class FailingFrom : public FileProvider {
       if (!file_->Tell(at)) return false;
       const auto at64 = static_cast<int64_t>(at);
       if (at64 >= failAt_) return false;
-      return file_->Read(buffer, std::min<std::size_t>(size, static_cast<std::size_t>(failAt_ - at64)),
+      return file_->Read(buffer,
+                         std::min<std::size_t>(size, static_cast<std::size_t>(failAt_ - at64)),
                          count);
     }
     bool Seek(uint64_t offset) override { return file_->Seek(offset); }
@@ -453,8 +454,7 @@ class RefusingFiles : public FileProvider {
  public:
   RefusingFiles(FileProvider &inner, std::string refused, int error, std::string why)
       : inner_(inner), refused_(std::move(refused)), error_(error), why_(std::move(why)) {}
-  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
-                                   int &error) override {
+  std::unique_ptr<FileSource> Open(const std::string &path, std::string &why, int &error) override {
     if (path != refused_) return inner_.Open(path, why, error);
     why = why_;
     error = error_;

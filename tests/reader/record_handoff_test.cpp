@@ -70,11 +70,13 @@ struct Script {
       first.append(i % 7 == 3 ? 300 : i % 5, 'x');
       buffer = first + "second" + std::to_string(i);
       own = "own-" + std::to_string(i * 31);
-      values[0] = {.kind = ValueKind::Text, .text = std::string_view(buffer).substr(0, first.size())};
+      values[0] = {.kind = ValueKind::Text,
+                   .text = std::string_view(buffer).substr(0, first.size())};
       values[1] = {.kind = ValueKind::Text, .text = std::string_view(buffer).substr(first.size())};
       values[2] = {.kind = ValueKind::Integer, .integer = -static_cast<int64_t>(i) * 1000003};
       for (std::size_t b = 0; b < sizeof stored; ++b) stored[b] = static_cast<uint8_t>(i + b);
-      values[3] = {.kind = ValueKind::Bytes, .bytes = std::span<const uint8_t>(stored, 4 + 4 * (i % 3))};
+      values[3] = {.kind = ValueKind::Bytes,
+                   .bytes = std::span<const uint8_t>(stored, 4 + 4 * (i % 3))};
       values[4] = {.kind = ValueKind::Null};
       values[5] = {.kind = i % 2 ? ValueKind::Date : ValueKind::Text, .text = own};
       values[6] = {.kind = ValueKind::Real, .text = "0.5", .real = 0.5 + static_cast<double>(i)};
@@ -132,7 +134,7 @@ class Log : public RecordSink, public ReadObserver {
         case ValueKind::Bytes:
           for (uint8_t b : value.bytes) line += std::to_string(b) + ".";
           break;
-        case ValueKind::Real: line += std::to_string(value.real) + "/";  [[fallthrough]];
+        case ValueKind::Real: line += std::to_string(value.real) + "/"; [[fallthrough]];
         default: line += "'" + std::string(value.text) + "'";
       }
     }
@@ -166,7 +168,8 @@ class Log : public RecordSink, public ReadObserver {
 ReadOutcome Direct(Script &script, Log &log) { return script(log, log); }
 
 ReadOutcome Handed(Script &script, Log &log, const HandOffOptions &options) {
-  return ReadHandingOver([&](RecordSink &sink, ReadObserver &observer) { return script(sink, observer); },
+  return ReadHandingOver([&](RecordSink &sink,
+                             ReadObserver &observer) { return script(sink, observer); },
                          log, &log, options);
 }
 
@@ -183,7 +186,10 @@ TEST(RecordHandoff, TheSinkAndObserverSeeWhatAReadOnOneThreadShowsAtEveryBlockBo
       {"no record", 0, {0}, {0}, byRecords},
       {"exactly a block", kBlock, {0, kBlock}, {kBlock}, byRecords},
       {"a block and one", kBlock + 1, {kBlock, kBlock + 1}, {1}, byRecords},
-      {"events at each edge", 3 * kBlock, {kBlock, 2 * kBlock}, {kBlock - 1, 2 * kBlock + 1},
+      {"events at each edge",
+       3 * kBlock,
+       {kBlock, 2 * kBlock},
+       {kBlock - 1, 2 * kBlock + 1},
        byRecords},
       // Blocks ended by their bytes: one record each for the long texts.
       {"by bytes", 40, {7, 8}, {20}, {.blocks = 3, .blockRecords = 1000, .blockBytes = 256}},
@@ -191,9 +197,11 @@ TEST(RecordHandoff, TheSinkAndObserverSeeWhatAReadOnOneThreadShowsAtEveryBlockBo
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Script direct{.records = c.records, .skippedBefore = c.skippedBefore,
+    Script direct{.records = c.records,
+                  .skippedBefore = c.skippedBefore,
                   .markerBefore = c.markerBefore};
-    Script handed{.records = c.records, .skippedBefore = c.skippedBefore,
+    Script handed{.records = c.records,
+                  .skippedBefore = c.skippedBefore,
                   .markerBefore = c.markerBefore};
     Log expected, got;
     const ReadOutcome want = Direct(direct, expected);

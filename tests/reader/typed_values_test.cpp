@@ -39,32 +39,32 @@ constexpr Fit Ok = Fit::Ok, Missing = Fit::Missing, No = Fit::DoesNotFit;
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, DateToIsoTest,
-    ::testing::Values(
-        DateCase{"MonthDayYear", "12/25/99", M, 30, Ok, "1999-12-25"},
-        DateCase{"DayMonthYear", "25/12/99", D, 30, Ok, "1999-12-25"},
-        DateCase{"YearMonthDay", "99/12/25", Y, 30, Ok, "1999-12-25"},
-        DateCase{"BelowThePivotIsThisCentury", "01/02/29", M, 30, Ok, "2029-01-02"},
-        DateCase{"AtThePivotIsTheLastCentury", "01/02/30", M, 30, Ok, "1930-01-02"},
-        DateCase{"PivotZeroKeepsAllInThe1900s", "01/02/00", M, 0, Ok, "1900-01-02"},
-        DateCase{"PivotHundredPutsAllInThe2000s", "01/02/99", M, 100, Ok, "2099-01-02"},
-        DateCase{"LeapDay", "02/29/24", M, 30, Ok, "2024-02-29"},
-        DateCase{"LeapDayOf2000", "02/29/00", M, 30, Ok, "2000-02-29"},
-        DateCase{"NoLeapDayIn1900", "02/29/00", M, 0, No, ""},
-        DateCase{"NoLeapDayIn2023", "02/29/23", M, 30, No, ""},
-        DateCase{"February30", "02/30/24", M, 30, No, ""},
-        DateCase{"April31", "04/31/24", M, 30, No, ""},
-        DateCase{"Month13", "13/01/24", M, 30, No, ""},
-        DateCase{"Month13DayFirst", "01/13/24", D, 30, No, ""},
-        DateCase{"MonthZero", "00/10/24", M, 30, No, ""},
-        DateCase{"DayZero", "10/00/24", M, 30, No, ""},
-        DateCase{"AllZeros", "00/00/00", M, 30, No, ""},
-        DateCase{"Letters", "ab/cd/ef", M, 30, No, ""},
-        DateCase{"BlankDigit", " 1/02/24", M, 30, No, ""},
-        DateCase{"PartlyBlank", "01/  /24", M, 30, No, ""},
-        DateCase{"TimeSeparators", "01:02:24", M, 30, No, ""},
-        DateCase{"TooShort", "1/2/24", M, 30, No, ""},
-        DateCase{"AllBlank", "  /  /  ", M, 30, Missing, ""},
-        DateCase{"Empty", "", M, 30, Missing, ""}),
+    ::testing::Values(DateCase{"MonthDayYear", "12/25/99", M, 30, Ok, "1999-12-25"},
+                      DateCase{"DayMonthYear", "25/12/99", D, 30, Ok, "1999-12-25"},
+                      DateCase{"YearMonthDay", "99/12/25", Y, 30, Ok, "1999-12-25"},
+                      DateCase{"BelowThePivotIsThisCentury", "01/02/29", M, 30, Ok, "2029-01-02"},
+                      DateCase{"AtThePivotIsTheLastCentury", "01/02/30", M, 30, Ok, "1930-01-02"},
+                      DateCase{"PivotZeroKeepsAllInThe1900s", "01/02/00", M, 0, Ok, "1900-01-02"},
+                      DateCase{"PivotHundredPutsAllInThe2000s", "01/02/99", M, 100, Ok,
+                               "2099-01-02"},
+                      DateCase{"LeapDay", "02/29/24", M, 30, Ok, "2024-02-29"},
+                      DateCase{"LeapDayOf2000", "02/29/00", M, 30, Ok, "2000-02-29"},
+                      DateCase{"NoLeapDayIn1900", "02/29/00", M, 0, No, ""},
+                      DateCase{"NoLeapDayIn2023", "02/29/23", M, 30, No, ""},
+                      DateCase{"February30", "02/30/24", M, 30, No, ""},
+                      DateCase{"April31", "04/31/24", M, 30, No, ""},
+                      DateCase{"Month13", "13/01/24", M, 30, No, ""},
+                      DateCase{"Month13DayFirst", "01/13/24", D, 30, No, ""},
+                      DateCase{"MonthZero", "00/10/24", M, 30, No, ""},
+                      DateCase{"DayZero", "10/00/24", M, 30, No, ""},
+                      DateCase{"AllZeros", "00/00/00", M, 30, No, ""},
+                      DateCase{"Letters", "ab/cd/ef", M, 30, No, ""},
+                      DateCase{"BlankDigit", " 1/02/24", M, 30, No, ""},
+                      DateCase{"PartlyBlank", "01/  /24", M, 30, No, ""},
+                      DateCase{"TimeSeparators", "01:02:24", M, 30, No, ""},
+                      DateCase{"TooShort", "1/2/24", M, 30, No, ""},
+                      DateCase{"AllBlank", "  /  /  ", M, 30, Missing, ""},
+                      DateCase{"Empty", "", M, 30, Missing, ""}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST(CheckTime, TakesTimesOfDayAndNothingElse) {
@@ -72,10 +72,9 @@ TEST(CheckTime, TakesTimesOfDayAndNothingElse) {
     const char *text;
     Fit fit;
   } cases[] = {
-      {"00:00:00", Ok}, {"23:59:59", Ok}, {"12:34:56", Ok},
-      {"24:00:00", No}, {"25:00:00", No}, {"12:60:00", No}, {"12:00:60", No},
-      {"ab:cd:ef", No}, {"12/34/56", No}, {"1:2:3", No},
-      {"  :  :  ", Missing}, {"        ", Missing},
+      {"00:00:00", Ok}, {"23:59:59", Ok}, {"12:34:56", Ok},      {"24:00:00", No},
+      {"25:00:00", No}, {"12:60:00", No}, {"12:00:60", No},      {"ab:cd:ef", No},
+      {"12/34/56", No}, {"1:2:3", No},    {"  :  :  ", Missing}, {"        ", Missing},
   };
   for (const auto &c : cases) EXPECT_EQ(CheckTime(c.text), c.fit) << c.text;
 }
@@ -119,8 +118,7 @@ TEST(StoredValueHints, NameTheColumnsOfDatesAndTimesInFieldOrder) {
   } null;
   de4reader::DocumentInfo info;
   const char *names[] = {"A", "B", "C", "D", "E", "F"};
-  for (const char *name : names)
-    info.fields.push_back({name, 8, de4reader::ValueType::Text, 8});
+  for (const char *name : names) info.fields.push_back({name, 8, de4reader::ValueType::Text, 8});
   info.fields[4].type = de4reader::ValueType::Bytes8;
   de4reader::StoredValueHints hints(null, {});
   hints.Begin(info);
@@ -146,8 +144,8 @@ TEST(StoredValueHints, NameTheColumnsOfDatesAndTimesInFieldOrder) {
 }
 
 // Bytes as a little-endian file holds them.
-std::string Number(const uint8_t *bytes, std::size_t count,
-                   NonFinite target = kTextTarget, Fit *fit = nullptr) {
+std::string Number(const uint8_t *bytes, std::size_t count, NonFinite target = kTextTarget,
+                   Fit *fit = nullptr) {
   IeeeNumber number;
   Fit result = DecodeIeee(bytes, count, target, &number);
   if (fit != nullptr) *fit = result;
@@ -170,8 +168,12 @@ TEST(DecodeIeee, ReadsLittleEndianDoublesInTheirShortestForm) {
 }
 
 TEST(DecodeIeee, EveryDoubleReadsBackExactly) {
-  const double samples[] = {1.0 / 3, 123456789.125, -1e300, 2.2250738585072014e-308,
-                            std::numeric_limits<double>::max(), 6.02214076e23};
+  const double samples[] = {1.0 / 3,
+                            123456789.125,
+                            -1e300,
+                            2.2250738585072014e-308,
+                            std::numeric_limits<double>::max(),
+                            6.02214076e23};
   for (double sample : samples) {
     uint64_t bits;
     std::memcpy(&bits, &sample, 8);

@@ -14,8 +14,7 @@ constexpr std::size_t kPostgres = 63;
 
 TEST(UniqueNames, AreNeverEmptyAndNeverRepeated) {
   EXPECT_EQ(UniqueNames({"Name", "", "name", "NAME", "Name_2", "City"}),
-            (std::vector<std::string>{"Name", "field2", "name_2", "NAME_3", "Name_2_2",
-                                      "City"}));
+            (std::vector<std::string>{"Name", "field2", "name_2", "NAME_3", "Name_2_2", "City"}));
 }
 
 TEST(UniqueNames, LongNamesAreCutOnACharacterBoundaryBeforeTheyAreMadeUnique) {
@@ -63,14 +62,27 @@ TEST(StyledName, SnakeCaseIsLowerCaseLettersAndDigitsJoinedByOneUnderscore) {
       {"CUST NO", "cust_no", "cust no"},
       {"Order Date", "order_date", "order date"},
       {"  --A--B--  ", "a_b", "  --a--b--  "},  // one _ a run, none at either end
-      {"1st Call", "_1st_call", "1st call"},     // a leading digit
-      {"#--#", "", "#--#"},                      // nothing left: fieldN, by the rule
+      {"1st Call", "_1st_call", "1st call"},    // a leading digit
+      {"#--#", "", "#--#"},                     // nothing left: fieldN, by the rule
       {"\xC3\x84RGER \xC3\x9C", "\xC3\xA4rger_\xC3\xBC", "\xC3\xA4rger \xC3\xBC"},  // ÄRGER Ü
       {"\xD0\x98\xD0\x9C\xD0\xAF", "\xD0\xB8\xD0\xBC\xD1\x8F", "\xD0\xB8\xD0\xBC\xD1\x8F"},
       {"\xCE\xA0\xCE\x8F\xCE\xA3", "\xCF\x80\xCF\x8E\xCF\x83", "\xCF\x80\xCF\x8E\xCF\x83"},
-      {"\xC5\x81\xC3\x93" "D\xC5\xB9", "\xC5\x82\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\xB3" "d\xC5\xBA"},
-      {"A\xE2\x82\xAC" "B", "a_b", "a\xE2\x82\xAC" "b"},  // € is no letter
-      {"A\x81" "Z", "a_z", "a\x81" "z"},  // a byte that is no UTF-8 (raw)
+      {"\xC5\x81\xC3\x93"
+       "D\xC5\xB9",
+       "\xC5\x82\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x82\xC3\xB3"
+       "d\xC5\xBA"},
+      {"A\xE2\x82\xAC"
+       "B",
+       "a_b",
+       "a\xE2\x82\xAC"
+       "b"},  // € is no letter
+      {"A\x81"
+       "Z",
+       "a_z",
+       "a\x81"
+       "z"},  // a byte that is no UTF-8 (raw)
   };
   for (const Case &c : cases) {
     EXPECT_EQ(StyledName(c.name, NameStyle::Snake), c.snake) << c.name;

@@ -26,7 +26,7 @@ namespace de4test {
 struct ChildEnd {
   bool exited = false;  // by exit(): exitCode holds its code
   int exitCode = -1;
-  int signal = 0;       // killed by this signal
+  int signal = 0;         // killed by this signal
   bool timedOut = false;  // still running at the limit, then killed
 
   std::string Describe() const {
@@ -40,7 +40,7 @@ struct ChildEnd {
 struct ChildOptions {
   std::filesystem::path workingDir;           // empty: this process's
   std::filesystem::path input = "/dev/null";  // its standard input
-  bool searchPath = false;  // argv[0] is looked up in PATH, as psql is
+  bool searchPath = false;                    // argv[0] is looked up in PATH, as psql is
   // Above 0, writing past this many bytes fails with EFBIG (the signal
   // that would end the program is ignored, unless keepFileSizeSignal).
   rlim_t fileSizeLimit = 0;
@@ -74,17 +74,20 @@ inline pid_t SpawnChild(const std::vector<std::string> &argv, int stdoutFd, int 
   if (pid == 0) {
     close(report[0]);
     int in = open(input.c_str(), O_RDONLY);
-    bool ready = in >= 0 && dup2(in, 0) == 0 && dup2(stdoutFd, 1) == 1 &&
-                 dup2(stderrFd, 2) == 2 &&
+    bool ready = in >= 0 && dup2(in, 0) == 0 && dup2(stdoutFd, 1) == 1 && dup2(stderrFd, 2) == 2 &&
                  (workingDir.empty() || chdir(workingDir.c_str()) == 0);
     for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
     if (ready && options.openFilesLimit > 0) {
-      struct rlimit limit {options.openFilesLimit, options.openFilesLimit};
+      struct rlimit limit {
+        options.openFilesLimit, options.openFilesLimit
+      };
       ready = setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }
     if (ready && options.fileSizeLimit > 0) {
       if (!options.keepFileSizeSignal) signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {options.fileSizeLimit, options.fileSizeLimit};
+      struct rlimit limit {
+        options.fileSizeLimit, options.fileSizeLimit
+      };
       ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     if (ready) {
@@ -164,8 +167,7 @@ inline std::filesystem::path ChildStderr(const std::filesystem::path &scratch) {
 
 // Starts argv with both outputs going to files in `scratch`, so that
 // neither can fill up and block the child; -1 when it could not start.
-inline pid_t StartChild(const std::vector<std::string> &argv,
-                        const std::filesystem::path &scratch,
+inline pid_t StartChild(const std::vector<std::string> &argv, const std::filesystem::path &scratch,
                         const ChildOptions &options = {}) {
   int out = open(ChildStdout(scratch).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   int err = open(ChildStderr(scratch).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -177,8 +179,7 @@ inline pid_t StartChild(const std::vector<std::string> &argv,
 
 // Runs argv to its end (or the limit), collecting both outputs through
 // files in `scratch`.
-inline ChildRun RunChild(const std::vector<std::string> &argv,
-                         const std::filesystem::path &scratch,
+inline ChildRun RunChild(const std::vector<std::string> &argv, const std::filesystem::path &scratch,
                          std::chrono::milliseconds limit, const ChildOptions &options = {}) {
   ChildRun run;
   pid_t pid = StartChild(argv, scratch, options);

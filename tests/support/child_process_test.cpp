@@ -23,9 +23,8 @@ class ChildProcess : public ::testing::Test {
 
 TEST_F(ChildProcess, OutputsExitCodeInputAndWorkingDirectoryReachTheCaller) {
   ASSERT_TRUE(WriteFile(scratch_ / "in.txt", std::string("typed in\n")));
-  ChildRun run = RunChild({"/bin/sh", "-c", "cat; pwd; echo oops >&2; exit 3"},
-                          scratch_.path(), 30s,
-                          {.workingDir = "/", .input = scratch_ / "in.txt"});
+  ChildRun run = RunChild({"/bin/sh", "-c", "cat; pwd; echo oops >&2; exit 3"}, scratch_.path(),
+                          30s, {.workingDir = "/", .input = scratch_ / "in.txt"});
   EXPECT_TRUE(run.end.exited) << run.end.Describe();
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "typed in\n/\n");

@@ -37,9 +37,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 namespace {
-void Append(Bytes &out, const Bytes &more) {
-  out.insert(out.end(), more.begin(), more.end());
-}
+void Append(Bytes &out, const Bytes &more) { out.insert(out.end(), more.begin(), more.end()); }
 }  // namespace
 
 DatabaseBuilder &DatabaseBuilder::Field(FieldSpec field) {
@@ -92,8 +90,8 @@ int32_t DatabaseBuilder::FieldOffsetOf(std::size_t field) const {
 }
 
 int32_t DatabaseBuilder::ChoiceDirectoryOffset() const {
-  return 40 + descriptorTableSize.value_or(
-                  static_cast<int16_t>(16 * fields.size() + tableTail.size())) +
+  return 40 +
+         descriptorTableSize.value_or(static_cast<int16_t>(16 * fields.size() + tableTail.size())) +
          2;
 }
 
@@ -104,21 +102,18 @@ int32_t DatabaseBuilder::NamePoolOffset() const {
 }
 
 int32_t DatabaseBuilder::TextPoolOffset() const {
-  int32_t poolLength =
-      namePoolLength.value_or(static_cast<int16_t>(NamePool().size()));
+  int32_t poolLength = namePoolLength.value_or(static_cast<int16_t>(NamePool().size()));
   return NamePoolOffset() + poolLength + 2;
 }
 
 Bytes DatabaseBuilder::Definition() const {
   Bytes out;
   Append(out, Le16(headerLength1));
-  out.resize(out.size() + static_cast<std::size_t>(
-                              headerLength1 > 0 ? headerLength1 : 0));
+  out.resize(out.size() + static_cast<std::size_t>(headerLength1 > 0 ? headerLength1 : 0));
   Append(out, Le16(headerLength2));
-  out.resize(out.size() + static_cast<std::size_t>(
-                              headerLength2 > 0 ? headerLength2 : 0));
-  int16_t tableSize = descriptorTableSize.value_or(
-      static_cast<int16_t>(16 * fields.size() + tableTail.size()));
+  out.resize(out.size() + static_cast<std::size_t>(headerLength2 > 0 ? headerLength2 : 0));
+  int16_t tableSize = descriptorTableSize.value_or(static_cast<int16_t>(16 * fields.size() +
+                                                                        tableTail.size()));
   Append(out, Le16(tableSize));
   // The table starts at 40 whatever the header says.
   out.resize(40, 0);
@@ -146,8 +141,7 @@ Bytes DatabaseBuilder::Definition() const {
     Append(directory, entry.leading);
     Append(directory, Le16(entry.listOffset));
   }
-  Append(out, Le16(choiceDirectoryLength.value_or(
-                  static_cast<int16_t>(directory.size()))));
+  Append(out, Le16(choiceDirectoryLength.value_or(static_cast<int16_t>(directory.size()))));
   Append(out, directory);
 
   Bytes names = NamePool();
@@ -155,8 +149,7 @@ Bytes DatabaseBuilder::Definition() const {
   Append(out, names);
   Append(out, Le16(finalWord));
   Append(out, textPool);
-  if (truncateDefinitionAt && *truncateDefinitionAt < out.size())
-    out.resize(*truncateDefinitionAt);
+  if (truncateDefinitionAt && *truncateDefinitionAt < out.size()) out.resize(*truncateDefinitionAt);
   return out;
 }
 
@@ -167,8 +160,7 @@ int32_t DatabaseBuilder::RecordLength() const {
   return widths + (count - 1) / 8 + 3;
 }
 
-Bytes DatabaseBuilder::Record(uint8_t status,
-                              const std::vector<Bytes> &values) const {
+Bytes DatabaseBuilder::Record(uint8_t status, const std::vector<Bytes> &values) const {
   Bytes record(static_cast<std::size_t>(RecordLength()), 0);
   record[0] = status;
   for (std::size_t i = 0; i < values.size() && i < fields.size(); ++i) {
@@ -179,8 +171,7 @@ Bytes DatabaseBuilder::Record(uint8_t status,
   return record;
 }
 
-DatabaseBuilder &DatabaseBuilder::AddRecord(uint8_t status,
-                                            const std::vector<Bytes> &values) {
+DatabaseBuilder &DatabaseBuilder::AddRecord(uint8_t status, const std::vector<Bytes> &values) {
   Append(data, Record(status, values));
   return *this;
 }

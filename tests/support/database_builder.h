@@ -49,7 +49,7 @@ struct FieldSpec {
 };
 
 struct ChoiceEntrySpec {
-  int16_t listOffset = 0;       // from the text pool's start
+  int16_t listOffset = 0;        // from the text pool's start
   Bytes leading = {0, 0, 0, 0};  // bytes 0-3, not read
 };
 
@@ -62,13 +62,13 @@ class DatabaseBuilder {
   int16_t headerLength1 = 16;
   int16_t headerLength2 = 18;
   std::optional<int16_t> descriptorTableSize;  // default 16 x fields
-  Bytes tableTail;  // bytes after the descriptors, inside the table size
+  Bytes tableTail;                             // bytes after the descriptors, inside the table size
 
   // Choice directory, name pool and text pool.
   std::vector<ChoiceEntrySpec> choiceDirectory;
   std::optional<int16_t> choiceDirectoryLength;  // default 6 x entries
   std::optional<int16_t> namePoolLength;         // default: the names
-  Bytes namePoolTail;                             // after the names
+  Bytes namePoolTail;                            // after the names
   int16_t finalWord = 0;
   Bytes textPool;
 

@@ -54,7 +54,8 @@ std::vector<std::vector<CsvField>> ParseCsv(const std::string &csv) {
         ++i;
         continue;
       }
-      if (csv.compare(i, 2, "\r\n") != 0) Broken("CSV: a field is followed by no delimiter or CRLF");
+      if (csv.compare(i, 2, "\r\n") != 0)
+        Broken("CSV: a field is followed by no delimiter or CRLF");
       i += 2;
       break;
     }
@@ -152,9 +153,8 @@ void CheckTsv(const std::string &tsv, const Capture &read) {
     for (std::size_t v = 0; v < record.size(); ++v) {
       std::string text = TsvUnescape(row[v], null);
       // Stored bytes as PostgreSQL's bytea text: \x and the hex digits.
-      const std::string written = record[v].kind == ValueKind::Bytes
-                                      ? "\\x" + record[v].text
-                                      : Written(record[v], scratch);
+      const std::string written = record[v].kind == ValueKind::Bytes ? "\\x" + record[v].text
+                                                                     : Written(record[v], scratch);
       if (null != (record[v].kind == ValueKind::Null) || (!null && text != written))
         Broken("TSV: record %zu value %zu does not read back", r, v);
     }

@@ -74,8 +74,7 @@ struct Observer {
       Problem(std::string("routine ") + routine + " got foreign user words");
   }
   void ExpectPhase(Phase wanted, const char *routine) {
-    if (phase != wanted)
-      Problem(std::string("routine ") + routine + " called");
+    if (phase != wanted) Problem(std::string("routine ") + routine + " called");
   }
   void ExpectRecordPhase(const char *routine) {
     if (phase != Phase::Read && phase != Phase::ReadRecord)
@@ -108,8 +107,7 @@ int32_t BreakAnswer(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
   o->valuesSinceBreak = 0;
   auto announced = static_cast<int>(o->valueTypes.size());
   if (code == DE4_BREAK_END) {
-    if (value != 0)
-      o->Problem("break code 2 with value " + std::to_string(value));
+    if (value != 0) o->Problem("break code 2 with value " + std::to_string(value));
     if (o->Exact() && values > announced)
       o->Problem(std::to_string(values) + " values before break code 2, " +
                  std::to_string(announced) + " fields");
@@ -121,9 +119,8 @@ int32_t BreakAnswer(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
   }
   ++o->report->recordsDelivered;
   if (o->Exact() && values != announced)
-    o->Problem("record at " + std::to_string(value) + " delivered with " +
-               std::to_string(values) + " values, " +
-               std::to_string(announced) + " fields");
+    o->Problem("record at " + std::to_string(value) + " delivered with " + std::to_string(values) +
+               " values, " + std::to_string(announced) + " fields");
   if (value < 0) o->Problem("record delivered at " + std::to_string(value));
   if (o->firstDelivered < 0) o->firstDelivered = value;
   o->lastDelivered = value;
@@ -146,8 +143,7 @@ int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
 }
 
 // The value as the announced type reads it, for the call trace.
-void TraceValue(const void *value, std::size_t index,
-                const std::vector<uint32_t> &valueTypes) {
+void TraceValue(const void *value, std::size_t index, const std::vector<uint32_t> &valueTypes) {
   if (!CallTraceOn()) return;
   if (value == nullptr) return TraceLine("9 null");
   if (index >= valueTypes.size()) return TraceLine("9 unannounced");
@@ -183,8 +179,7 @@ int32_t DE4_CALL Value(const void *value, uint32_t w1, uint32_t w2) {
       // No text of a field exceeds 255 characters.
       std::size_t length = strnlen(static_cast<const char *>(value), 256);
       if (length > 255)
-        o->Problem("text of field " + std::to_string(index + 1) +
-                   " longer than 255 characters");
+        o->Problem("text of field " + std::to_string(index + 1) + " longer than 255 characters");
       o->Mix(value, length);
       return 0;
     }
@@ -197,12 +192,10 @@ int32_t DE4_CALL Value(const void *value, uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1,
-                              uint32_t w2) {
+int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
-  TraceLine("18(" + std::to_string(a) + "," + std::to_string(b) + "," +
-            std::to_string(c) + ")");
+  TraceLine("18(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ")");
   o->CheckWords(w1, w2, "18");
   o->ExpectPhase(Phase::Section, "18");
   if (o->sectionCalls++ != 0) o->Problem("routine 18 not first");
@@ -227,8 +220,7 @@ int32_t DE4_CALL FieldsBegin(uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1,
-                          uint32_t w2) {
+int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
   o->CheckWords(w1, w2, "15");
@@ -282,12 +274,11 @@ int32_t DE4_CALL FieldsEnd(uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d,
-                            uint32_t w1, uint32_t w2) {
+int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t w1, uint32_t w2) {
   Observer *o = observer;
   if (o == nullptr) return 0;
-  TraceLine("99(" + std::to_string(a) + "," + std::to_string(b) + "," +
-            std::to_string(c) + "," + std::to_string(d) + ")");
+  TraceLine("99(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
+            std::to_string(d) + ")");
   o->CheckWords(w1, w2, "99");
   o->ExpectPhase(Phase::Section, "99");
   ++o->sectionCalls;
@@ -298,26 +289,18 @@ int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d,
   o->Mix(b);
   o->Mix(c);
   o->Mix(d);
-  if (a != 84 || b != 2154340 || c != 0 || d != 0)
-    o->Problem("routine 99 arguments");
+  if (a != 84 || b != 2154340 || c != 0 || d != 0) o->Problem("routine 99 arguments");
   return 0;
 }
 
 void Register(InstanceBlock *block, bool withBreak) {
-  VwSetSoRtn(DE4_ROUTINE_BREAK,
-             withBreak ? reinterpret_cast<De4Routine>(&Break) : nullptr, block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Value),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_FIELDS_BEGIN,
-             reinterpret_cast<De4Routine>(&FieldsBegin), block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&FieldDef),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_FIELDS_END, reinterpret_cast<De4Routine>(&FieldsEnd),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_SECTION_BEGIN,
-             reinterpret_cast<De4Routine>(&SectionBegin), block);
-  VwSetSoRtn(DE4_ROUTINE_SECTION_END,
-             reinterpret_cast<De4Routine>(&SectionEnd), block);
+  VwSetSoRtn(DE4_ROUTINE_BREAK, withBreak ? reinterpret_cast<De4Routine>(&Break) : nullptr, block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Value), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELDS_BEGIN, reinterpret_cast<De4Routine>(&FieldsBegin), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&FieldDef), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELDS_END, reinterpret_cast<De4Routine>(&FieldsEnd), block);
+  VwSetSoRtn(DE4_ROUTINE_SECTION_BEGIN, reinterpret_cast<De4Routine>(&SectionBegin), block);
+  VwSetSoRtn(DE4_ROUTINE_SECTION_END, reinterpret_cast<De4Routine>(&SectionEnd), block);
   VwSetUser(kWord1, kWord2, block);
 }
 
@@ -345,23 +328,19 @@ void CheckInfo(Observer &o, const FilterInfo &info) {
 
 // Without routine 5 the host cannot count records: then at most `limit`
 // may have been delivered.
-void CheckPositionData(Observer &o, InstanceBlock *block, bool withBreak,
-                       uint32_t limit) {
+void CheckPositionData(Observer &o, InstanceBlock *block, bool withBreak, uint32_t limit) {
   PositionData position{};
   VwGetData(&position, block);
   TraceLine("VwGetData " + std::to_string(position.recordOffset) + " " +
             std::to_string(position.recordsDelivered));
   if (!withBreak) {
     if (position.recordsDelivered > limit)
-      o.Problem(std::to_string(position.recordsDelivered) +
-                " records delivered, at most " + std::to_string(limit) +
-                " without routine 5");
+      o.Problem(std::to_string(position.recordsDelivered) + " records delivered, at most " +
+                std::to_string(limit) + " without routine 5");
     return;
   }
-  if (position.recordsDelivered !=
-      static_cast<uint32_t>(o.report->recordsDelivered))
-    o.Problem("position data counts " +
-              std::to_string(position.recordsDelivered) + " records, " +
+  if (position.recordsDelivered != static_cast<uint32_t>(o.report->recordsDelivered))
+    o.Problem("position data counts " + std::to_string(position.recordsDelivered) + " records, " +
               std::to_string(o.report->recordsDelivered) + " delivered");
 }
 
@@ -402,17 +381,19 @@ void ReadDocument(Observer &o, BufferedStream *stream, InstanceBlock *block,
   if (readResult != 0) o.Problem("result not 0");
   bool withBreak = document.behaviour.withBreak;
   if (withBreak && o.breaksInCall == 0) o.Problem("no routine 5");
-  if (withBreak && o.lastBreakCode == DE4_BREAK_RECORD &&
-      o.recordsInRead < kRecordLimit)
+  if (withBreak && o.lastBreakCode == DE4_BREAK_RECORD && o.recordsInRead < kRecordLimit)
     o.Problem("stopped after a record although routine 5 gave 0");
   // Without routine 5 the read ends after its first record.
   CheckPositionData(o, block, withBreak, 1);
 
   // A host goes back to records it saw, and to positions it made up.
   std::vector<int32_t> positions = {
-      0, o.firstDelivered, o.lastDelivered,
+      0,
+      o.firstDelivered,
+      o.lastDelivered,
       static_cast<int32_t>(std::min<std::size_t>(document.data.size(), INT32_MAX)),
-      -1, INT32_MAX};
+      -1,
+      INT32_MAX};
   bool zeroWidth = HasZeroWidthField(document.definition);
   for (int32_t position : positions) {
     o.phase = Phase::ReadRecord;
@@ -426,26 +407,22 @@ void ReadDocument(Observer &o, BufferedStream *stream, InstanceBlock *block,
       continue;
     }
     if (o.breaksInCall != 1) {
-      o.Problem(std::to_string(o.breaksInCall) + " routine 5 calls at " +
-                std::to_string(position));
+      o.Problem(std::to_string(o.breaksInCall) + " routine 5 calls at " + std::to_string(position));
       continue;
     }
     if (o.lastBreakCode == DE4_BREAK_RECORD && o.lastBreakValue != position)
-      o.Problem("record read at " + std::to_string(position) +
-                " reported at " + std::to_string(o.lastBreakValue));
+      o.Problem("record read at " + std::to_string(position) + " reported at " +
+                std::to_string(o.lastBreakValue));
     // A record that was delivered once is there to be read again, as long
     // as the host hands over whole windows without fail.
-    bool seen = position >= 0 &&
-                (position == positions[1] || position == positions[2]);
-    if (seen && !o.faulted && document.behaviour.dataReadLimit == 0 &&
-        !zeroWidth && o.lastBreakCode != DE4_BREAK_RECORD)
-      o.Problem("record at " + std::to_string(position) +
-                " delivered before, not again");
+    bool seen = position >= 0 && (position == positions[1] || position == positions[2]);
+    if (seen && !o.faulted && document.behaviour.dataReadLimit == 0 && !zeroWidth &&
+        o.lastBreakCode != DE4_BREAK_RECORD)
+      o.Problem("record at " + std::to_string(position) + " delivered before, not again");
     int16_t expected = o.lastBreakCode == DE4_BREAK_END ? 1 : 0;
     if (result != expected) o.Problem("result not routine 5's");
   }
-  CheckPositionData(o, block, withBreak,
-                    1 + static_cast<uint32_t>(positions.size()));
+  CheckPositionData(o, block, withBreak, 1 + static_cast<uint32_t>(positions.size()));
 }
 
 }  // namespace
@@ -490,10 +467,8 @@ DriveReport DriveOnce(const PackedDocument &document) {
     host.AddFile(kDocumentName, document.definition);
     host.AddFile(behaviour.upperCaseDataName ? "F.DBM" : "F.dbm", document.data);
     host.SetReadLimit(kDocumentName, behaviour.definitionReadLimit);
-    host.SetReadLimit(behaviour.upperCaseDataName ? "F.DBM" : "F.dbm",
-                      behaviour.dataReadLimit);
-    HostFile *definitionFile =
-        host.OpenAsHost(kDocumentName, behaviour.startPosition);
+    host.SetReadLimit(behaviour.upperCaseDataName ? "F.DBM" : "F.dbm", behaviour.dataReadLimit);
+    HostFile *definitionFile = host.OpenAsHost(kDocumentName, behaviour.startPosition);
     ArmFault(host, behaviour);
 
     blocksAtStart = de4filter::FixedBlocksAllocated();
@@ -513,8 +488,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
                 Hex(&info, sizeof info) + Allocations());
       o.Mix(report.openResult);
       CheckInfo(o, info);
-      if (report.openResult != DE4_OPEN_OK &&
-          report.openResult != DE4_OPEN_NOT_READABLE &&
+      if (report.openResult != DE4_OPEN_OK && report.openResult != DE4_OPEN_NOT_READABLE &&
           report.openResult != DE4_OPEN_BAD_DEFINITION &&
           report.openResult != DE4_OPEN_NO_DATA_FILE)
         o.Problem("result " + std::to_string(report.openResult));
@@ -548,8 +522,7 @@ DriveReport DriveOnce(const PackedDocument &document) {
     if (host.OpenByFilter() != 0)
       o.Problem(std::to_string(host.OpenByFilter()) + " files left open");
     if (host.ForeignCloses() != 0)
-      o.Problem(std::to_string(host.ForeignCloses()) +
-                " closes of files the filter did not open");
+      o.Problem(std::to_string(host.ForeignCloses()) + " closes of files the filter did not open");
   }
   if (de4filter::LiveFixedBlocks() != blocksBefore)
     o.Problem(std::to_string(de4filter::LiveFixedBlocks() - blocksBefore) +

@@ -41,18 +41,17 @@ struct HostBehaviour {
   // host hands it over.
   uint32_t startPosition = 0;
   HostFault fault = HostFault::None;
-  int faultAt = 1;  // the faultAt-th call of that kind fails
-  bool persistent = false;  // ... and every one after it
+  int faultAt = 1;                 // the faultAt-th call of that kind fails
+  bool persistent = false;         // ... and every one after it
   bool upperCaseDataName = false;  // the data file is F.DBM, not F.dbm
-  bool withBreak = true;  // routine 5 registered
+  bool withBreak = true;           // routine 5 registered
 
   // flags: bits 0-1 start position (0, 1, 2048, 100000); bits 2-4 fault
   // (none, Read, Seek, Tell, Open, Close, Allocation, none); bit 5
   // persistent; bit 6 upper-case data name; bit 7 no routine 5.
   // limits: bits 0-1 the definition file's read limit, bits 2-3 the data
   // file's (none, 1, 7, 512 bytes).
-  static HostBehaviour FromHeader(uint8_t flags, uint8_t faultByte,
-                                  uint8_t limits);
+  static HostBehaviour FromHeader(uint8_t flags, uint8_t faultByte, uint8_t limits);
   // The three header bytes; values without a code of their own count as
   // the first code.
   Bytes Header() const;

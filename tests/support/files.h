@@ -48,8 +48,8 @@ inline bool WriteFile(const std::filesystem::path &path, std::string_view bytes)
 }
 
 inline bool WriteFile(const std::filesystem::path &path, const Bytes &bytes) {
-  return WriteFile(path, std::string_view(reinterpret_cast<const char *>(bytes.data()),
-                                          bytes.size()));
+  return WriteFile(path,
+                   std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 
 // Writes NAME.DBS and NAME.dbm of `db` into `dir`; the path of the

@@ -32,8 +32,7 @@ void CheckJsonObject(const nlohmann::json &object, const KeptRecord &record,
       case ValueKind::Real:
         same = member->is_number() && member->get<double>() == value.real;
         break;
-      default:
-        same = member->is_string() && member->get<std::string>() == value.text;
+      default: same = member->is_string() && member->get<std::string>() == value.text;
     }
     if (!same) Broken("JSON: record %zu value %zu does not read back", r, v);
   }

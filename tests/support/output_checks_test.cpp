@@ -121,7 +121,8 @@ TEST(OutputChecksDeathTest, BreakOnEachFaultWithItsReason) {
 
 TEST(ValidUtf8, RefusesWhatIsNotWellFormed) {
   EXPECT_TRUE(de4test::ValidUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
-  for (const char *bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"})
+  for (const char *bad :
+       {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"})
     EXPECT_FALSE(de4test::ValidUtf8(bad)) << bad;
 }
 

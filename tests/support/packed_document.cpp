@@ -14,8 +14,7 @@ constexpr uint32_t kStartPositions[4] = {0, 1, 2048, 100000};
 
 }  // namespace
 
-HostBehaviour HostBehaviour::FromHeader(uint8_t flags, uint8_t faultByte,
-                                        uint8_t limits) {
+HostBehaviour HostBehaviour::FromHeader(uint8_t flags, uint8_t faultByte, uint8_t limits) {
   HostBehaviour b;
   b.startPosition = kStartPositions[flags & 3];
   switch ((flags >> 2) & 7) {
@@ -37,18 +36,15 @@ HostBehaviour HostBehaviour::FromHeader(uint8_t flags, uint8_t faultByte,
 }
 
 Bytes HostBehaviour::Header() const {
-  auto code = [](const uint32_t (&table)[4], uint32_t value) {
+  auto code = [](const uint32_t(&table)[4], uint32_t value) {
     for (int i = 0; i < 4; ++i)
       if (table[i] == value) return i;
     return 0;
   };
-  int flags = code(kStartPositions, startPosition) |
-              static_cast<int>(fault) << 2 | (persistent ? 0x20 : 0) |
-              (upperCaseDataName ? 0x40 : 0) | (withBreak ? 0 : 0x80);
-  int limits = code(kReadLimits, definitionReadLimit) |
-               code(kReadLimits, dataReadLimit) << 2;
-  return {static_cast<uint8_t>(flags),
-          static_cast<uint8_t>(std::clamp(faultAt - 1, 0, 255)),
+  int flags = code(kStartPositions, startPosition) | static_cast<int>(fault) << 2 |
+              (persistent ? 0x20 : 0) | (upperCaseDataName ? 0x40 : 0) | (withBreak ? 0 : 0x80);
+  int limits = code(kReadLimits, definitionReadLimit) | code(kReadLimits, dataReadLimit) << 2;
+  return {static_cast<uint8_t>(flags), static_cast<uint8_t>(std::clamp(faultAt - 1, 0, 255)),
           static_cast<uint8_t>(limits)};
 }
 

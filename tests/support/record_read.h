@@ -60,8 +60,8 @@ inline RecordRead ReadFirstRecord(const DatabaseBuilder &db) {
 // The events of a record read in which the fields ahead of the one under
 // test gave `before` and that field gave `value` ("'text'", "null", "i:-1",
 // ...) and ended the record, or abandoned it when `value` is kAbandoned.
-inline std::vector<std::string> ExpectedEvents(
-    const std::string &value, std::vector<std::string> before = {}) {
+inline std::vector<std::string> ExpectedEvents(const std::string &value,
+                                               std::vector<std::string> before = {}) {
   std::vector<std::string> events;
   for (const std::string &v : before) events.push_back("9 " + v);
   if (value == kAbandoned) {

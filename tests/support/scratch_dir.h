@@ -25,9 +25,10 @@ class ScratchDir {
     // Give back what a test took away, so that the files can go; never
     // through a link, which may lead out of the directory (/dev/zero).
     for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-      std::filesystem::permissions(
-          entry.path(), std::filesystem::perms::owner_all,
-          std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add |
+                                       std::filesystem::perm_options::nofollow,
+                                   ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir &) = delete;

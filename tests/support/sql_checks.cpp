@@ -50,8 +50,8 @@ bool CopyField(std::string_view field, std::string &out) {
 
 void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLiterals) {
   sqlite3_stmt *select = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT * FROM \"F\" ORDER BY rowid", -1, &select,
-                         nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db, "SELECT * FROM \"F\" ORDER BY rowid", -1, &select, nullptr) !=
+      SQLITE_OK)
     Broken("%s: no table F: %s", what, sqlite3_errmsg(db));
   std::size_t r = 0;
   for (int rc; (rc = sqlite3_step(select)) != SQLITE_DONE;) {
@@ -59,8 +59,7 @@ void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLi
     if (r >= read.kept().size()) Broken("%s: more rows than records", what);
     const KeptRecord &record = read.kept()[r];
     if (static_cast<std::size_t>(sqlite3_column_count(select)) != record.size())
-      Broken("%s: %d columns for %zu values", what, sqlite3_column_count(select),
-             record.size());
+      Broken("%s: %d columns for %zu values", what, sqlite3_column_count(select), record.size());
     for (std::size_t v = 0; v < record.size(); ++v) {
       const int c = static_cast<int>(v);
       const Value &value = record[v];
@@ -94,8 +93,7 @@ void CheckSqlite(sqlite3 *db, const Capture &read, const char *what, bool fromLi
     ++r;
   }
   sqlite3_finalize(select);
-  if (r != read.kept().size())
-    Broken("%s: %zu rows for %zu records", what, r, read.kept().size());
+  if (r != read.kept().size()) Broken("%s: %zu rows for %zu records", what, r, read.kept().size());
 }
 
 void CheckSqliteDump(const std::string &dump, const Capture &read) {
@@ -146,8 +144,7 @@ void CheckPostgresDump(const std::string &dump, const Capture &read) {
     std::string_view line(dump.data() + at, end - at);
     at = end + 1;
     if (line == "\\.") {
-      if (r != read.kept().size())
-        Broken("COPY: %zu rows for %zu records", r, read.kept().size());
+      if (r != read.kept().size()) Broken("COPY: %zu rows for %zu records", r, read.kept().size());
       break;
     }
     if (r >= read.kept().size()) Broken("COPY: more rows than records");

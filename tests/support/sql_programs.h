@@ -81,9 +81,8 @@ class PostgresDatabase {
 
   // psql -v ON_ERROR_STOP=1 with the SQL text of `script`.
   ChildRun Load(const fs::path &script) const {
-    return RunProgram({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name_, "-f",
-                       script.string()},
-                      dir_);
+    return RunProgram(
+        {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", name_, "-f", script.string()}, dir_);
   }
   // Every row of `table` as one JSON object a line, in the order loaded.
   ChildRun RowsAsJson(const std::string &quotedTable) const {
@@ -92,15 +91,13 @@ class PostgresDatabase {
                       dir_);
   }
   ChildRun Query(const std::string &sql) const {
-    return RunProgram({"psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", name_, "-c",
-                       sql},
+    return RunProgram({"psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", name_, "-c", sql},
                       dir_);
   }
 
  private:
   ChildRun Admin(const std::string &sql) const {
-    return RunProgram({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", "postgres", "-c",
-                       sql},
+    return RunProgram({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", "postgres", "-c", sql},
                       dir_);
   }
   fs::path dir_;
@@ -112,13 +109,13 @@ class PostgresDatabase {
 
 // Skips the test with a clear line when no server is there, except in CI,
 // which always starts one: there the test fails.
-#define DE4_REQUIRE_POSTGRES(dir)                                         \
-  do {                                                                    \
-    const std::string why_ = de4test::PostgresUnavailable(dir);        \
-    if (!why_.empty()) {                                                  \
-      if (de4test::InCi()) FAIL() << why_;                             \
-      GTEST_SKIP() << "SKIPPED: " << why_;                                \
-    }                                                                     \
+#define DE4_REQUIRE_POSTGRES(dir)                               \
+  do {                                                          \
+    const std::string why_ = de4test::PostgresUnavailable(dir); \
+    if (!why_.empty()) {                                        \
+      if (de4test::InCi()) FAIL() << why_;                      \
+      GTEST_SKIP() << "SKIPPED: " << why_;                      \
+    }                                                           \
   } while (0)
 
 #endif

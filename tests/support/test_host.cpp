@@ -72,8 +72,7 @@ TestFile *TestHost::NewFile(const std::string &name, bool byFilter) {
   file->host = this;
   file->name = name;
   auto found = directory_.find(name);
-  file->bytes = found != directory_.end() ? found->second
-                                          : std::make_shared<const Bytes>();
+  file->bytes = found != directory_.end() ? found->second : std::make_shared<const Bytes>();
   file->openedByFilter = byFilter;
   TestFile *raw = file.get();
   hostFiles_.push_back(std::move(file));
@@ -88,9 +87,7 @@ HostFile *TestHost::OpenAsHost(const std::string &name, uint32_t position) {
   return &file->routines;
 }
 
-void TestHost::FailCall(Call kind, int n, bool persistent) {
-  faults_[kind] = Fault{n, persistent};
-}
+void TestHost::FailCall(Call kind, int n, bool persistent) { faults_[kind] = Fault{n, persistent}; }
 
 void TestHost::ClearFaults() { faults_.clear(); }
 
@@ -134,8 +131,7 @@ int32_t DE4_CALL TestHost::Close(HostFile *hostFile) {
   return ok ? 0 : 1;
 }
 
-int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer,
-                                uint32_t size, uint32_t *count) {
+int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer, uint32_t size, uint32_t *count) {
   TestFile *file = AsTestFile(hostFile);
   TestHost *host = file->host;
   bool ok = !host->Faulted(Call::Read);
@@ -146,33 +142,28 @@ int32_t DE4_CALL TestHost::Read(HostFile *hostFile, void *buffer,
     return 1;
   }
   const Bytes &bytes = *file->bytes;
-  uint64_t available =
-      file->position < bytes.size() ? bytes.size() - file->position : 0;
+  uint64_t available = file->position < bytes.size() ? bytes.size() - file->position : 0;
   uint64_t n = std::min<uint64_t>(size, available);
   if (host->readLimit_ != 0) n = std::min<uint64_t>(n, host->readLimit_);
   auto limit = host->fileReadLimits_.find(file->name);
   if (limit != host->fileReadLimits_.end() && limit->second != 0)
     n = std::min<uint64_t>(n, limit->second);
-  if (n != 0)
-    std::memcpy(buffer, bytes.data() + file->position, static_cast<std::size_t>(n));
+  if (n != 0) std::memcpy(buffer, bytes.data() + file->position, static_cast<std::size_t>(n));
   file->position += static_cast<uint32_t>(n);
   *count = static_cast<uint32_t>(n) + host->readOverclaim_;
   if (CallTraceOn())
     TraceCall("Read " + file->name + " " + std::to_string(size), 0,
-              "n=" + std::to_string(*count) + " at=" +
-                  std::to_string(file->position - n));
+              "n=" + std::to_string(*count) + " at=" + std::to_string(file->position - n));
   return 0;
 }
 
-int32_t DE4_CALL TestHost::Seek(HostFile *hostFile, int32_t origin,
-                                uint32_t offset) {
+int32_t DE4_CALL TestHost::Seek(HostFile *hostFile, int32_t origin, uint32_t offset) {
   TestFile *file = AsTestFile(hostFile);
   TestHost *host = file->host;
   bool ok = origin == 0 && !host->Faulted(Call::Seek);
   host->Note("Seek " + file->name + " " + std::to_string(offset), ok);
   if (CallTraceOn())
-    TraceCall("Seek " + file->name + " " + std::to_string(origin) + " " +
-                  std::to_string(offset),
+    TraceCall("Seek " + file->name + " " + std::to_string(origin) + " " + std::to_string(offset),
               ok ? 0 : 1);
   if (!ok) return 1;
   file->position = offset;
@@ -191,8 +182,8 @@ int32_t DE4_CALL TestHost::Tell(HostFile *hostFile, uint32_t *position) {
   return ok ? 0 : 1;
 }
 
-int32_t DE4_CALL TestHost::Open(HostFile **fileOut, int32_t specType,
-                                const void *spec, int32_t mode) {
+int32_t DE4_CALL TestHost::Open(HostFile **fileOut, int32_t specType, const void *spec,
+                                int32_t mode) {
   TestHost *host = currentHost;
   std::string name;
   if (specType == 1) {
@@ -204,8 +195,7 @@ int32_t DE4_CALL TestHost::Open(HostFile **fileOut, int32_t specType,
     name = DirectoryOf(reference->name) + relative->baseName;
   }
   std::string entry = "Open " + std::to_string(specType) + " " +
-                      (specType == 9 ? static_cast<const RelativeOpenSpec *>(
-                                           spec)->baseName
+                      (specType == 9 ? static_cast<const RelativeOpenSpec *>(spec)->baseName
                                      : name);
   if (mode != 1) entry += " mode " + std::to_string(mode);
   bool ok = (specType == 1 || specType == 9) && !host->Faulted(Call::Open) &&
@@ -275,20 +265,14 @@ Recorder *Recorder::Find(uint32_t w1, uint32_t w2) {
 
 void Recorder::Register(InstanceBlock *block, bool withBreak) {
   VwSetSoRtn(DE4_ROUTINE_BREAK,
-             withBreak ? reinterpret_cast<De4Routine>(&Recorder::Break) : nullptr,
+             withBreak ? reinterpret_cast<De4Routine>(&Recorder::Break) : nullptr, block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Recorder::Value), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELDS_BEGIN, reinterpret_cast<De4Routine>(&Recorder::FieldsBegin), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&Recorder::FieldDef), block);
+  VwSetSoRtn(DE4_ROUTINE_FIELDS_END, reinterpret_cast<De4Routine>(&Recorder::FieldsEnd), block);
+  VwSetSoRtn(DE4_ROUTINE_SECTION_BEGIN, reinterpret_cast<De4Routine>(&Recorder::SectionBegin),
              block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_VALUE, reinterpret_cast<De4Routine>(&Recorder::Value),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_FIELDS_BEGIN,
-             reinterpret_cast<De4Routine>(&Recorder::FieldsBegin), block);
-  VwSetSoRtn(DE4_ROUTINE_FIELD_DEF, reinterpret_cast<De4Routine>(&Recorder::FieldDef),
-             block);
-  VwSetSoRtn(DE4_ROUTINE_FIELDS_END,
-             reinterpret_cast<De4Routine>(&Recorder::FieldsEnd), block);
-  VwSetSoRtn(DE4_ROUTINE_SECTION_BEGIN,
-             reinterpret_cast<De4Routine>(&Recorder::SectionBegin), block);
-  VwSetSoRtn(DE4_ROUTINE_SECTION_END,
-             reinterpret_cast<De4Routine>(&Recorder::SectionEnd), block);
+  VwSetSoRtn(DE4_ROUTINE_SECTION_END, reinterpret_cast<De4Routine>(&Recorder::SectionEnd), block);
   VwSetUser(word1_, word2_, block);
 }
 
@@ -306,12 +290,10 @@ void Recorder::Clear() {
   breaks_ = 0;
 }
 
-int32_t DE4_CALL Recorder::Break(int32_t code, int32_t value, uint32_t w1,
-                                 uint32_t w2) {
+int32_t DE4_CALL Recorder::Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2) {
   Recorder *r = Find(w1, w2);
   if (r == nullptr) return 1;
-  r->events.push_back("5(" + std::to_string(code) + "," +
-                      std::to_string(value) + ")");
+  r->events.push_back("5(" + std::to_string(code) + "," + std::to_string(value) + ")");
   if (code == DE4_BREAK_RECORD) r->records.push_back(r->pending);
   r->pending.clear();
   if (++r->breaks_ > r->breakLimit) return 1;
@@ -323,8 +305,7 @@ int32_t DE4_CALL Recorder::Value(const void *value, uint32_t w1, uint32_t w2) {
   if (r == nullptr) return 0;
   FieldValue v;
   std::size_t index = r->pending.size();
-  v.valueType = index < r->valueTypes.size() ? r->valueTypes[index]
-                                             : uint32_t{DE4_VALUE_TEXT};
+  v.valueType = index < r->valueTypes.size() ? r->valueTypes[index] : uint32_t{DE4_VALUE_TEXT};
   if (value != nullptr) {
     v.isNull = false;
     const auto *bytes = static_cast<const uint8_t *>(value);
@@ -349,8 +330,7 @@ int32_t DE4_CALL Recorder::FieldsBegin(uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL Recorder::FieldDef(const FieldDefinition *def, uint32_t w1,
-                                    uint32_t w2) {
+int32_t DE4_CALL Recorder::FieldDef(const FieldDefinition *def, uint32_t w1, uint32_t w2) {
   if (Recorder *r = Find(w1, w2)) {
     r->events.push_back(std::string("15 ") + def->name);
     r->definitions.push_back(*def);
@@ -364,27 +344,24 @@ int32_t DE4_CALL Recorder::FieldsEnd(uint32_t w1, uint32_t w2) {
   return 0;
 }
 
-int32_t DE4_CALL Recorder::SectionBegin(int32_t a, int32_t b, int32_t c,
-                                        uint32_t w1, uint32_t w2) {
+int32_t DE4_CALL Recorder::SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1, uint32_t w2) {
   if (Recorder *r = Find(w1, w2))
-    r->events.push_back("18(" + std::to_string(a) + "," + std::to_string(b) +
-                        "," + std::to_string(c) + ")");
+    r->events.push_back("18(" + std::to_string(a) + "," + std::to_string(b) + "," +
+                        std::to_string(c) + ")");
   return 0;
 }
 
-int32_t DE4_CALL Recorder::SectionEnd(int32_t a, int32_t b, int32_t c,
-                                      int32_t d, uint32_t w1, uint32_t w2) {
+int32_t DE4_CALL Recorder::SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t w1,
+                                      uint32_t w2) {
   if (Recorder *r = Find(w1, w2))
-    r->events.push_back("99(" + std::to_string(a) + "," + std::to_string(b) +
-                        "," + std::to_string(c) + "," + std::to_string(d) +
-                        ")");
+    r->events.push_back("99(" + std::to_string(a) + "," + std::to_string(b) + "," +
+                        std::to_string(c) + "," + std::to_string(d) + ")");
   return 0;
 }
 
 // ---------------------------------------------------------------------------
 
-Session::Session(TestHost &testHost, const std::string &definitionName,
-                 uint32_t startPosition)
+Session::Session(TestHost &testHost, const std::string &definitionName, uint32_t startPosition)
     : host(testHost), definitionName_(definitionName) {
   block = VwAllocProc();
   definitionFile = host.OpenAsHost(definitionName, startPosition);

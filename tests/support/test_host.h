@@ -55,9 +55,7 @@ class TestHost {
   // Every Read hands over at most this many bytes (0: no limit).
   void SetReadLimit(uint32_t bytes) { readLimit_ = bytes; }
   // The same for the file called `name` alone (0: no limit of its own).
-  void SetReadLimit(const std::string &name, uint32_t bytes) {
-    fileReadLimits_[name] = bytes;
-  }
+  void SetReadLimit(const std::string &name, uint32_t bytes) { fileReadLimits_[name] = bytes; }
   // A Read that reports success but claims this many bytes more than it
   // was asked for (a misbehaving host).
   void SetReadOverclaim(uint32_t bytes) { readOverclaim_ = bytes; }
@@ -77,13 +75,11 @@ class TestHost {
 
   // The routines, for tests that call them directly.
   static int32_t DE4_CALL Close(HostFile *file);
-  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size,
-                               uint32_t *count);
-  static int32_t DE4_CALL Seek(HostFile *file, int32_t origin,
-                               uint32_t offset);
+  static int32_t DE4_CALL Read(HostFile *file, void *buffer, uint32_t size, uint32_t *count);
+  static int32_t DE4_CALL Seek(HostFile *file, int32_t origin, uint32_t offset);
   static int32_t DE4_CALL Tell(HostFile *file, uint32_t *position);
-  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType,
-                               const void *spec, int32_t mode);
+  static int32_t DE4_CALL Open(HostFile **fileOut, int32_t specType, const void *spec,
+                               int32_t mode);
 
  private:
   bool Faulted(Call kind);
@@ -157,17 +153,14 @@ class Recorder {
 
  private:
   static Recorder *Find(uint32_t word1, uint32_t word2);
-  static int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1,
-                                uint32_t w2);
+  static int32_t DE4_CALL Break(int32_t code, int32_t value, uint32_t w1, uint32_t w2);
   static int32_t DE4_CALL Value(const void *value, uint32_t w1, uint32_t w2);
   static int32_t DE4_CALL FieldsBegin(uint32_t w1, uint32_t w2);
-  static int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1,
-                                   uint32_t w2);
+  static int32_t DE4_CALL FieldDef(const FieldDefinition *def, uint32_t w1, uint32_t w2);
   static int32_t DE4_CALL FieldsEnd(uint32_t w1, uint32_t w2);
-  static int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c,
-                                       uint32_t w1, uint32_t w2);
-  static int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c,
-                                     int32_t d, uint32_t w1, uint32_t w2);
+  static int32_t DE4_CALL SectionBegin(int32_t a, int32_t b, int32_t c, uint32_t w1, uint32_t w2);
+  static int32_t DE4_CALL SectionEnd(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t w1,
+                                     uint32_t w2);
   uint32_t word1_;
   uint32_t word2_;
   int breaks_ = 0;
@@ -178,8 +171,7 @@ class Recorder {
 // destructor, in the host's order.
 class Session {
  public:
-  Session(TestHost &host, const std::string &definitionName,
-          uint32_t startPosition = 0);
+  Session(TestHost &host, const std::string &definitionName, uint32_t startPosition = 0);
   ~Session();
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
@@ -188,9 +180,7 @@ class Session {
   int16_t Open() { return Open(definitionName_); }
   int16_t Section() { return VwStreamSection(stream, block); }
   int16_t Read() { return VwStreamRead(stream, block); }
-  int16_t ReadRecord(int32_t position) {
-    return VwStreamReadRecord(stream, position, block);
-  }
+  int16_t ReadRecord(int32_t position) { return VwStreamReadRecord(stream, position, block); }
 
   TestHost &host;
   Recorder recorder;

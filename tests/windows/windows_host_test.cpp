@@ -38,9 +38,7 @@ std::string Show(const void *p) {
   std::snprintf(text, sizeof text, "%p", p);
   return text;
 }
-std::string Show(De4Routine r) {
-  return Show(reinterpret_cast<const void *>(r));
-}
+std::string Show(De4Routine r) { return Show(reinterpret_cast<const void *>(r)); }
 std::string Show(const std::vector<std::string> &list) {
   std::string out = "{";
   for (const std::string &s : list) out += (out.size() > 1 ? ", " : "") + Show(s);
@@ -91,11 +89,9 @@ void ExportCases() {
 
   Case("decorated and internal names are not exported", [] {
     HMODULE module = de4test::FilterModule();
-    for (const char *name : {"_VwAllocProc", "VwAllocProc@0", "_VwGetRtns",
-                             "DllMain", "DllMain@12", "_DllMain@12", "memcpy",
-                             "strlen"})
-      Expect(GetProcAddress(module, name) == nullptr,
-             std::string(name) + " is exported");
+    for (const char *name : {"_VwAllocProc", "VwAllocProc@0", "_VwGetRtns", "DllMain", "DllMain@12",
+                             "_DllMain@12", "memcpy", "strlen"})
+      Expect(GetProcAddress(module, name) == nullptr, std::string(name) + " is exported");
   });
 
   Case("names of one routine share one address, all others are apart", [] {
@@ -106,10 +102,8 @@ void ExportCases() {
     std::vector<const char *> routines;
     for (const de4test::Export &entry : de4test::Exports()) {
       const char *name = entry.name;
-      if (std::strcmp(name, "VwStreamSeek") != 0 &&
-          std::strcmp(name, "VwStreamClose") != 0 &&
-          std::strcmp(name, "VwGetSectionData") != 0 &&
-          std::strcmp(name, "VwSetSectionData") != 0)
+      if (std::strcmp(name, "VwStreamSeek") != 0 && std::strcmp(name, "VwStreamClose") != 0 &&
+          std::strcmp(name, "VwGetSectionData") != 0 && std::strcmp(name, "VwSetSectionData") != 0)
         routines.push_back(name);
     }
     ExpectEq(static_cast<int64_t>(routines.size()), 16, "routines");
@@ -140,13 +134,28 @@ void ExportCases() {
 
 void EntryTableCases() {
   // What each position must hold, by export name ("" for null).
-  const char *const kPositions[DE4_ENTRY_TABLE_MAX] = {
-      "VwStreamOpen", "VwStreamSection", "VwStreamRead", "VwStreamTell",
-      "VwStreamSeek", "VwGetInfo",       "VwGetData",    "VwSetData",
-      "VwLocalUp",    "VwLocalDown",     "VwAllocProc",  "VwFreeProc",
-      "VwSetUser",    "VwSetSoRtn",      "VwDoSpecial",  "",
-      "",             "VwStreamReadRecord", "VwDoSpecial", "",
-      "",             ""};
+  const char *const kPositions[DE4_ENTRY_TABLE_MAX] = {"VwStreamOpen",
+                                                       "VwStreamSection",
+                                                       "VwStreamRead",
+                                                       "VwStreamTell",
+                                                       "VwStreamSeek",
+                                                       "VwGetInfo",
+                                                       "VwGetData",
+                                                       "VwSetData",
+                                                       "VwLocalUp",
+                                                       "VwLocalDown",
+                                                       "VwAllocProc",
+                                                       "VwFreeProc",
+                                                       "VwSetUser",
+                                                       "VwSetSoRtn",
+                                                       "VwDoSpecial",
+                                                       "",
+                                                       "",
+                                                       "VwStreamReadRecord",
+                                                       "VwDoSpecial",
+                                                       "",
+                                                       "",
+                                                       ""};
   struct Row {
     const char *name;
     uint16_t version;
@@ -161,21 +170,22 @@ void EntryTableCases() {
       {"version 65535 fills positions 0 to 21", 65535, 22},
   };
   for (const Row &row : rows)
-    Case(std::string("VwGetRtns ") + row.name + " with the exported addresses", [&row, &kPositions] {
-      // One extra position past the largest table: never written.
-      De4Routine table[DE4_ENTRY_TABLE_MAX + 1];
-      auto sentinel = reinterpret_cast<De4Routine>(static_cast<intptr_t>(0x5A5A5A5A));
-      for (De4Routine &r : table) r = sentinel;
-      auto getRtns = reinterpret_cast<decltype(&VwGetRtns)>(Address("VwGetRtns"));
-      ExpectEq(reinterpret_cast<const void *>(getRtns(table, row.version)),
-               reinterpret_cast<const void *>(table), "result");
-      for (int i = 0; i <= DE4_ENTRY_TABLE_MAX; ++i) {
-        De4Routine want = sentinel;
-        if (i < row.written)
-          want = kPositions[i][0] == '\0' ? nullptr : Address(kPositions[i]);
-        ExpectEq(table[i], want, Numbered("position", i));
-      }
-    });
+    Case(std::string("VwGetRtns ") + row.name + " with the exported addresses",
+         [&row, &kPositions] {
+           // One extra position past the largest table: never written.
+           De4Routine table[DE4_ENTRY_TABLE_MAX + 1];
+           auto sentinel = reinterpret_cast<De4Routine>(static_cast<intptr_t>(0x5A5A5A5A));
+           for (De4Routine &r : table) r = sentinel;
+           auto getRtns = reinterpret_cast<decltype(&VwGetRtns)>(Address("VwGetRtns"));
+           ExpectEq(reinterpret_cast<const void *>(getRtns(table, row.version)),
+                    reinterpret_cast<const void *>(table), "result");
+           for (int i = 0; i <= DE4_ENTRY_TABLE_MAX; ++i) {
+             De4Routine want = sentinel;
+             if (i < row.written)
+               want = kPositions[i][0] == '\0' ? nullptr : Address(kPositions[i]);
+             ExpectEq(table[i], want, Numbered("position", i));
+           }
+         });
 }
 
 // ---------------------------------------------------------------------------
@@ -189,10 +199,9 @@ void InfoCases() {
     Bytes written;  // exactly these bytes, nothing after them
   };
   const Row rows[] = {
-      {1, Le16(8)},   {2, Le16(3188)},  {3, Le16(0)},
-      {4, Le16(400)}, {5, Le16(440)},   {6, Le16(1)},
-      {7, Le16(1205)}, {10, Le16(0)},   {11, Le16(0)},
-      {12, Le32(0x12345678u)},          {13, Le32(0)},
+      {1, Le16(8)},  {2, Le16(3188)}, {3, Le16(0)},  {4, Le16(400)}, {5, Le16(440)},
+      {6, Le16(1)},  {7, Le16(1205)}, {10, Le16(0)}, {11, Le16(0)},  {12, Le32(0x12345678u)},
+      {13, Le32(0)},
   };
   auto getInfo = [](void *out, uint16_t item) {
     return reinterpret_cast<decltype(&VwGetInfo)>(Address("VwGetInfo"))(out, item);
@@ -217,9 +226,9 @@ void InfoCases() {
     bool month = false;
     for (const char *m : kMonths) month = month || date.compare(0, 3, m) == 0;
     Expect(month, "month of " + Show(date));
-    Expect(date[3] == ' ' && (date[4] == ' ' || IsDigit(date[4])) &&
-               IsDigit(date[5]) && date[6] == ' ' && IsDigit(date[7]) &&
-               IsDigit(date[8]) && IsDigit(date[9]) && IsDigit(date[10]),
+    Expect(date[3] == ' ' && (date[4] == ' ' || IsDigit(date[4])) && IsDigit(date[5]) &&
+               date[6] == ' ' && IsDigit(date[7]) && IsDigit(date[8]) && IsDigit(date[9]) &&
+               IsDigit(date[10]),
            "form of " + Show(date));
     ExpectEq(out[11], 0, "terminator");
     ExpectEq(out[12], 0xEE, "byte after the terminator");
@@ -229,9 +238,8 @@ void InfoCases() {
     Bytes out(16, 0xEE);
     ExpectEq(getInfo(out.data(), 9), 1, "result");
     std::string time(out.begin(), out.begin() + 8);
-    Expect(IsDigit(time[0]) && IsDigit(time[1]) && time[2] == ':' &&
-               IsDigit(time[3]) && IsDigit(time[4]) && time[5] == ':' &&
-               IsDigit(time[6]) && IsDigit(time[7]),
+    Expect(IsDigit(time[0]) && IsDigit(time[1]) && time[2] == ':' && IsDigit(time[3]) &&
+               IsDigit(time[4]) && time[5] == ':' && IsDigit(time[6]) && IsDigit(time[7]),
            "form of " + Show(time));
     ExpectEq(out[8], 0, "terminator");
     for (std::size_t i = 9; i < out.size(); ++i)
@@ -257,26 +265,41 @@ DatabaseBuilder StockDatabase() {
   uint8_t colours = db.AddChoiceList({"red", "green", "blue"});
   db.Field({.name = "NAME", .kind = 1, .displayLength = 10, .width = 10})
       .Field({.name = "AGE", .kind = 3, .displayLength = 3, .width = 2})
-      .Field({.name = "PRICE", .kind = 3, .displayLength = 10, .width = 8,
-              .subtype = 1, .integerDigits = 7})
-      .Field({.name = "RATE", .kind = 3, .displayLength = 6, .width = 4,
-              .subtype = 2, .integerDigits = 3})
+      .Field({.name = "PRICE",
+              .kind = 3,
+              .displayLength = 10,
+              .width = 8,
+              .subtype = 1,
+              .integerDigits = 7})
+      .Field({.name = "RATE",
+              .kind = 3,
+              .displayLength = 6,
+              .width = 4,
+              .subtype = 2,
+              .integerDigits = 3})
       .Field({.name = "BORN", .kind = 4, .displayLength = 8, .width = 6})
-      .Field({.name = "COLOUR", .kind = 8, .displayLength = 5, .width = 1,
-              .style = colours});
-  db.AddRecord(0, {Text("  Ann "), Le16(42), {1, 2, 3, 4, 5, 6, 7, 8},
-                   {0x0A, 0x0B, 0x0C, 0x0D}, Text("010290"), {2}})
+      .Field({.name = "COLOUR", .kind = 8, .displayLength = 5, .width = 1, .style = colours});
+  db.AddRecord(0, {Text("  Ann "),
+                   Le16(42),
+                   {1, 2, 3, 4, 5, 6, 7, 8},
+                   {0x0A, 0x0B, 0x0C, 0x0D},
+                   Text("010290"),
+                   {2}})
       .AddRecord(1, {Text("gone")})
-      .AddRecord(2, {Text("Bob"), Le16(-32768), {0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87},
-                     {0xFF, 0, 0, 0x80}, Text("12"), {0}})
+      .AddRecord(2, {Text("Bob"),
+                     Le16(-32768),
+                     {0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87},
+                     {0xFF, 0, 0, 0x80},
+                     Text("12"),
+                     {0}})
       .AddRaw({0x1A});
   return db;
 }
 
-const std::vector<std::string> kAnnValues = {
-    "'Ann'", "i:42", "b8:0102030405060708", "b4:0a0b0c0d", "'01/02/90'", "'green'"};
-const std::vector<std::string> kBobValues = {
-    "'Bob'", "null", "b8:f0e1d2c3b4a59687", "b4:ff000080", "null", "null"};
+const std::vector<std::string> kAnnValues = {"'Ann'",       "i:42",       "b8:0102030405060708",
+                                             "b4:0a0b0c0d", "'01/02/90'", "'green'"};
+const std::vector<std::string> kBobValues = {"'Bob'",       "null", "b8:f0e1d2c3b4a59687",
+                                             "b4:ff000080", "null", "null"};
 
 std::vector<std::string> ValuesOf(const std::vector<FieldValue> &record) {
   std::vector<std::string> out;
@@ -302,12 +325,9 @@ void DocumentCases() {
       uint32_t displayWidth, valueType, numberStyle, numberClass, precision, category;
     };
     const Definition want[] = {
-        {"NAME", 10, DE4_VALUE_TEXT, 0, 0, 10, 1},
-        {"AGE", 3, DE4_VALUE_INT32, 0, 8, 0, 2},
-        {"PRICE", 10, DE4_VALUE_BYTES8, 4, 8, 2, 2},
-        {"RATE", 6, DE4_VALUE_BYTES4, 4, 8, 2, 1},
-        {"BORN", 8, DE4_VALUE_TEXT, 0, 0, 8, 1},
-        {"COLOUR", 5, DE4_VALUE_TEXT, 0, 0, 5, 1},
+        {"NAME", 10, DE4_VALUE_TEXT, 0, 0, 10, 1},   {"AGE", 3, DE4_VALUE_INT32, 0, 8, 0, 2},
+        {"PRICE", 10, DE4_VALUE_BYTES8, 4, 8, 2, 2}, {"RATE", 6, DE4_VALUE_BYTES4, 4, 8, 2, 1},
+        {"BORN", 8, DE4_VALUE_TEXT, 0, 0, 8, 1},     {"COLOUR", 5, DE4_VALUE_TEXT, 0, 0, 5, 1},
     };
     const auto &got = s.recorder.definitions;
     ExpectEq(static_cast<int64_t>(got.size()), 6, "field definitions");
@@ -373,9 +393,8 @@ void DocumentCases() {
     s.recorder.Clear();
     s.Read();
     ExpectEq(s.recorder.ReadEvents(),
-             std::vector<std::string>{"9 'Bob'", "9 null", "9 b8:f0e1d2c3b4a59687",
-                                      "9 b4:ff000080", "9 null", "9 null",
-                                      "5(5,68)", "5(2,0)"},
+             std::vector<std::string>{"9 'Bob'", "9 null", "9 b8:f0e1d2c3b4a59687", "9 b4:ff000080",
+                                      "9 null", "9 null", "5(5,68)", "5(2,0)"},
              "events after the restored position");
     ExpectEq(host.OpenByFilter(), 0, "data files left open");
   });
@@ -411,9 +430,8 @@ void DocumentCases() {
 int main() {
   // The loader has mapped the module before main, or the program would not
   // have started.
-  Case("the module is loaded with the program", [] {
-    Expect(de4test::FilterModule() != nullptr, "GetModuleHandle gave null");
-  });
+  Case("the module is loaded with the program",
+       [] { Expect(de4test::FilterModule() != nullptr, "GetModuleHandle gave null"); });
 
   ExportCases();
   EntryTableCases();

@@ -30,8 +30,8 @@ class PageEnd {
  public:
   PageEnd() {
     page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                     0);
     EXPECT_NE(map, MAP_FAILED);
     base_ = static_cast<char *>(map);
     EXPECT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
@@ -165,8 +165,8 @@ TEST(ShortText, DecodedAsTheTableDoes) {
           if (more && length > 0) text[length - 1] = '\xE9';
           if (more && length > 4) text[length / 2] = '\x8D';
           for (std::size_t gap : {0u, 1u, 8u, 15u, 16u, 30u}) {
-            SCOPED_TRACE(std::string(encoding) + " length " + std::to_string(length) +
-                         " high at " + std::to_string(high) + " gap " + std::to_string(gap));
+            SCOPED_TRACE(std::string(encoding) + " length " + std::to_string(length) + " high at " +
+                         std::to_string(high) + " gap " + std::to_string(gap));
             const char *stored = memory.Place(text + '\0', gap);
             char table[4 * 21 + 4];
             const std::size_t tableBefore = decoder.unconvertibleBytes();

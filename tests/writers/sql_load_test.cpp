@@ -57,8 +57,7 @@ TEST_F(SqlLoad, PostgresCopyTextKeepsEveryTextAndByteAsItWas) {
   std::string quoted;
   sql::AppendIdentifier(quoted, table);
   std::string script = "SET client_encoding = 'UTF8';\nBEGIN;\nCREATE TABLE " + quoted +
-                       " (\"na me\" text, \"by\"\"tes\" bytea);\nCOPY " + quoted +
-                       " FROM stdin;\n";
+                       " (\"na me\" text, \"by\"\"tes\" bytea);\nCOPY " + quoted + " FROM stdin;\n";
   std::vector<std::vector<uint8_t>> blobs;
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
     blobs.push_back({static_cast<uint8_t>(i), 0x5C, 0x0A, 0x09, 0xFF});
@@ -132,8 +131,7 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
   ChildRun load = db.Load(dir_ / "load.sql");
   ASSERT_EQ(load.exitCode, 0) << load.err;
 
-  ChildRun back = db.Query(
-      "SELECT d::text, t::text, x::text, f::text FROM t ORDER BY ctid");
+  ChildRun back = db.Query("SELECT d::text, t::text, x::text, f::text FROM t ORDER BY ctid");
   ASSERT_EQ(back.exitCode, 0) << back.err;
   EXPECT_EQ(back.out,
             "2024-02-29|23:59:59|0.1|0.1\n"
@@ -145,7 +143,8 @@ TEST_F(SqlLoad, PostgresTakesTheTypedFormsAsTheirTypes) {
 }
 
 TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
-  std::string script = "BEGIN;\nCREATE TABLE \"we\"\"ird\" (\"a b\" TEXT, \"c\" BLOB, \"x\" REAL);\n";
+  std::string script =
+      "BEGIN;\nCREATE TABLE \"we\"\"ird\" (\"a b\" TEXT, \"c\" BLOB, \"x\" REAL);\n";
   const double numbers[] = {5.0, 0.1, -std::numeric_limits<double>::infinity(), 1.0 / 3};
   for (std::size_t i = 0; i < kAwkwardTexts.size(); ++i) {
     const std::vector<uint8_t> bytes = de4test::LeDouble(numbers[i % 4]);
@@ -168,10 +167,10 @@ TEST_F(SqlLoad, SqliteShellKeepsEveryLiteralAsItWas) {
   ASSERT_EQ(load.exitCode, 0) << load.err;
   ASSERT_EQ(load.out, "");
   ChildRun back = RunProgram({"sqlite3", "-json", db,
-                         "SELECT \"a b\" AS a, lower(hex(c)) AS c, typeof(c) AS tc, "
-                         "printf('%!.17g', x) AS x, typeof(x) AS tx "
-                         "FROM \"we\"\"ird\" ORDER BY rowid"},
-                        dir_.path());
+                              "SELECT \"a b\" AS a, lower(hex(c)) AS c, typeof(c) AS tc, "
+                              "printf('%!.17g', x) AS x, typeof(x) AS tx "
+                              "FROM \"we\"\"ird\" ORDER BY rowid"},
+                             dir_.path());
   ASSERT_EQ(back.exitCode, 0) << back.err;
   json rows = json::parse(back.out);
   ASSERT_EQ(rows.size(), kAwkwardTexts.size() + 1);

@@ -23,8 +23,7 @@ std::string Appended(Append append, Args... args) {
 TEST(SqlText, IdentifiersStayOneName) {
   EXPECT_EQ(Appended(AppendIdentifier, "Name"), "<\"Name\"");
   EXPECT_EQ(Appended(AppendIdentifier, "a \"b\" c"), "<\"a \"\"b\"\" c\"");
-  EXPECT_EQ(Appended(AppendIdentifier, "x\"; DROP TABLE t; --"),
-            "<\"x\"\"; DROP TABLE t; --\"");
+  EXPECT_EQ(Appended(AppendIdentifier, "x\"; DROP TABLE t; --"), "<\"x\"\"; DROP TABLE t; --\"");
   EXPECT_EQ(Appended(AppendIdentifier, ""), "<\"\"");
 }
 
@@ -39,8 +38,7 @@ TEST(SqlText, CopyTextEscapesWhatWouldEndAColumnARowOrTheData) {
 
 TEST(SqlText, SqliteLiteralsDoubleTheirQuotes) {
   EXPECT_EQ(Appended(AppendSqliteText, "it's"), "<'it''s'");
-  EXPECT_EQ(Appended(AppendSqliteText, "'); DROP TABLE t; --"),
-            "<'''); DROP TABLE t; --'");
+  EXPECT_EQ(Appended(AppendSqliteText, "'); DROP TABLE t; --"), "<'''); DROP TABLE t; --'");
   EXPECT_EQ(Appended(AppendSqliteText, "a\nb\\c"), "<'a\nb\\c'");
   const uint8_t bytes[] = {0x00, 0xAB};
   EXPECT_EQ(Appended(AppendSqliteBlob, bytes, sizeof bytes), "<X'00ab'");

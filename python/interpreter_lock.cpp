@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -13,12 +14,17 @@ namespace de4py {
 namespace {
 
 // The calls running in the module's frames with the lock, or waiting to
-// take it back: one for each thread, however deep its calls nest.
+// take it back: one for each thread, however deep its calls nest.  Each
+// call from Python counts itself in and out (once per record of an
+// iteration), so both are atomic; the mutex only wakes the exit's wait.
+// A call counts itself in before it looks at `exiting`, and the exit sets
+// `exiting` before it looks at `running`: either the call sees the exit
+// and stops, or the exit sees the call and waits for it.
 struct RunningCalls {
+  std::atomic<int> running{0};
+  std::atomic<bool> exiting{false};
   std::mutex mutex;
   std::condition_variable changed;
-  int running = 0;       // guarded by mutex
-  bool exiting = false;  // guarded by mutex; set with the interpreter's lock held
 };
 
 RunningCalls &Calls() {
@@ -41,27 +47,24 @@ thread_local int callDepth = 0;
   StopForGood();
 }
 
-// This thread's calls start running again (the lock is held); false when
-// the exit has begun, and they must stop instead.
-bool Resume() {
-  RunningCalls &calls = Calls();
-  std::lock_guard<std::mutex> lock(calls.mutex);
-  if (calls.exiting) return false;
-  ++calls.running;
-  return true;
-}
+bool Exiting() { return Calls().exiting.load(); }
 
 // This thread's calls leave the module's frames, or wait without the lock.
 void Pause() {
   RunningCalls &calls = Calls();
-  std::lock_guard<std::mutex> lock(calls.mutex);
-  if (--calls.running == 0 && calls.exiting) calls.changed.notify_all();
+  if (calls.running.fetch_sub(1) == 1 && calls.exiting.load()) {
+    std::lock_guard<std::mutex> lock(calls.mutex);
+    calls.changed.notify_all();
+  }
 }
 
-bool Exiting() {
-  RunningCalls &calls = Calls();
-  std::lock_guard<std::mutex> lock(calls.mutex);
-  return calls.exiting;
+// This thread's calls start running again (the lock is held); false when
+// the exit has begun, and they must stop instead.
+bool Resume() {
+  Calls().running.fetch_add(1);
+  if (!Exiting()) return true;
+  Pause();
+  return false;
 }
 
 void TakeBack(PyThreadState *state) {
@@ -91,14 +94,11 @@ ModuleCall::~ModuleCall() {
 
 void StopModuleCallsForExit() {
   RunningCalls &calls = Calls();
-  {
-    std::lock_guard<std::mutex> lock(calls.mutex);
-    calls.exiting = true;
-  }
+  calls.exiting.store(true);
   PyThreadState *state = PyEval_SaveThread();
   {
     std::unique_lock<std::mutex> lock(calls.mutex);
-    calls.changed.wait_for(lock, kExitWaitAtMost, [&] { return calls.running == 0; });
+    calls.changed.wait_for(lock, kExitWaitAtMost, [&] { return calls.running.load() == 0; });
   }
   PyEval_RestoreThread(state);
 }

@@ -11,15 +11,14 @@ namespace de4cli {
 
 namespace {
 
-// "mdy, dmy or ymd", the default marked when `markDefault`.
-std::string DateOrderChoices(bool markDefault) {
+// "mdy (default), dmy or ymd", for the help.
+std::string DateOrderChoices() {
   std::string text;
   const std::size_t n = std::size(de4reader::kDateOrders);
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) text += i + 1 == n ? " or " : ", ";
     text += de4reader::kDateOrders[i].name;
-    if (markDefault && de4reader::kDateOrders[i].value == de4reader::DateSettings{}.order)
-      text += " (default)";
+    if (de4reader::kDateOrders[i].value == de4reader::DateSettings{}.order) text += " (default)";
   }
   return text;
 }
@@ -194,10 +193,9 @@ std::vector<OptionSpec> MakeTable() {
          Choose(de4reader::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
        }},
       {"--date-order", "ORDER", de4reader::DateOrderName(de4reader::DateSettings{}.order),
-       "how a stored date reads: " + DateOrderChoices(true), TakenBy::ValueWriters, false,
+       "how a stored date reads: " + DateOrderChoices(), TakenBy::ValueWriters, false,
        [](V v, Options &o) {
-         if (!de4reader::ParseDateOrder(v, &o.pipeline.typed.dates.order))
-           Usage("--date-order is " + DateOrderChoices(false) + ", not '" + v + "'");
+         Choose(de4reader::kDateOrders, "--date-order", v, &o.pipeline.typed.dates.order);
        }},
       {"--century-pivot", "NN", std::to_string(de4reader::kDefaultCenturyPivot),
        "two-digit years below NN are 20NN, the others 19NN\n(default {default})",

@@ -147,7 +147,8 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   app.allow_windows_style_options(false);
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].value != nullptr && table[i].repeatable)
-      app.add_option(table[i].names, given[i].values)->take_all();
+      // One value each time it is given: a path after it is not a second.
+      app.add_option(table[i].names, given[i].values)->take_all()->allow_extra_args(false);
     else if (table[i].value != nullptr)
       app.add_option(table[i].names, given[i].value);
     else

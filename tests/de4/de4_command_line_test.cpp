@@ -35,6 +35,69 @@ TEST_F(CliTest, OptionsMayComeBeforeOrAfterTheCommandAndItsFile) {
   }
 }
 
+TEST_F(CliTest, EveryOptionWithAValueTakesOneWhereverItStands) {
+  const std::string S = "samples/CUSTOMER.DBS";
+  const std::string D = "samples/CUSTOMER.dbm";
+  const std::string module = fs::path(DE4_CLI).parent_path() / DE4_MODULE_FILE_NAME;
+  const std::string db = (dir_ / "x.db").string();
+  struct Case {
+    std::vector<std::string> command;  // the command and what it needs
+    std::vector<std::string> option;   // one or more options with their values
+  };
+  const std::vector<Case> cases = {
+      {{"csv"}, {"--output-dir", (dir_ / "out").string()}},
+      {{"csv"}, {"-j", "2"}},
+      {{"csv"}, {"--delimiter", ";"}},
+      {{"csv"}, {"--line-end", "lf"}},
+      {{"csv"}, {"--null", "-"}},
+      {{"sql"}, {"--dialect", "sqlite"}},
+      {{"sql"}, {"--table", "T"}},
+      {{"sqlite", "--replace"}, {"--busy-timeout", "10"}},
+      {{"sqlite", "--replace"}, {"-o", db}},
+      {{"csv"}, {"-o", (dir_ / "x.csv").string()}},
+      {{"csv"}, {"--encoding", "cp850"}},
+      {{"csv"}, {"--filter", module}},
+      {{"csv"}, {"--data", D}},
+      {{"csv"}, {"--limit", "2"}},
+      {{"csv"}, {"--columns", "NAME,1"}},
+      {{"sql"}, {"--dates", "iso"}},
+      {{"sql", "--dates", "iso"}, {"--date-order", "mdy"}},
+      {{"sql", "--dates", "iso"}, {"--century-pivot", "30"}},
+      {{"sql"}, {"--numbers", "ieee"}},
+      {{"sql"}, {"--type", "CUST NO=text"}},
+      {{"sql"}, {"--type", "NAME=text", "--type", "2=text", "--type=PHONE=text"}},
+      {{"sql"}, {"--names", "snake"}},
+  };
+  for (const Case &c : cases) {
+    // The command's own needs go last, after the path: -o for sqlite.
+    std::vector<std::string> rest;
+    if (c.command[0] == "sqlite" && c.option[0] != "-o") rest = {"-o", db};
+    auto line = [&](std::initializer_list<const std::vector<std::string> *> parts) {
+      std::vector<std::string> arguments;
+      for (const std::vector<std::string> *part : parts)
+        arguments.insert(arguments.end(), part->begin(), part->end());
+      arguments.insert(arguments.end(), rest.begin(), rest.end());
+      return arguments;
+    };
+    const std::vector<std::string> path = {S};
+    const std::vector<std::vector<std::string>> orders = {
+        line({&c.command, &path, &c.option}),
+        line({&c.command, &c.option, &path}),
+        line({&c.option, &c.command, &path}),
+    };
+    SCOPED_TRACE(c.option[0]);
+    ChildRun last = De4(orders[0]);
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    for (std::size_t i = 1; i < orders.size(); ++i) {
+      SCOPED_TRACE(i);
+      ChildRun run = De4(orders[i]);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, last.out);
+      EXPECT_EQ(run.err, last.err);
+    }
+  }
+}
+
 TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   const std::string S = "samples/CUSTOMER.DBS";
   struct Case {

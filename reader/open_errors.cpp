@@ -63,7 +63,7 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
         throw Error(Cause::Failure,
                     path + ": cannot open the data file " + refusal.path + ": " + refusal.why,
                     refusal.path, std::move(tried), refusal.error);
-      std::string message = path + ": data file not found (the filter's result -5)";
+      std::string message = path + ": data file not found";
       if (const std::vector<std::string> &like = host.AmbiguousNames(); !like.empty()) {
         message += "; several files match " + tried.front() + " but for case: ";
         for (std::size_t i = 0; i < like.size(); ++i) message += (i > 0 ? ", " : "") + like[i];
@@ -79,7 +79,8 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
             "; the name has no extension to replace with .dbm, or it "
             "is longer than 1023 characters";
       }
-      throw Error(Cause::NoDataFile, message, path, std::move(tried));
+      // The filter's own word for it last: the reason is what the user acts on.
+      throw Error(Cause::NoDataFile, message + " (the filter's result -5)", path, std::move(tried));
     }
     default:
       throw Error(Cause::Failure,

@@ -40,10 +40,8 @@ TEST_F(CliTest, DocumentsThatCannotBeOpenedGiveAClearMessageAndExitCode) {
       {"no data file",
        {"csv", d + "/NODATA.DBS"},
        5,
-       "de4: " + d +
-           "/NODATA.DBS: data file not found (the filter's result -5); "
-           "tried " +
-           d + "/NODATA.dbm, " + d + "/NODATA.DBM\n"},
+       "de4: " + d + "/NODATA.DBS: data file not found; tried " + d + "/NODATA.dbm, " + d +
+           "/NODATA.DBM (the filter's result -5)\n"},
       {"not a definition file",
        {"json", d + "/EMPTY.DBS"},
        3,

@@ -6,6 +6,7 @@
 #include "cli_error.h"
 #include "command.h"
 #include "option_table.h"
+#include "reader/nearest_names.h"
 
 namespace de4cli {
 
@@ -27,20 +28,64 @@ struct Given {
   bool any() const { return flag || value.has_value() || !values.empty(); }
 };
 
+// An option's names: "-o,--output" gives -o and --output.
+std::vector<std::string> NamesOf(const OptionSpec &option) {
+  std::vector<std::string> names;
+  const std::string all = option.names;
+  for (std::size_t at = 0;;) {
+    const std::size_t comma = all.find(',', at);
+    names.push_back(all.substr(at, comma == std::string::npos ? comma : comma - at));
+    if (comma == std::string::npos) return names;
+    at = comma + 1;
+  }
+}
+
 bool TakesValue(const std::string &argument) {
   for (const OptionSpec &option : OptionTable()) {
     if (option.value == nullptr) continue;
-    std::string names = std::string(option.names) + ",";
-    for (std::size_t at = 0, comma; (comma = names.find(',', at)) != std::string::npos;
-         at = comma + 1)
-      if (names.compare(at, comma - at, argument) == 0) return true;
+    for (const std::string &name : NamesOf(option))
+      if (name == argument) return true;
   }
   return false;
 }
 
-// The first word that is neither an option nor an option's value names the
-// command.
-void CheckCommandWord(const std::vector<std::string> &arguments) {
+// "; did you mean 'csv'?" when one of `names` is near `given`, as it is
+// compared (`given` and `compared`); else nothing.
+std::string Suggestion(const std::string &given, const std::vector<std::string> &compared,
+                       const std::vector<std::string> &names) {
+  const std::string said = de4reader::DidYouMean(names, de4reader::NearestNames(given, compared));
+  return said.empty() ? said : "; " + said;
+}
+
+[[noreturn]] void NotACommand(const std::string &word) {
+  std::vector<std::string> names;
+  for (const CommandSpec *c : Commands()) names.push_back(c->name);
+  Usage("'" + word + "' is not a command" + Suggestion(word, names, names));
+}
+
+// `argument` ("--output-dri", "--output-dri=out") names no option; the
+// nearest are looked for among those of `command`, when it is known.
+[[noreturn]] void NotAnOption(const std::string &argument, const CommandSpec *command) {
+  const std::string given = argument.substr(0, argument.find('='));
+  // Compared without their dashes: -output-dir and --j are near enough.
+  auto bare = [](const std::string &name) { return name.substr(name.find_first_not_of('-')); };
+  std::vector<std::string> names, compared;
+  for (const OptionSpec &option : OptionTable()) {
+    if (command != nullptr && !Takes(*command, option) && option.takenBy != TakenBy::Program)
+      continue;
+    for (const std::string &name : NamesOf(option)) {
+      names.push_back(name);
+      compared.push_back(bare(name));
+    }
+  }
+  const std::size_t letters = given.find_first_not_of('-');
+  Usage("'" + given + "' is not an option" +
+        (letters == std::string::npos ? "" : Suggestion(given.substr(letters), compared, names)));
+}
+
+// The command the first word that is neither an option nor an option's
+// value names; null when there is none.
+const CommandSpec *CommandWord(const std::vector<std::string> &arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string &arg = arguments[i];
     if (arg == "--") break;
@@ -49,9 +94,11 @@ void CheckCommandWord(const std::vector<std::string> &arguments) {
       continue;
     }
     if (!arg.empty() && arg[0] == '-') continue;
-    if (FindCommand(arg) == nullptr) Usage("unknown command '" + arg + "'");
-    break;
+    const CommandSpec *command = FindCommand(arg);
+    if (command == nullptr) NotACommand(arg);
+    return command;
   }
+  return nullptr;
 }
 
 bool WasGiven(const std::vector<Given> &given, const char *longName) {
@@ -164,14 +211,14 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   }
   app.require_subcommand(0, 1);
 
-  CheckCommandWord(arguments);
+  const CommandSpec *commandWord = CommandWord(arguments);
   // CLI11 takes the arguments in reverse order.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ExtrasError &) {
     for (const std::string &extra : app.remaining())
-      if (!extra.empty() && extra[0] == '-') Usage("unknown option " + extra);
+      if (!extra.empty() && extra[0] == '-') NotAnOption(extra, commandWord);
     Usage("unexpected argument '" + app.remaining().front() + "'");
   } catch (const CLI::ParseError &error) {
     Usage(error.what());
@@ -186,7 +233,7 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   }
   if (options.version || options.help) return options;
   if (options.command == nullptr) {
-    if (!app.remaining().empty()) Usage("unknown command '" + app.remaining().front() + "'");
+    if (!app.remaining().empty()) NotACommand(app.remaining().front());
     Usage("no command given");
   }
   const CommandSpec &command = *options.command;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "nearest_names.h"
 #include "reader_error.h"
 
 namespace de4reader {
@@ -15,6 +16,20 @@ bool SameIgnoringCase(const std::string &a, const std::string &b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// What the user can give instead of `entry`: every field, then the
+// nearest names, if any are near.
+std::string FieldsNear(const std::vector<Field> &fields, const std::string &entry) {
+  if (fields.empty()) return " (the form has no fields)";
+  std::vector<std::string> names;
+  for (const Field &field : fields) names.push_back(field.name);
+  std::string text = "; the fields are ";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i > 0 ? ", " : "") + names[i];
+  text += " (or their numbers, 1 to " + std::to_string(fields.size()) + ")";
+  if (std::string nearest = DidYouMean(names, NearestNames(entry, names)); !nearest.empty())
+    text += "; " + nearest;
+  return text;
 }
 
 }  // namespace
@@ -34,7 +49,9 @@ std::size_t FindField(const std::vector<Field> &fields, const std::string &entry
                                   std::to_string(fields.size()) + ")")
         .About(option, entry);
   }
-  throw Error(Cause::Usage, given + ": no field is called '" + entry + "'").About(option, entry);
+  throw Error(Cause::Usage,
+              given + ": no field is called '" + entry + "'" + FieldsNear(fields, entry))
+      .About(option, entry);
 }
 
 std::vector<std::size_t> SelectColumns(const std::vector<Field> &fields, const std::string &list) {

@@ -18,7 +18,8 @@ namespace de4reader {
 // that names no field.
 // One entry of such a list, given for `option`: the index of the field it
 // names.  `given` (the option as the host words it, with its value) starts
-// the message of the Error (Usage) thrown when it names none.
+// the message of the Error (Usage) thrown when it names none, which lists
+// the fields and the names near the entry.
 std::size_t FindField(const std::vector<Field> &fields, const std::string &entry, Option option,
                       const std::string &given);
 

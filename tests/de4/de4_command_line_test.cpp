@@ -105,8 +105,18 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {{"frob", S}, "unknown command 'frob'"},
-      {{"csv", S, "--bogus"}, "unknown option --bogus"},
+      // An unknown word is said with the nearest names, when one is near
+      // (a slip of the keys, or case), and with none when nothing is.
+      {{"cvs", S}, "'cvs' is not a command; did you mean 'csv'? (de4 --help tells more)\n"},
+      {{"xsv", S}, "'xsv' is not a command; did you mean 'csv' or 'tsv'?"},
+      {{"frob", S}, "'frob' is not a command (de4 --help tells more)\n"},
+      {{"csv", S, "--output-dri", "out"},
+       "'--output-dri' is not an option; did you mean '--output-dir'?"},
+      {{"csv", "--Limit=1", S}, "'--Limit' is not an option; did you mean '--limit'?"},
+      {{"csv", S, "--j", "2"}, "'--j' is not an option; did you mean '-j'?"},
+      {{"csv", "--bogus", S}, "'--bogus' is not an option (de4 --help tells more)\n"},
+      // Only the command's own are offered.
+      {{"list", S, "--keep-gong"}, "'--keep-gong' is not an option (de4 --help tells more)\n"},
       {{"csv", S, S}, "csv with 2 forms needs --output-dir DIR (one file per form)"},
       {{"show", "samples", "samples"}, "show with 2 forms needs --output-dir DIR"},
       {{"csv", S, "-o", "x.csv", "--output-dir", "out"}, "-o names one output, --output-dir"},
@@ -115,7 +125,14 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
       {{"list", S, "--keep-going"}, "--keep-going is not an option of list"},
       {{"sqlite", S, "-o", "x.db", "--output-dir", "out"},
        "--output-dir is not an option of sqlite"},
-      {{"csv", S, "--columns", "NAME,NOPE"}, "--columns: no field is called 'NOPE'"},
+      {{"csv", S, "--columns", "NAME,Custmer"},
+       "--columns: no field is called 'Custmer'; the fields are CUST NO, NAME, PHONE, TAX ID, "
+       "POSTCODE, REGION, VISITS, POINTS, BALANCE, DISCOUNT, SINCE, CALL AT, STATUS, NOTES (or "
+       "their numbers, 1 to 14)\n"},
+      {{"sql", S, "--type", "CALLAT=text"},
+       "--type CALLAT=text: no field is called 'CALLAT'; the fields are CUST NO, NAME, PHONE, "
+       "TAX ID, POSTCODE, REGION, VISITS, POINTS, BALANCE, DISCOUNT, SINCE, CALL AT, STATUS, "
+       "NOTES (or their numbers, 1 to 14); did you mean 'CALL AT'?\n"},
       {{"csv", S, "--columns", "15"}, "--columns: there is no field 15 (the file has 14)"},
       {{"csv", S, "--limit", "ten"}, "--limit takes a number of records, not 'ten'"},
       {{"csv", S, "--delimiter", "::"}, "--delimiter takes one character"},

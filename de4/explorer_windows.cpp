@@ -14,6 +14,7 @@
 #include "cli_error.h"
 #include "command_line.h"
 #include "export_run.h"
+#include "messages.h"
 #include "platform.h"
 #include "reader/system_files.h"
 #include "reader/utf8_paths.h"
@@ -109,8 +110,7 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
 int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
   const std::vector<fs::path> inputs = DefinitionFiles(paths);
   if (inputs.empty()) {
-    std::fprintf(stderr, "de4: no .DBS file in %s\n",
-                 de4reader::Utf8FromPath(paths.front()).c_str());
+    SayFormatted("de4: no .DBS file in %s\n", de4reader::Utf8FromPath(paths.front()).c_str());
     return kExitFailure;
   }
   Options defaults;
@@ -131,17 +131,17 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
                                                        de4reader::PathFromUtf8(name + ".csv"));
     try {
       exitCode = std::max(exitCode, ExportAsCsv(de4reader::Utf8FromPath(input), output, context));
-      std::fprintf(stderr, "de4: wrote %s\n", output.c_str());
+      SayFormatted("de4: wrote %s\n", output.c_str());
       ++written;
     } catch (const CliError &error) {
-      std::fprintf(stderr, "de4: %s\n", error.what());
+      Say(std::string("de4: ") + error.what() + "\n");
       exitCode = std::max(exitCode, error.exitCode());
     } catch (const de4reader::Error &error) {
-      std::fprintf(stderr, "de4: %s\n", error.what());
+      Say(std::string("de4: ") + error.what() + "\n");
       exitCode = std::max(exitCode, ExitCodeOf(error.cause()));
     }
   }
-  std::fprintf(stderr, "de4: %zu of %zu forms written as CSV into %s\n", written, inputs.size(),
+  SayFormatted("de4: %zu of %zu forms written as CSV into %s\n", written, inputs.size(),
                de4reader::Utf8FromPath(folder).c_str());
   return exitCode;
 }
@@ -165,13 +165,13 @@ std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments, co
     try {
       exitCode = ExportDropped(paths, argv0);
     } catch (const CliError &error) {
-      std::fprintf(stderr, "de4: %s\n", error.what());
+      Say(std::string("de4: ") + error.what() + "\n");
       exitCode = error.exitCode();
     } catch (const de4reader::Error &error) {
-      std::fprintf(stderr, "de4: %s\n", error.what());
+      Say(std::string("de4: ") + error.what() + "\n");
       exitCode = ExitCodeOf(error.cause());
     } catch (const std::exception &error) {
-      std::fprintf(stderr, "de4: %s\n", error.what());
+      Say(std::string("de4: ") + error.what() + "\n");
       exitCode = kExitFailure;
     }
   }

@@ -149,12 +149,12 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
     failures.Run(forms[i].path, [&] {
       const std::string_view messages = said;
       const std::size_t before = form.held.destination ? form.held.saidBefore : messages.size();
-      Say(messages.substr(0, before));
+      PassOn(messages.substr(0, before));
       if (form.held.destination) {
         if (form.held.synced.valid()) form.held.synced.get();
         form.held.destination->Commit();
       }
-      Say(messages.substr(before));
+      PassOn(messages.substr(before));
       if (form.failure) std::rethrow_exception(form.failure);
       return form.exitCode;
     });

@@ -15,6 +15,7 @@
 #include "export_run.h"
 #include "form_run.h"
 #include "forms.h"
+#include "messages.h"
 #include "option_words.h"
 #include "platform.h"
 #include "reader/encoding_ranking.h"
@@ -70,17 +71,17 @@ int main(int argc, char **argv) {
     return Run(options, argc > 0 ? argv[0] : nullptr);
   } catch (const CliError &error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "de4: %s\n", error.what());
+    Say(std::string("de4: ") + error.what() + "\n");
     if (error.exitCode() == kExitUsage && arguments.empty())
       std::fputs(HelpText(nullptr).c_str(), stderr);
     return error.exitCode();
   } catch (const de4reader::Error &error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "de4: %s\n", error.what());
+    Say(std::string("de4: ") + error.what() + "\n");
     return ExitCodeOf(error.cause());
   } catch (const std::exception &error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "de4: %s\n", error.what());
+    Say(std::string("de4: ") + error.what() + "\n");
     return kExitFailure;
   }
 }

@@ -30,12 +30,52 @@ SayingInto::~SayingInto() { current = previous_; }
 
 MessageBlock *CurrentBlock() { return current; }
 
-void SayTo(MessageBlock *block, std::string_view text) {
+std::string OneLine(std::string_view message) {
+  const bool ended = !message.empty() && message.back() == '\n';
+  if (ended) message.remove_suffix(1);
+  std::string line;
+  line.reserve(message.size() + 1);
+  char escape[8];
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(message[i]);
+    if (byte == '\n') {
+      line += "\\n";
+    } else if (byte == '\r') {
+      line += "\\r";
+    } else if (byte == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      line += escape;
+    } else if (byte == 0xC2 && i + 1 < message.size() &&
+               static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F in UTF-8: the controls some terminals obey too.
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(message[i + 1]));
+      line += escape;
+      ++i;
+    } else {
+      line += message[i];
+    }
+  }
+  if (ended) line += '\n';
+  return line;
+}
+
+namespace {
+
+void Put(MessageBlock *block, std::string_view text) {
   if (block != nullptr)
     block->Add(text);
   else
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
+
+}  // namespace
+
+void SayTo(MessageBlock *block, std::string_view message) { Put(block, OneLine(message)); }
+
+void PassOn(std::string_view said) { Put(CurrentBlock(), said); }
 
 void SayFormatted(const char *format, ...) {
   char small[512];

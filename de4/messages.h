@@ -42,10 +42,21 @@ class SayingInto {
 // called on another thread of the export keeps the one it was made on.
 MessageBlock *CurrentBlock();
 
-// `text` (whole lines) to `block`, or to stderr when it is null.
-void SayTo(MessageBlock *block, std::string_view text);
-// `text` to this thread's block, else to stderr.
-inline void Say(std::string_view text) { SayTo(CurrentBlock(), text); }
+// `message` as one line of stderr: each control character in it (a file
+// name may hold a line break, a tab or a terminal's escape) written as \n,
+// \r, \t, \xHH or \u00HH, but for the line break that ends it.  Every
+// message goes through here, so that none can pass for two, or move the
+// cursor, whatever the names and values it holds.
+std::string OneLine(std::string_view message);
+
+// `message` (one message, ended by a line break) to `block`, or to stderr
+// when it is null, made OneLine.
+void SayTo(MessageBlock *block, std::string_view message);
+// `message` to this thread's block, else to stderr.
+inline void Say(std::string_view message) { SayTo(CurrentBlock(), message); }
+// The messages a block holds (each made one line when it was said) on to
+// this thread's block, else to stderr, as they are.
+void PassOn(std::string_view said);
 // As Say, printf's way (C99's, also with mingw-w64).
 #ifdef __MINGW32__
 [[gnu::format(gnu_printf, 1, 2)]]

@@ -148,7 +148,7 @@ int RunList(const Options &options, RunContext &context) {
     forms[i] = ListForm(options, context, options.inputs[i], run.jobs > 1 ? &cancel : nullptr);
   };
   run.takeUp = [&](std::size_t i, const std::string &said) {
-    Say(said);
+    PassOn(said);
     if (forms[i].error)
       failures.Failed(forms[i].exitCode);
     else

@@ -7,6 +7,7 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -165,6 +166,63 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
   // not the delimiter.
   ChildRun run = De4({"csv", S, "--delimiter", ";", "--null", "x,y", "-q"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// A file name may hold a line break, a tab or a terminal's escape: on
+// stderr they are escaped, so that each message stays one line and none
+// moves the cursor, however it reaches stderr (straight, from a form's block
+// under -j, or as the error that ends the run).
+TEST_F(CliTest, ControlCharactersOfFileNamesAreEscapedOnStderr) {
+  const fs::path sample = fs::path(DE4_SOURCE_ROOT) / "samples";
+  const std::string odd = "new\nline\x1b[31m\ttab\x7f\xc2\x9b";
+  const std::string shown = "new\\nline\\x1b[31m\\ttab\\x7f\\u009b";
+  fs::copy_file(sample / "CUSTOMER.DBS", dir_ / (odd + ".DBS"));
+  fs::copy_file(sample / "CUSTOMER.dbm", dir_ / (odd + ".dbm"));
+  fs::copy_file(sample / "CUSTOMER.DBS", dir_ / "no\rdata.DBS");
+  const std::string d = dir_.string();
+  struct Case {
+    const char *name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> pieces;  // of stderr
+  } cases[] = {
+      {"read",
+       {"csv", d + "/" + odd + ".DBS", "-o", d + "/one.csv"},
+       0,
+       {shown + ".DBS: 4 records"}},
+      {"the error that ends the run",
+       {"csv", d + "/no\rdata.DBS"},
+       5,
+       {"no\\rdata.DBS: data file not found; tried " + d + "/no\\rdata.dbm"}},
+      {"each form's block",
+       {"csv", d, "--output-dir", d + "/out", "--keep-going", "-j", "2"},
+       5,
+       {"de4: " + d + "/" + shown + ".DBS: 4 records delivered from " + d + "/" + shown + ".dbm",
+        "de4: passed over: " + d + "/no\\rdata.DBS: data file not found"}},
+      {"a command line",
+       {"csv", d + "/" + odd + ".DBS", "--columns", "A\tB"},
+       2,
+       {"--columns: no field is called 'A\\tB'"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const std::string &piece : c.pieces)
+      EXPECT_NE(run.err.find(piece), std::string::npos) << run.err;
+    // Each line one message, with no control character in it.
+    std::size_t start = 0;
+    for (std::size_t end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = run.err.substr(start, end - start);
+      EXPECT_EQ(line.rfind("de4: ", 0), 0u) << line;
+      EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7f;
+      })) << line;
+      EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+    }
+    EXPECT_EQ(start, run.err.size()) << run.err;
+  }
 }
 
 TEST_F(CliTest, HelpVersionAndTheModuleSearch) {

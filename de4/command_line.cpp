@@ -49,8 +49,8 @@ bool TakesValue(const std::string &argument) {
   return false;
 }
 
-// "; did you mean 'csv'?" when one of `names` is near `given`, as it is
-// compared (`given` and `compared`); else nothing.
+// "; did you mean 'csv'?" when `given` is near one of `compared` (the
+// forms of `names` it is compared with); else nothing.
 std::string Suggestion(const std::string &given, const std::vector<std::string> &compared,
                        const std::vector<std::string> &names) {
   const std::string said = de4reader::DidYouMean(names, de4reader::NearestNames(given, compared));

@@ -127,8 +127,8 @@ windows_tests() {
 }
 
 # de4.exe under wine against the Linux de4 of the release build, on the
-# sample, on databases of every field kind, deleted records and code page
-# 866 (make_windows_fixtures), and from a folder with a non-ASCII name:
+# sample, on databases of every field kind, deleted records and code pages
+# 866 and 858 (make_windows_fixtures), and from a folder with a non-ASCII name:
 # stdout byte for byte, stderr and the exit code alike.  One wine server is
 # kept running for the whole batch, which makes a run take a fraction of a
 # second.
@@ -175,6 +175,7 @@ de4_exe_tests() {
           "kinds.values|csv|fx/KINDS.DBS|--trim|--blank-null|--names|snake|--line-end|lf|--bom"
           "kinds.type|json|fx/KINDS.DBS|--type|BORN=text|--type|AT=text|--type|DIGITS=date|--names|lower"
           "russian.auto|json|fx/RUSSIAN.DBS|--encoding|auto"
+          "euro.csv|csv|fx/EURO.DBS|--encoding|cp858" "euro.encodings|encodings|fx/EURO.DBS"
           "encodings-json|encodings|--json|fx/RUSSIAN.DBS|samples/CUSTOMER.DBS"
           "list-folder|list|fx" "list-two|list|Müller Akten|samples")
   local case arguments

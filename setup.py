@@ -30,6 +30,26 @@ def tool(name, package):
     return path
 
 
+def can_make_wheels():
+    """Whether setuptools has its bdist_wheel command: its own from 70.1 on,
+    the wheel package's before."""
+    for module in ("setuptools.command.bdist_wheel", "wheel.bdist_wheel"):
+        try:
+            __import__(module)
+            return True
+        except ImportError:
+            pass
+    return False
+
+
+# pip asks for the metadata (dist_info) and then the wheel; without the
+# command setuptools would only say "invalid command 'bdist_wheel'".
+if {"dist_info", "bdist_wheel", "editable_wheel"} & set(sys.argv[1:]) and not can_make_wheels():
+    sys.exit("setup.py: building de4filter needs the Python package wheel "
+             "(Debian: apt install python3-wheel; a venv sees it when made with "
+             "--system-site-packages)")
+
+
 class CMakeBuild(build_ext):
     """Builds the targets de4filter (the filter) and de4filter_python (the
     compiled part) with CMake and Ninja, and copies both into the package:

@@ -7,10 +7,13 @@
 #                      de4filter::de4filter), LIBDIR/pkgconfig/de4filter.pc
 #   de4:               bin/de4, share/man/man1/de4.1.gz
 #   python3-de4filter: the Python package (python/CMakeLists.txt)
-# each with share/doc/PACKAGE/copyright (the LICENSE) and
-# changelog.Debian.gz.  (LIBDIR is lib, or lib/<multiarch> under /usr on
-# Debian.)  Only the module is installed: the static test library and the
-# tools that serve the tests stay in the build tree.
+# each with share/doc/PACKAGE/copyright (the LICENSE).  (LIBDIR is lib, or
+# lib/<multiarch> under /usr on Debian.)  Only the module is installed: the
+# static test library and the tools that serve the tests stay in the build
+# tree.  What only a Debian package holds, its changelog.Debian.gz and
+# libde4filter0's lintian overrides, is EXCLUDE_FROM_ALL: installed when
+# its component is, as CPack installs each package's, never by a plain
+# `cmake --install`.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -41,11 +44,11 @@ endif()
 # part), for lintian.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/libde4filter0.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME libde4filter0 COMPONENT libde4filter0)
+        RENAME libde4filter0 COMPONENT libde4filter0 EXCLUDE_FROM_ALL)
 
 # The Debian packages, one per component, and the files each one holds in
 # share/doc: the copyright (the LICENSE) and the changelog of the Debian
-# revision.
+# revision, which is the package's alone.
 set(DE4_DEBIAN_REVISION 1)
 set(DE4_DEBIAN_PACKAGES libde4filter0=libde4filter0 dev=libde4filter-dev)
 if(TARGET de4)
@@ -66,7 +69,7 @@ foreach(entry IN LISTS DE4_DEBIAN_PACKAGES)
     " -- de4filter maintainers <de4filter@example.org>  ${DE4_CHANGELOG_DATE}\n")
   execute_process(COMMAND gzip -9nf ${changelog})
   install(FILES ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-          COMPONENT ${component})
+          COMPONENT ${component} EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
           RENAME copyright COMPONENT ${component})
 endforeach()
@@ -130,7 +133,10 @@ if(NOT WIN32)
   endforeach()
 
   set(CPACK_DEBIAN_LIBDE4FILTER0_PACKAGE_SECTION libs)
-  set(CPACK_COMPONENT_LIBDE4FILTER0_DESCRIPTION
+  # Each description is one string, its first line the synopsis: set() with
+  # several strings would make a list, and the ';' between them would begin
+  # every line of the long description.
+  string(CONCAT CPACK_COMPONENT_LIBDE4FILTER0_DESCRIPTION
       "stream filter that reads DataEase 4.x databases\n"
       "A loadable module with plain C entry points through which a document-viewing\n"
       "host reads DataEase 4.x databases: the field definitions, then every record\n"
@@ -150,7 +156,7 @@ if(NOT WIN32)
 
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libde4filter0 (= ${DE4_DEB_VERSION})")
-  set(CPACK_COMPONENT_DEV_DESCRIPTION
+  string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
       "stream filter that reads DataEase 4.x databases (development files)\n"
       "The header of the filter's C entry points, its CMake package\n"
       "(find_package(de4filter)) and pkg-config file, for hosts built against it.")
@@ -158,7 +164,7 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_DE4_PACKAGE_SECTION utils)
   # de4 loads the library at run time: no link tells dpkg-shlibdeps of it.
   set(CPACK_DEBIAN_DE4_PACKAGE_DEPENDS "libde4filter0 (= ${DE4_DEB_VERSION})")
-  set(CPACK_COMPONENT_DE4_DESCRIPTION
+  string(CONCAT CPACK_COMPONENT_DE4_DESCRIPTION
       "shows and exports DataEase 4.x databases\n"
       "de4 shows a DataEase 4.x database and exports it as CSV, TSV, JSON,\n"
       "SQLite or an SQL dump, through the stream filter of libde4filter0.")
@@ -167,7 +173,7 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "libde4filter0 (= ${DE4_DEB_VERSION}), ${DE4_PYTHON_DEB_DEPENDS}")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-pandas)
-  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+  string(CONCAT CPACK_COMPONENT_PYTHON_DESCRIPTION
       "DataEase 4.x databases in Python\n"
       "The Python package de4filter reads DataEase 4.x databases through the\n"
       "stream filter of libde4filter0: the records as tuples or dicts, an SQLite\n"

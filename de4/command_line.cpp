@@ -249,8 +249,10 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
       // Back in the order given: CLI11 took the arguments reversed.
       for (auto v = given[i].values.rbegin(); v != given[i].values.rend(); ++v)
         table[i].apply(*v, options);
+      for (const std::string &v : given[i].values) options.given.push_back({&table[i], v});
     } else if (given[i].any()) {
       table[i].apply(given[i].value.value_or(""), options);
+      options.given.push_back({&table[i], given[i].value.value_or("")});
     }
   }
   CheckTogether(options, command, given);

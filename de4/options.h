@@ -17,6 +17,14 @@
 namespace de4cli {
 
 struct CommandSpec;  // command.h
+struct OptionSpec;   // option_table.h
+
+// An option as the command line gave it: its row of the option table and
+// its value ("" for a flag).
+struct GivenOption {
+  const OptionSpec *option;
+  std::string value;
+};
 
 struct Options {
   const CommandSpec *command = nullptr;   // none: de4 itself (--help, --version)
@@ -49,6 +57,10 @@ struct Options {
   bool quiet = false;    // -q
   bool help = false;     // -h (of the command, if one is given)
   bool version = false;  // --version
+  // Every option given, in the table's order (a repeatable one's values in
+  // the order of the command line), for what says the command line over in
+  // other words.
+  std::vector<GivenOption> given;
 };
 
 }  // namespace de4cli

@@ -26,6 +26,7 @@ constexpr Page kPages[] = {
     {"cp852", "Central European"},
     {"cp855", "Cyrillic"},
     {"cp857", "Turkish"},
+    {"cp858", "Western (euro)"},  // cp850 with the euro sign at D5
     {"cp860", "Portuguese"},
     {"cp861", "Icelandic"},
     {"cp862", "Hebrew"},

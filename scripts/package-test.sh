@@ -74,18 +74,20 @@ $python_dir/__init__.pyi
 $python_dir/_de4filter.ABI.so
 $python_dir/_de4filter.pyi
 $python_dir/py.typed
-share/doc/de4/changelog.Debian.gz
 share/doc/de4/copyright
-share/doc/libde4filter-dev/changelog.Debian.gz
 share/doc/libde4filter-dev/copyright
-share/doc/libde4filter0/changelog.Debian.gz
 share/doc/libde4filter0/copyright
-share/doc/python3-de4filter/changelog.Debian.gz
 share/doc/python3-de4filter/copyright
-share/lintian/overrides/libde4filter0
 share/man/man1/de4.1.gz
 EOF
 )
+# What the packages hold besides: the Debian changelogs and lintian
+# overrides, which a plain install leaves out.
+debian_only="share/doc/de4/changelog.Debian.gz
+share/doc/libde4filter-dev/changelog.Debian.gz
+share/doc/libde4filter0/changelog.Debian.gz
+share/doc/python3-de4filter/changelog.Debian.gz
+share/lintian/overrides/libde4filter0"
 got=$(cd "$prefix" && find . -not -type d | sed 's|^\./||' | abi_name | sort)
 if [ "$got" != "$want" ]; then
   diff <(echo "$want") <(echo "$got") >&2 || true
@@ -142,6 +144,15 @@ for package in "${packages[@]}"; do
   deb=$(ls "$build/${package}_${version}-1_"*.deb) || fail "cpack made no $package"
   debs+=("$deb")
   [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "$deb: version"
+  # The synopsis, then the long description: lines of text, each indented
+  # by one space, none begun by a list's ';'.
+  description=$(dpkg-deb -f "$deb" Description)
+  synopsis=$(head -n 1 <<<"$description")
+  long=$(tail -n +2 <<<"$description")
+  [ -n "$synopsis" ] && [ "${synopsis#;}" = "$synopsis" ] ||
+    fail "$deb: the synopsis is '$synopsis'"
+  [ -n "$long" ] && ! grep -qv '^ [^ ;]' <<<"$long" ||
+    fail "$deb: the long description is not plain lines:"$'\n'"$description"
   depends=$(dpkg-deb -f "$deb" Depends)
   depend_names=$(sed 's/ ([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
   case $package in
@@ -172,7 +183,7 @@ for object in "$work/root/usr/bin/de4" "$work/root/usr/$libdir/libde4filter.so.$
     fail "$object is not stripped"
 done
 deb_files=$(grep -v '^$' <<<"$deb_files" | abi_name | sort)
-deb_want=$(sed 's|^|usr/|' <<<"$want" | sort)
+deb_want=$(printf '%s\n%s\n' "$want" "$debian_only" | sed 's|^|usr/|' | sort)
 if [ "$deb_files" != "$deb_want" ]; then
   diff <(echo "$deb_want") <(echo "$deb_files") >&2 || true
   fail "the packages hold other files than the install's"

@@ -4,7 +4,9 @@
 # it into a fresh virtual environment (--system-site-packages, for Debian's
 # pandas and pytest) and runs the pytest suite against the installed
 # package, from outside the source tree.  Then `pip install
-# --no-build-isolation .` into another one, offline, and imports it.
+# --no-build-isolation .` into another one, offline, and imports it; and
+# without cmake on PATH, or without the wheel package, the build names what
+# to install.
 # Needs the release build's fixture writer and de4 (scripts/test.sh makes
 # them; built here when missing).
 set -euo pipefail
@@ -80,4 +82,19 @@ if PATH=$work/bare-path PIP_NO_INDEX=1 "$python" -m pip wheel -q --no-build-isol
 fi
 grep -q "setup.py: building de4filter needs cmake on PATH (Debian: apt install cmake)" \
   "$work/bare.log" || { tail -20 "$work/bare.log" >&2; fail "no clear message without cmake"; }
+# A venv of its own site-packages has ensurepip's pip and setuptools, but
+# no wheel: pip install . says what to install.
+"$python" -m venv "$work/venv-bare"
+if "$work/venv-bare/bin/python" -c 'import wheel' 2>/dev/null ||
+   "$work/venv-bare/bin/python" -c 'import setuptools.command.bdist_wheel' 2>/dev/null; then
+  echo "pip install . without wheel: SKIPPED (this venv can make wheels)"
+else
+  if PIP_NO_INDEX=1 "$work/venv-bare/bin/python" -m pip install --no-build-isolation \
+       "$work/source" >"$work/no-wheel.log" 2>&1; then
+    fail "pip install . without wheel succeeded"
+  fi
+  grep -qF "setup.py: building de4filter needs the Python package wheel (Debian: apt install python3-wheel;" \
+    "$work/no-wheel.log" && ! grep -q Traceback "$work/no-wheel.log" ||
+    { tail -20 "$work/no-wheel.log" >&2; fail "no clear message without wheel"; }
+fi
 echo "python wheel test: passed ($(basename "$wheel"), $((SECONDS - start)) s)"

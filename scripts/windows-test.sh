@@ -127,8 +127,8 @@ windows_tests() {
 }
 
 # de4.exe under wine against the Linux de4 of the release build, on the
-# sample, on databases of every field kind, deleted records and code page
-# 866 (make_windows_fixtures), and from a folder with a non-ASCII name:
+# sample, on databases of every field kind, deleted records and code pages
+# 866 and 858 (make_windows_fixtures), and from a folder with a non-ASCII name:
 # stdout byte for byte, stderr and the exit code alike.  One wine server is
 # kept running for the whole batch, which makes a run take a fraction of a
 # second.
@@ -175,6 +175,7 @@ de4_exe_tests() {
           "kinds.values|csv|fx/KINDS.DBS|--trim|--blank-null|--names|snake|--line-end|lf|--bom"
           "kinds.type|json|fx/KINDS.DBS|--type|BORN=text|--type|AT=text|--type|DIGITS=date|--names|lower"
           "russian.auto|json|fx/RUSSIAN.DBS|--encoding|auto"
+          "euro.csv|csv|fx/EURO.DBS|--encoding|cp858" "euro.encodings|encodings|fx/EURO.DBS"
           "encodings-json|encodings|--json|fx/RUSSIAN.DBS|samples/CUSTOMER.DBS"
           "list-folder|list|fx" "list-two|list|Müller Akten|samples")
   local case arguments
@@ -214,6 +215,24 @@ de4_exe_tests() {
      >wine/moved.out 2>wine/moved.err </dev/null; echo $? >wine/moved.rc) || true
   (cd "$work" && wine "$exe" sqlite samples/CUSTOMER.DBS -o new.db \
      >wine/sqlite.out 2>wine/sqlite.err </dev/null; echo $? >wine/sqlite.rc) || true
+  # With options of the user's: the hint repeats them, and what it says,
+  # run from a batch file, writes what de4 sql writes on Linux.
+  local sqlite_options=(--table 'my "t"' --encoding cp858 -q --limit 2 --dates iso
+                        --type NAME=text --keep-going)
+  (cd "$work" && wine "$exe" sqlite fx/EURO.DBS -o "Müller Akten/new.db" --replace \
+     --busy-timeout 250 "${sqlite_options[@]}" \
+     >wine/sqlite-options.out 2>wine/sqlite-options.err </dev/null
+   echo $? >wine/sqlite-options.rc) || true
+  local hint hint_dump
+  hint=$(sed -n 's/^de4: this de4 is built without SQLite; //p' "$work/wine/sqlite-options.err")
+  hint_dump=${hint%% | *}
+  if [ "${hint_dump#de4 sql }" != "$hint_dump" ]; then
+    printf '@..\\de4.exe %s\r\n' "${hint_dump#de4 }" >"$work/hint.bat"
+    (cd "$work" && wine cmd /c hint.bat >wine/hint.out 2>wine/hint.err </dev/null
+     echo $? >wine/hint.rc) || true
+    (cd "$work" && "$linux" sql --dialect sqlite fx/EURO.DBS "${sqlite_options[@]}" \
+       >linux/hint.out 2>linux/hint.err; echo $? >linux/hint.rc) || true
+  fi
   # Ctrl-C (SIGINT, which wine gives the console handler) while -o writes:
   # the temporary file goes, the name stays free, the exit code is that of
   # an interrupted program (STATUS_CONTROL_C_EXIT, 58 in its low byte).
@@ -314,6 +333,13 @@ de4_exe_tests() {
       "$work/wine/sqlite.err" ||
     fail "de4.exe sqlite does not point to de4 sql: $(cat "$work/wine/sqlite.err")"
   [ ! -e "$work/new.db" ] || fail "de4.exe sqlite made new.db"
+  local want_hint='de4 sql --dialect sqlite fx/EURO.DBS --table "my \"t\"" --encoding cp858 --quiet --keep-going --limit 2 --dates iso --type NAME=text | sqlite3 -cmd ".timeout 250" "Müller Akten/new.db" does the same, but for --replace, which de4 sql does not take'
+  [ "$(cat "$work/wine/sqlite-options.rc")" = 2 ] && [ "$hint" = "$want_hint" ] ||
+    fail "de4.exe sqlite with options: $(cat "$work/wine/sqlite-options.err")"$'\n'"want: $want_hint"
+  [ ! -e "$work/Müller Akten/new.db" ] || fail "de4.exe sqlite made Müller Akten/new.db"
+  [ "$(cat "$work/wine/hint.rc")" = 0 ] && [ -s "$work/linux/hint.out" ] &&
+    cmp -s "$work/linux/hint.out" "$work/wine/hint.out" ||
+    fail "the de4 sql of the sqlite hint, run by de4.exe, writes otherwise than de4 sql: $(cat "$work/wine/hint.err")"
   if [ "$explorer" = ran ]; then
     # The garbage gives the exit code of a damaged file; the others their CSV.
     [ "$(cat "$work/wine/explorer.rc")" = 4 ] ||
@@ -325,7 +351,7 @@ de4_exe_tests() {
         fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
     done
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -92,6 +92,19 @@ TEST(TextDecoder, ACodePageKeptInTheTreeGoesByItsUsualNames) {
     EXPECT_EQ(FindCodePage(name), nullptr) << name;
 }
 
+TEST(TextDecoder, Cp858IsCp850WithTheEuroSignAtD5) {
+  const CodePage *cp850 = FindCodePage("cp850");
+  const CodePage *cp858 = FindCodePage("cp858");
+  ASSERT_NE(cp850, nullptr);
+  ASSERT_NE(cp858, nullptr);
+  for (const char *name : {"CP858", "IBM858", "858"}) EXPECT_EQ(FindCodePage(name), cp858) << name;
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(cp858->characters[b], b == 0xD5 ? 0x20ACu : cp850->characters[b]) << "byte " << b;
+  TextDecoder decoder("cp858");
+  EXPECT_TRUE(decoder.byTable());
+  EXPECT_EQ(decoder.ToUtf8("12,50 \xD5 M\x81ller"), "12,50 \xE2\x82\xAC M\xC3\xBCller");
+}
+
 TEST(TextDecoder, EncodingsOfMoreThanOneByteACharacterGoThroughIconvWhole) {
   struct Case {
     const char *encoding;

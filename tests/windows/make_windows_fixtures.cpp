@@ -3,6 +3,7 @@
 //   KINDS.DBS    every field kind and formatted-text style, numbers of
 //                each subtype, a deleted record, code page 437 texts
 //   RUSSIAN.DBS  code page 866 texts (read with --encoding cp866)
+//   EURO.DBS     code page 858 texts with the euro sign (--encoding cp858)
 //   NODATA.DBS   a definition file whose data file is missing
 //   GARBAGE.DBS  bytes that are no definition file
 //
@@ -118,6 +119,18 @@ DatabaseBuilder Russian() {
   return db;
 }
 
+// "Müller", "12,50 €", "€ 3" in code page 858: the euro sign is D5, where
+// cp850 has a dotless i.
+DatabaseBuilder Euro() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 8, .width = 8})
+      .Field({.name = "PRICE", .kind = 1, .displayLength = 8, .width = 8});
+  db.AddRecord(0, {Text("M\x81ller"), Text("12,50 \xD5")})
+      .AddRecord(0, {Text("\x99l"), Text("\xD5 3")})
+      .AddRaw({0x1A});
+  return db;
+}
+
 Bytes Garbage() {
   Bytes garbage;
   for (int i = 0; i < 700; ++i) garbage.push_back(static_cast<uint8_t>((i * 151 + 7) % 256));
@@ -127,6 +140,7 @@ Bytes Garbage() {
 const Shape kShapes[] = {
     {"KINDS", [] { return DatabaseFiles("KINDS", EveryKind()); }},
     {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
+    {"EURO", [] { return DatabaseFiles("EURO", Euro()); }},
     {"NODATA",
      [] {
        return GeneratedFiles{{"NODATA.DBS", EveryKind().Definition()}};

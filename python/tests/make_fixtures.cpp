@@ -169,7 +169,7 @@ DatabaseBuilder MarkedInTheMiddle() {
   return db;
 }
 
-// The same with the marker first: no record tells the length before it.
+// The same with the marker first, before any record was delivered.
 DatabaseBuilder MarkedFirst() {
   DatabaseBuilder db;
   db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})

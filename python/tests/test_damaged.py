@@ -96,10 +96,10 @@ def test_an_end_marker_that_records_follow_is_warned_of(databases, tmp_path):
     with de4filter.open(path, skip_damaged=True) as db:
         with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 18"):
             assert list(db) == [("one", 1), ("two", 2), ("four", 4), ("five", 5)]
-    # Before any record the length is not known: no reading on past it.
+    # Before any record: the definition gives the length to read on by.
     with de4filter.open(databases / "MARKFIRST.DBS", skip_damaged=True) as db:
-        with pytest.warns(de4filter.EndMarkerWarning, match="cannot go on past it"):
-            assert list(db) == []
+        with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 0"):
+            assert list(db) == [("two", 2)]
 
 
 def test_a_file_that_ends_with_its_marker_reads_without_a_warning(databases):

@@ -198,9 +198,14 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     if (IsEndStatus(status)) {
-      if (!DataFollowsMarker(s.dataFile.get(), reached, length, size)) break;
-      if (!options.skipDamaged || length == 0 || reached + length > INT32_MAX) {
+      const AfterMarker after = LookPastMarker(s.dataFile.get(), reached, length, size);
+      if (!after.data) break;
+      // Data in the marker's own slot alone: past it there is nothing to
+      // read on to, only slack that the filter would take for records.
+      if (!after.pastItsSlot || !options.skipDamaged || length == 0 ||
+          reached + length > INT32_MAX) {
         outcome.dataAfterEndMarker = true;
+        outcome.dataOnlyInMarkerSlot = !after.pastItsSlot;
         outcome.bytesAfterEndMarker = size - reached;
         break;
       }

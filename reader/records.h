@@ -105,6 +105,10 @@ struct ReadOutcome {
   // With dataAfterEndMarker: the bytes from the marker to the end of the
   // data file.
   int64_t bytesAfterEndMarker = 0;
+  // With dataAfterEndMarker: what follows the marker is slack but for the
+  // rest of the marker's own record slot, so reading on past the marker
+  // would deliver nothing more.
+  bool dataOnlyInMarkerSlot = false;
   // End markers read on past with skipDamaged.
   uint64_t endMarkersPassed = 0;
   // Values handed over for records that were then not delivered.

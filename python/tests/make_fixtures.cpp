@@ -178,6 +178,15 @@ DatabaseBuilder MarkedFirst() {
   return db;
 }
 
+// The same with the marker in the last slot, which holds a record.
+DatabaseBuilder MarkedLast() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  db.AddRecord(0, {Text("one"), Le16(1)}).AddRecord(0x1A, {Text("lost"), Le16(2)});
+  return db;
+}
+
 // One record of 4 + 6 + 3 = 13 bytes with a date, no end marker: the tests
 // repeat it into a data file as long as they need.
 DatabaseBuilder Dated() {
@@ -210,6 +219,7 @@ const Shape kShapes[] = {
     {"MANY", [] { return DatabaseFiles("MANY", Many()); }},
     {"MARKED", [] { return DatabaseFiles("MARKED", MarkedInTheMiddle()); }},
     {"MARKFIRST", [] { return DatabaseFiles("MARKFIRST", MarkedFirst()); }},
+    {"MARKLAST", [] { return DatabaseFiles("MARKLAST", MarkedLast()); }},
     {"DATED", [] { return DatabaseFiles("DATED", Dated()); }},
     {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
 };

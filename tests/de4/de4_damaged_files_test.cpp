@@ -145,6 +145,12 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
   const Bytes zeros(27, 0);
   const Bytes markers(27, 0x1A);
   const Bytes shortTail = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};  // less than a record
+  // A marker slot of zeros, then one that starts with another end status.
+  const Bytes slackSlots = Cat({{0x1A}, Bytes(8, 0), {0x80}, Bytes(8, 0x1A), Bytes(9, 0)});
+  const std::string inItsSlot =
+      "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 18 of DIR/M.dbm, but the "
+      "rest of that record slot holds data, which was not delivered (only zeros and end markers "
+      "follow it)\n";
   struct Case {
     const char *name;
     DatabaseBuilder db;
@@ -172,13 +178,21 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
        "end_marker", ""},
       {"marker at the end, skip damaged", MarkedDatabase({"one", "two"}, {0x1A}), true, 0,
        "one,1\r\ntwo,2\r\n", "end_marker", ""},
-      {"zeros after the marker", MarkedDatabase({"one", "two", "^"}, zeros), true, 0,
-       "one,1\r\ntwo,2\r\n", "end_marker", ""},
       {"end markers after the marker", MarkedDatabase({"one", "two"}, markers), true, 0,
        "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"slack slots after the marker", MarkedDatabase({"one", "two"}, slackSlots), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      // The marker's own slot holds a record: reading on past it finds
+      // nothing more, with --skip-damaged or without.
+      {"marker at the last slot", MarkedDatabase({"one", "two", "^"}, {}), false, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
+      {"marker at the last slot, skip damaged", MarkedDatabase({"one", "two", "^"}, {}), true, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
+      {"marker before zero slots", MarkedDatabase({"one", "two", "^"}, zeros), true, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
       {"less than a record after the marker",
-       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 0, "one,1\r\ntwo,2\r\n",
-       "end_marker", ""},
+       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 6, "one,1\r\ntwo,2\r\n",
+       "end_marker_data_follows", inItsSlot},
       {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false, 0,
        "one,1\r\ntwo,2\r\n", "end_of_file", ""},
       // The definition gives the record length: no record need tell it.

@@ -8,6 +8,7 @@
 
 #include "document_session.h"
 #include "open_errors.h"
+#include "record_length.h"
 #include "reader_error.h"
 
 namespace de4reader {
@@ -45,11 +46,13 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
   // The probe opened the data file by the name it then uses.
   s.info.dataFile = s.host.LastOpenedByFilter();
   s.info.dataFileAskedFor = s.host.LastAskedByFilter();
+  int error = 0;
   if (!s.info.dataFile.empty()) {
-    int error = 0;
     s.dataFile = files.Open(s.info.dataFile, why, error);
     if (s.dataFile != nullptr) s.info.dataFileSize = s.dataFile->Size();
   }
+  if (std::unique_ptr<FileSource> definition = files.Open(path, why, error))
+    s.recordLength = RecordLengthOf(definition.get());
 
   s.info.fieldListComplete = false;
   filter.streamSection(s.stream, s.block);

@@ -59,6 +59,9 @@ struct DocumentReader::State {
 
   // The host's own look at the data file: its size and status bytes.
   std::unique_ptr<FileSource> dataFile;
+  // The record length by the definition file (record_length.h); 0 when
+  // it cannot be told.
+  int64_t recordLength = 0;
 
   std::string protocolError;   // the first thing the filter did that we cannot use
   std::exception_ptr failure;  // thrown inside an output routine

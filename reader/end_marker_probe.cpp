@@ -1,7 +1,6 @@
 #include "end_marker_probe.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "reader/record_status.h"
@@ -17,34 +16,39 @@ int ByteAt(FileSource *file, int64_t offset) {
   return byte;
 }
 
-bool DataFollowsMarker(FileSource *file, int64_t marker, int64_t length, int64_t size) {
-  if (file == nullptr || size <= marker + 1) return false;
-  const int64_t slot = length > 0 ? length : 1;
-  int64_t from = length > 0 ? marker + length : marker + 1;
-  // Whole slots at a time, some 64 KiB.
-  const int64_t chunk = std::max<int64_t>(1, 65536 / slot) * slot;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(chunk));
-  while (from + slot <= size) {
+AfterMarker LookPastMarker(FileSource *file, int64_t marker, int64_t length, int64_t size) {
+  AfterMarker after;
+  if (file == nullptr) return after;
+  std::vector<unsigned char> bytes(65536);
+  const int64_t slotEnd = length > 0 ? marker + length : marker + 1;
+  // How far into its record slot the byte at `from` lies: 0 at a status
+  // byte.  Without the length every byte is looked at alike.
+  int64_t intoSlot = length > 0 ? 1 % length : 1;
+  for (int64_t from = marker + 1; from < size;) {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(bytes.size()), size - from));
     std::size_t count = 0;
-    if (!file->Seek(static_cast<uint64_t>(from)) ||
-        !file->Read(bytes.data(), bytes.size(), count) || count == 0)
-      return false;
-    std::span<const unsigned char> got(bytes.data(), count);
-    if (length == 0) {
-      if (LooksLikeData(got)) return true;
-    } else {
-      for (std::size_t at = 0; at + static_cast<std::size_t>(length) <= count;
-           at += static_cast<std::size_t>(length))
-        if (LooksLikeRecord(got.subspan(at, static_cast<std::size_t>(length)))) return true;
+    if (!file->Seek(static_cast<uint64_t>(from)) || !file->Read(bytes.data(), wanted, count) ||
+        count == 0)
+      return after;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char c = bytes[i];
+      if (intoSlot == 0 ? !IsSlackStatus(c) : !IsSlackByte(c)) {
+        after.data = true;
+        if (from + static_cast<int64_t>(i) >= slotEnd) {
+          after.pastItsSlot = true;
+          return after;
+        }
+        // The rest of the marker's slot tells no more: on past it.
+        count = static_cast<std::size_t>(slotEnd - from);
+        intoSlot = 0;
+        break;
+      }
+      if (length > 0 && ++intoSlot == length) intoSlot = 0;
     }
-    // On to the first slot not looked at: a short read must not shift
-    // the slots against the records.
-    const int64_t looked = length > 0 ? static_cast<int64_t>(count) / slot * slot
-                                      : static_cast<int64_t>(count);
-    if (looked == 0) return false;
-    from += looked;
+    from += static_cast<int64_t>(count);
   }
-  return false;
+  return after;
 }
 
 }  // namespace de4reader

@@ -38,6 +38,11 @@ std::string PassedEndMarkerText(const DocumentInfo &info, int64_t offset, int64_
 
 std::string ReadEndText(const DocumentInfo &info, const ReadOutcome &outcome) {
   const std::string skipDamaged = Words().Setting(Option::SkipDamaged);
+  if (outcome.dataAfterEndMarker && outcome.dataOnlyInMarkerSlot)
+    return "reading ended at an end marker at byte " + std::to_string(outcome.stoppedAt) + " of " +
+           info.dataFile +
+           ", but the rest of that record slot holds data, which was not delivered (only zeros "
+           "and end markers follow it)";
   if (outcome.dataAfterEndMarker) {
     std::string text = "reading ended at an end marker at byte " +
                        std::to_string(outcome.stoppedAt) + " of " + info.dataFile + ", but " +

@@ -415,6 +415,7 @@ class Replay {
     outcome.readError = false;
     outcome.recordLengthUnknown = false;
     outcome.dataAfterEndMarker = false;
+    outcome.dataOnlyInMarkerSlot = false;
     outcome.bytesAfterEndMarker = 0;
     outcome.damagedRecordsSkipped = skipped_;
     outcome.endMarkersPassed = markersPassed_;

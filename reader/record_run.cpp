@@ -17,12 +17,15 @@ struct DocumentReader::RecordRun {
   RecordSink &sink;
   const ReadOptions &options;
   ReadOutcome &outcome;
-  // The record length is worked out from what the filter reports: after a
-  // record that started where the read began (its status byte says it is
-  // live, so nothing was skipped before it), the reading position has moved
-  // by exactly one record.  Until then the moves are kept to count the
-  // deleted records passed over once the length is known.
+  // The record length, by the definition file (record_length.h).  The
+  // filter's moves bear it out: after a record that started where the read
+  // began (its status byte says it is live, so nothing was skipped before
+  // it), the reading position has moved by exactly one record.  When the
+  // definition did not tell it, it is worked out from that move, and until
+  // then the moves are kept to count the deleted records passed over once
+  // the length is known.
   int64_t length = 0;
+  bool lengthBorneOut = false;
   int64_t movedBeforeLength = 0;
   uint64_t recordsBeforeLength = 0;
   int64_t deleted = 0;
@@ -45,13 +48,16 @@ struct DocumentReader::RecordRun {
     return now.recordOffset;
   }
 
-  // The position only grows, and a delivered record moves it: anything
-  // else would read the same records for ever.
+  // The position only grows, a delivered record moves it, and it moves by
+  // whole records: anything else would read the same records for ever, or
+  // step past a record to where no record starts.
   void CheckMove(int64_t reached, bool delivered) const {
-    if (reached < position || (reached == position && delivered))
+    if (reached < position || (reached == position && delivered) ||
+        (length > 0 && (reached - position) % length != 0))
       throw Error(Cause::Failure,
                   s.info.path + ": the filter's reading position went from " +
-                      std::to_string(position) + " to " + std::to_string(reached),
+                      std::to_string(position) + " to " + std::to_string(reached) +
+                      (length > 0 ? " (records of " + std::to_string(length) + " bytes)" : ""),
                   s.info.path);
   }
 
@@ -73,9 +79,19 @@ struct DocumentReader::RecordRun {
                       std::to_string(s.valueCount) + " values for " +
                       std::to_string(s.views.size()) + " fields",
                   s.info.path);
-    if (length == 0 && IsLiveStatus(ByteAt(s.dataFile.get(), position))) {
-      length = reached - position;
-      deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
+    if (!lengthBorneOut && IsLiveStatus(ByteAt(s.dataFile.get(), position))) {
+      if (length == 0) {
+        length = reached - position;
+        deleted = movedBeforeLength / length - static_cast<int64_t>(recordsBeforeLength);
+      } else if (reached - position != length) {
+        throw Error(Cause::Failure,
+                    s.info.path + ": the filter read a record of " +
+                        std::to_string(reached - position) + " bytes at byte " +
+                        std::to_string(position) + ", where the definition file gives " +
+                        std::to_string(length),
+                    s.info.path);
+      }
+      lengthBorneOut = true;
     } else if (length == 0) {
       ++recordsBeforeLength;
     }
@@ -135,6 +151,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   sink.Begin(s.info);
 
   RecordRun run{s, sink, options, outcome};
+  run.length = s.recordLength;
   PositionData filterAt{};
   s.filter.getData(&filterAt, s.block);
   run.position = filterAt.recordOffset;
@@ -181,9 +198,14 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
       break;
     }
     if (IsEndStatus(status)) {
-      if (!DataFollowsMarker(s.dataFile.get(), reached, length, size)) break;
-      if (!options.skipDamaged || length == 0 || reached + length > INT32_MAX) {
+      const AfterMarker after = LookPastMarker(s.dataFile.get(), reached, length, size);
+      if (!after.data) break;
+      // Data in the marker's own slot alone: past it there is nothing to
+      // read on to, only slack that the filter would take for records.
+      if (!after.pastItsSlot || !options.skipDamaged || length == 0 ||
+          reached + length > INT32_MAX) {
         outcome.dataAfterEndMarker = true;
+        outcome.dataOnlyInMarkerSlot = !after.pastItsSlot;
         outcome.bytesAfterEndMarker = size - reached;
         break;
       }

@@ -8,9 +8,6 @@
 #ifndef DE4_READER_RECORD_STATUS_H
 #define DE4_READER_RECORD_STATUS_H
 
-#include <algorithm>
-#include <span>
-
 namespace de4reader {
 
 // 0 to 15 with bit 0 clear: a live record; with bit 0 set: a deleted one.
@@ -26,20 +23,12 @@ inline bool IsDeletedStatus(int status) {
 }
 inline bool IsEndStatus(int status) { return status < 0 || status >= kFirstEndStatus; }
 
-// Slack: bytes that are all zeros or end markers (0x1A), as a data file
-// holds after its last record.
-inline bool LooksLikeData(std::span<const unsigned char> bytes) {
-  return std::any_of(bytes.begin(), bytes.end(),
-                     [](unsigned char c) { return c != 0x00 && c != 0x1A; });
-}
-
-// Whether a record slot past an end marker holds what looks like a record:
-// its status byte is one of a record, and it is not slack.  The filter
-// never looks past the marker; the host does, so as not to call a read
-// complete that leaves records behind.
-inline bool LooksLikeRecord(std::span<const unsigned char> slot) {
-  return !slot.empty() && !IsEndStatus(slot[0]) && LooksLikeData(slot);
-}
+// Slack: what a data file may hold after its last record, and nothing a
+// user would miss: zeros and end markers (0x1A) anywhere, and any end
+// status where a record's status byte would be.  Anything else after an
+// end marker is data that the read did not deliver.
+inline bool IsSlackByte(unsigned char c) { return c == 0x00 || c == 0x1A; }
+inline bool IsSlackStatus(unsigned char c) { return c == 0x00 || IsEndStatus(c); }
 
 }  // namespace de4reader
 

@@ -66,9 +66,10 @@ struct ValueView {
 
 struct RecordView {
   std::span<const ValueView> values;  // one per field, in field order
-  // Where the record lies in the data file.  Until the record length is
-  // known (the first records of a file that starts with deleted ones), the
-  // position the read began at, which reads the same record again.
+  // Where the record lies in the data file.  When the record length is not
+  // known yet (the definition file did not tell it, and the file starts
+  // with deleted records), the position the read began at, which reads the
+  // same record again.
   int64_t offset = 0;
   uint64_t index = 0;  // 0 for the first record delivered
 };
@@ -104,6 +105,10 @@ struct ReadOutcome {
   // With dataAfterEndMarker: the bytes from the marker to the end of the
   // data file.
   int64_t bytesAfterEndMarker = 0;
+  // With dataAfterEndMarker: what follows the marker is slack but for the
+  // rest of the marker's own record slot, so reading on past the marker
+  // would deliver nothing more.
+  bool dataOnlyInMarkerSlot = false;
   // End markers read on past with skipDamaged.
   uint64_t endMarkersPassed = 0;
   // Values handed over for records that were then not delivered.

@@ -66,6 +66,10 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
                  : "the record there could not be read, before the end of the data";
       break;
     case de4reader::ReadEnd::EndMarkerDataFollows:
+      if (outcome.dataOnlyInMarkerSlot) {
+        end += "an end marker, but the rest of its record slot holds data";
+        break;
+      }
       end += "an end marker, but " + std::to_string(outcome.bytesAfterEndMarker) +
              " bytes from it on look like records" +
              (outcome.recordLength > 0

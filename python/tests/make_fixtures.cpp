@@ -169,12 +169,21 @@ DatabaseBuilder MarkedInTheMiddle() {
   return db;
 }
 
-// The same with the marker first: no record tells the length before it.
+// The same with the marker first, before any record was delivered.
 DatabaseBuilder MarkedFirst() {
   DatabaseBuilder db;
   db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
       .Field({.name = "N", .kind = 3, .width = 2});
   db.AddRecord(0x1A, {Text("lost"), Le16(1)}).AddRecord(0, {Text("two"), Le16(2)}).AddRaw({0x1A});
+  return db;
+}
+
+// The same with the marker in the last slot, which holds a record.
+DatabaseBuilder MarkedLast() {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "N", .kind = 3, .width = 2});
+  db.AddRecord(0, {Text("one"), Le16(1)}).AddRecord(0x1A, {Text("lost"), Le16(2)});
   return db;
 }
 
@@ -210,6 +219,7 @@ const Shape kShapes[] = {
     {"MANY", [] { return DatabaseFiles("MANY", Many()); }},
     {"MARKED", [] { return DatabaseFiles("MARKED", MarkedInTheMiddle()); }},
     {"MARKFIRST", [] { return DatabaseFiles("MARKFIRST", MarkedFirst()); }},
+    {"MARKLAST", [] { return DatabaseFiles("MARKLAST", MarkedLast()); }},
     {"DATED", [] { return DatabaseFiles("DATED", Dated()); }},
     {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
 };

@@ -96,10 +96,23 @@ def test_an_end_marker_that_records_follow_is_warned_of(databases, tmp_path):
     with de4filter.open(path, skip_damaged=True) as db:
         with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 18"):
             assert list(db) == [("one", 1), ("two", 2), ("four", 4), ("five", 5)]
-    # Before any record the length is not known: no reading on past it.
+    # Before any record: the definition gives the length to read on by.
     with de4filter.open(databases / "MARKFIRST.DBS", skip_damaged=True) as db:
-        with pytest.warns(de4filter.EndMarkerWarning, match="cannot go on past it"):
-            assert list(db) == []
+        with pytest.warns(de4filter.EndMarkerWarning, match="read on past an end marker at byte 0"):
+            assert list(db) == [("two", 2)]
+
+
+def test_a_record_in_the_marker_slot_is_warned_of_also_with_skip_damaged(databases):
+    path = databases / "MARKLAST.DBS"
+    for skip_damaged in (False, True):
+        with de4filter.open(path, skip_damaged=skip_damaged) as db:
+            with pytest.warns(de4filter.EndMarkerWarning) as caught:
+                assert list(db) == [("one", 1)]
+            assert db.info.ended == "end_marker_data_follows"
+        assert [str(w.message) for w in caught] == [
+            f"{path}: reading ended at an end marker at byte 9 of {databases / 'MARKLAST.dbm'}, "
+            "but the rest of that record slot holds data, which was not delivered "
+            "(only zeros and end markers follow it)"]
 
 
 def test_a_file_that_ends_with_its_marker_reads_without_a_warning(databases):

@@ -143,6 +143,12 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
   const Bytes zeros(27, 0);
   const Bytes markers(27, 0x1A);
   const Bytes shortTail = {'a', 'b', 'c', 'd', 'e', 'f', 'g'};  // less than a record
+  // A marker slot of zeros, then one that starts with another end status.
+  const Bytes slackSlots = Cat({{0x1A}, Bytes(8, 0), {0x80}, Bytes(8, 0x1A), Bytes(9, 0)});
+  const std::string inItsSlot =
+      "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 18 of DIR/M.dbm, but the "
+      "rest of that record slot holds data, which was not delivered (only zeros and end markers "
+      "follow it)\n";
   struct Case {
     const char *name;
     DatabaseBuilder db;
@@ -170,20 +176,35 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
        "end_marker", ""},
       {"marker at the end, skip damaged", MarkedDatabase({"one", "two"}, {0x1A}), true, 0,
        "one,1\r\ntwo,2\r\n", "end_marker", ""},
-      {"zeros after the marker", MarkedDatabase({"one", "two", "^"}, zeros), true, 0,
-       "one,1\r\ntwo,2\r\n", "end_marker", ""},
       {"end markers after the marker", MarkedDatabase({"one", "two"}, markers), true, 0,
        "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      {"slack slots after the marker", MarkedDatabase({"one", "two"}, slackSlots), true, 0,
+       "one,1\r\ntwo,2\r\n", "end_marker", ""},
+      // The marker's own slot holds a record: reading on past it finds
+      // nothing more, with --skip-damaged or without.
+      {"marker at the last slot", MarkedDatabase({"one", "two", "^"}, {}), false, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
+      {"marker at the last slot, skip damaged", MarkedDatabase({"one", "two", "^"}, {}), true, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
+      {"marker before zero slots", MarkedDatabase({"one", "two", "^"}, zeros), true, 6,
+       "one,1\r\ntwo,2\r\n", "end_marker_data_follows", inItsSlot},
       {"less than a record after the marker",
-       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 0, "one,1\r\ntwo,2\r\n",
-       "end_marker", ""},
+       MarkedDatabase({"one", "two"}, Cat({{0x1A}, shortTail})), true, 6, "one,1\r\ntwo,2\r\n",
+       "end_marker_data_follows", inItsSlot},
       {"no record after the end of the data file", MarkedDatabase({"one", "two"}, {}), false, 0,
        "one,1\r\ntwo,2\r\n", "end_of_file", ""},
-      {"marker before any record", MarkedDatabase({"^", "one", "two"}, {0x1A}), true, 6, "",
+      // The definition gives the record length: no record need tell it.
+      {"marker before any record", MarkedDatabase({"^", "one", "two"}, {0x1A}), false, 6, "",
        "end_marker_data_follows",
        "de4: warning: DIR/M.DBS: reading ended at an end marker at byte 0 of DIR/M.dbm, "
-       "but 28 bytes from it on look like records and were not delivered; no record before "
-       "it tells the record length, so reading cannot go on past it\n"},
+       "but 28 bytes (about 3 records) from it on look like records and were not delivered; "
+       "--skip-damaged reads on past it\n"},
+      {"marker before any record, skip damaged", MarkedDatabase({"^", "one", "two"}, {0x1A}), true,
+       6, "one,2\r\ntwo,3\r\n", "end_marker",
+       "de4: warning: DIR/M.DBS: read on past an end marker at byte 0 of DIR/M.dbm: 28 bytes "
+       "(about 3 records) from it on look like records\n"
+       "de4: warning: DIR/M.DBS: read on past 1 end marker(s) that records followed; the "
+       "record at each marker was not delivered\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,16 +287,63 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
             std::string::npos)
       << info.out;
 
-  // Before any record was read its length is not known: nothing to skip by.
+  // The first live record is passed over as any other: the definition
+  // gives its length.
   const std::string first = Install(DamagedInTheMiddle(true), "FIRST");
-  ChildRun unknown = De4({"json", "--lines", first, "--skip-damaged"});
-  EXPECT_EQ(unknown.exitCode, 6);
-  EXPECT_EQ(unknown.out, "");
-  EXPECT_NE(unknown.err.find("reading stopped at byte 8 of " + dir_.string() +
-                             "/FIRST.dbm (41 bytes), before the end of the data: the record "
-                             "there could not be read, and its length is not known yet"),
+  ChildRun past = De4({"json", "--lines", first, "--skip-damaged"});
+  EXPECT_EQ(past.exitCode, 6);
+  EXPECT_EQ(past.out, "{\"NAME\": \"two\", \"PICK\": null}\n{\"NAME\": \"tri\", \"PICK\": null}\n");
+  EXPECT_NE(past.err.find("passed over a damaged record at byte 8 of " + dir_.string() +
+                          "/FIRST.dbm (8 bytes)\n"),
             std::string::npos)
-      << unknown.err;
+      << past.err;
+}
+
+// 5,000 records of 4 + 1 + 3 = 8 bytes, 228 of them deleted, and a choice
+// field whose empty list spoils a record that selects an entry.
+DatabaseBuilder ThousandsOfRecords() {
+  DatabaseBuilder db;
+  uint8_t none = db.AddChoiceList({}, 0);
+  db.Field({.name = "ID", .kind = 3, .displayLength = 9, .width = 4, .integerDigits = 9})
+      .Field({.name = "PICK", .kind = 8, .displayLength = 4, .width = 1, .style = none});
+  for (uint32_t i = 0; i < 5000; ++i) db.AddRecord(i % 22 == 3 ? 1 : 0, {Le32(i), {0}});
+  db.AddRaw({0x1A});
+  return db;
+}
+
+TEST_F(CliTest, SkipDamagedStepsPastADamagedFirstRecordAsPastAnyOther) {
+  std::string allButTheFirst;
+  for (uint32_t i = 1; i < 5000; ++i)
+    if (i % 22 != 3) allButTheFirst += std::to_string(i) + ",\r\n";
+  const std::string data = dir_.string() + "/MANY.dbm";
+  struct Case {
+    const char *name;
+    std::size_t at;  // the byte spoilt
+    uint8_t mask;    // the bits flipped there
+    std::string passedOver;
+  } cases[] = {
+      {"status byte flipped to an end marker", 0, 0x80,
+       "read on past an end marker at byte 0 of " + data +
+           ": 40001 bytes (about 5000 records) from it on look like records\n"},
+      {"a field that cannot be read", 5, 0x01,
+       "passed over a damaged record at byte 0 of " + data + " (8 bytes)\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DatabaseBuilder db = ThousandsOfRecords();
+    db.data[c.at] ^= c.mask;
+    const std::string dbs = Install(db, "MANY");
+    ChildRun run = De4({"csv", "--no-header", "--skip-damaged", dbs});
+    EXPECT_EQ(run.exitCode, 6);
+    EXPECT_EQ(run.out, allButTheFirst);
+    EXPECT_NE(run.err.find("de4: warning: " + dbs + ": " + c.passedOver), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("4771 records delivered"), std::string::npos) << run.err;
+
+    ChildRun info = De4({"info", "--skip-damaged", dbs});
+    EXPECT_EQ(info.exitCode, 6);
+    EXPECT_NE(info.out.find("deleted:        228 passed over\n"), std::string::npos) << info.out;
+  }
 }
 
 #endif

@@ -276,9 +276,9 @@ TEST(Reader, ReadsALinkedFilterFromMemoryAndTellsWhereEachRecordLies) {
 
   Collect sink;
   ReadOutcome outcome = reader.Read(sink);
-  // The first read began at 0 and passed over two deleted records before
-  // the length was known; from then on each record's own offset.
-  EXPECT_EQ(sink.records, (std::vector<std::string>{"0: 'a' 1", "27: 'b' 2", "45: 'c' 3"}));
+  // Each record's own offset, also for the first, which the read reached
+  // past two deleted records: the definition gives the record length.
+  EXPECT_EQ(sink.records, (std::vector<std::string>{"18: 'a' 1", "27: 'b' 2", "45: 'c' 3"}));
   ASSERT_TRUE(sink.ended.has_value());
   EXPECT_EQ(outcome.recordsDelivered, 3u);
   EXPECT_EQ(outcome.recordLength, 9);
@@ -286,6 +286,42 @@ TEST(Reader, ReadsALinkedFilterFromMemoryAndTellsWhereEachRecordLies) {
   EXPECT_EQ(outcome.stoppedAt, 54);
   EXPECT_FALSE(outcome.endedEarly);
   EXPECT_THROW(reader.Read(sink), Error);
+}
+
+// The definition file that the reader reads the record length from is the
+// filter's, and every move of the filter is held to that length: were they
+// to differ, stepping past a record would land where no record starts.
+TEST(Reader, AFilterThatMovesByAnotherRecordLengthThanTheDefinitionGivesIsAFailure) {
+  class LaterDefinition : public FileProvider {
+   public:
+    LaterDefinition(FileProvider &first, FileProvider &later) : first_(first), later_(later) {}
+    std::unique_ptr<FileSource> Open(const std::string &path, std::string &why,
+                                     int &error) override {
+      if (path == "DOC.DBS" && definitionsOpened_++ > 0) return later_.Open(path, why, error);
+      return first_.Open(path, why, error);
+    }
+
+   private:
+    FileProvider &first_;
+    FileProvider &later_;
+    int definitionsOpened_ = 0;
+  };
+  DatabaseBuilder wider = NumberedDatabase("");
+  wider.fields[1].width = 3;  // records of 10 bytes
+  MemoryDocument document(NumberedDatabase(""));
+  MemoryDocument widerDocument(wider);
+  LaterDefinition files(document.files(), widerDocument.files());
+  TextDecoder decoder("cp437");
+  DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
+  Collect sink;
+  try {
+    reader.Read(sink);
+    ADD_FAILURE() << "the read went on";
+  } catch (const Error &error) {
+    EXPECT_STREQ(error.what(),
+                 "DOC.DBS: the filter's reading position went from 0 to 27 (records of 10 bytes)");
+  }
+  EXPECT_TRUE(sink.records.empty());
 }
 
 // Texts that outgrow the reader's text buffer within one record: those
@@ -385,8 +421,8 @@ TEST(Reader, TwoDocumentsReadOnTwoThreadsAtOnceKeepTheirOwnFiles) {
   std::thread right(read, 1);
   left.join();
   right.join();
-  EXPECT_EQ(results[0], (std::vector<std::string>{"0: 'La' 1", "27: 'Lb' 2", "45: 'Lc' 3"}));
-  EXPECT_EQ(results[1], (std::vector<std::string>{"0: 'Ra' 1", "27: 'Rb' 2", "45: 'Rc' 3"}));
+  EXPECT_EQ(results[0], (std::vector<std::string>{"18: 'La' 1", "27: 'Lb' 2", "45: 'Lc' 3"}));
+  EXPECT_EQ(results[1], (std::vector<std::string>{"18: 'Ra' 1", "27: 'Rb' 2", "45: 'Rc' 3"}));
 }
 
 // The data file's bytes from `failAt` on cannot be read, as on a disk
@@ -433,7 +469,7 @@ TEST(Reader, ADataFileThatCannotBeReadPartWayEndsTheReadAsAReadError) {
   DocumentReader reader(LinkedFilter(), files, "DOC.DBS", decoder);
   Collect sink;
   ReadOutcome outcome = reader.Read(sink, {.skipDamaged = true});
-  EXPECT_EQ(sink.records, (std::vector<std::string>{"0: 'a' 1"}));
+  EXPECT_EQ(sink.records, (std::vector<std::string>{"18: 'a' 1"}));
   EXPECT_TRUE(outcome.readError);
   EXPECT_EQ(outcome.stoppedAt, 27);
   EXPECT_EQ(EndOf(outcome), ReadEnd::ReadError);

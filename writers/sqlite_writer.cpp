@@ -173,10 +173,22 @@ bool SqliteDatabase::HasTable(const std::string &name) {
 SqliteTableWriter::SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace)
     : db_(db), table_(std::move(table)), replace_(replace) {}
 
-SqliteTableWriter::~SqliteTableWriter() {
+SqliteTableWriter::~SqliteTableWriter() { RollBack(); }
+
+void SqliteTableWriter::RollBack() {
   sqlite3_finalize(insertBatch_);
   sqlite3_finalize(insertOne_);
-  if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  insertBatch_ = nullptr;
+  insertOne_ = nullptr;
+  if (!open_) return;
+  open_ = false;
+  // SQLite may have rolled back already (after an I/O error); this one
+  // then fails, and the transaction is gone either way.
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  // After an I/O error SQLite leaves its journal for the next reader to
+  // put the file back; a read now does it, so that the file is whole
+  // again when the run ends, also for one who may only read it.
+  sqlite3_exec(db_.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 }
 
 void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
@@ -207,6 +219,7 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
 
   db_.Execute("BEGIN IMMEDIATE");
   open_ = true;
+  begun_ = true;
   if (db_.HasTable(table_)) {
     if (!replace_)
       throw de4reader::Error(

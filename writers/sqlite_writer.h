@@ -77,6 +77,12 @@ class SqliteTableWriter : public de4reader::RecordSink {
   // Commits, or rolls back when the read was cancelled.
   void End(const de4reader::ReadOutcome &outcome) override;
 
+  // Rolls the table's transaction back unless End committed it, so that a
+  // host may say so before it lets the writer go.
+  void RollBack();
+  // Whether the table's transaction was begun: the database may have held
+  // part of the table before it was committed or rolled back.
+  bool begun() const { return begun_; }
 
  private:
   // A value of a row held until its batch is written: texts and stored
@@ -109,6 +115,7 @@ class SqliteTableWriter : public de4reader::RecordSink {
   uint64_t batches_ = 0;
   std::string bytes_;
   bool open_ = false;  // a transaction is running
+  bool begun_ = false;
 };
 
 }  // namespace de4writers

@@ -1,7 +1,8 @@
 // de4 sqlite: the value types of the table, names that take any field or
 // file name, every value that json --lines gives, tables that exist
-// already, two files of one name, folders and databases that may not be
-// written, and a database that stays whole when the export is killed.
+// already, two files of one name, a full disk, folders and databases that
+// may not be written, and a database that stays whole when the export is
+// killed.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -266,6 +267,49 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("CREATE TABLE \"customer_2\" ("), std::string::npos) << dump.out;
+}
+
+// A full disk (here a file-size limit, which fails SQLite's writes as a full
+// file system would) part way through the second of three tables: that
+// table is rolled back, and the message says so, which table the database
+// keeps and which was not written; with --keep-going the third is written
+// and the closing line counts the tables.
+TEST_F(CliTest, AFullDiskRollsBackItsTableAndSaysWhichTablesAreKept) {
+  const std::string a = Install(NullAndEmptyDatabase(), "A");
+  const std::string big = Install(BigDatabase(), "BIG");
+  const std::string c = Install(NullAndEmptyDatabase(), "C");
+  constexpr rlim_t kLimit = 1 << 20;
+  struct Case {
+    const char *db;
+    std::vector<std::string> flags;
+    std::string said;
+    std::vector<std::string> tables;
+  } cases[] = {
+      {"stopped.db", {}, "; the table BIG was rolled back; kept in @: A; not written: C\n", {"A"}},
+      {"kept going.db",
+       {"--keep-going"},
+       "; the table BIG was rolled back\nde4: 2 forms written, 1 passed over",
+       {"A", "C"}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.db);
+    const fs::path db = dir_ / k.db;
+    std::vector<std::string> arguments = {"sqlite", a, big, c, "-o", db.string(), "-q"};
+    arguments.insert(arguments.end(), k.flags.begin(), k.flags.end());
+    ChildRun run = De4(arguments, DE4_SOURCE_ROOT, kLimit);
+    EXPECT_TRUE(run.end.exited) << run.end.Describe();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + db.string() + ": "), std::string::npos) << run.err;
+    std::string said = k.said;
+    if (const std::size_t at = said.find('@'); at != std::string::npos)
+      said.replace(at, 1, db.string());
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    Sql sql(db);
+    EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"), k.tables);
+    for (const std::string &table : k.tables)
+      EXPECT_EQ(sql.Rows("SELECT count(*) FROM " + table), (std::vector<std::string>{"2"}));
+  }
 }
 
 // Runs de4 as a user whom mode bits bind: this one, or for root, whom they

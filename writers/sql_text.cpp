@@ -45,12 +45,25 @@ void AppendCopyBytea(std::string &out, const uint8_t *bytes, std::size_t count) 
 }
 
 void AppendSqliteText(std::string &out, std::string_view text) {
-  out += '\'';
+  // Each carriage return as char(13) between the quoted runs around it:
+  // 'a' || char(13) || '<LF>b' for a, CR, LF, b.
+  bool quoted = false;  // a quoted run is open
+  bool first = true;    // nothing of the value written yet
   for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
+    if (c == '\r') {
+      if (quoted) out += '\'';
+      quoted = false;
+      out += first ? "char(13)" : " || char(13)";
+    } else {
+      if (!quoted) out += first ? "'" : " || '";
+      quoted = true;
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    first = false;
   }
-  out += '\'';
+  if (first) out += "''";
+  if (quoted) out += '\'';
 }
 
 void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count) {

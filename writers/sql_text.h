@@ -39,7 +39,12 @@ void AppendCopyBytea(std::string &out, const uint8_t *bytes, std::size_t count);
 
 // --- SQLite literals ------------------------------------------------------
 
-// 'text' with every ' doubled.
+// 'text' with every ' doubled.  A carriage return never stands in the
+// literal: the sqlite3 shell reads its input a line at a time and drops a
+// CR that ends a line, also inside a literal.  A text that holds some is
+// its quoted runs joined with char(13): 'a' || char(13) || 'b'.  Each ||
+// adds a level to the expression, of which SQLite takes 1000; a text of a
+// form holds at most 255 characters, so it needs at most 511.
 void AppendSqliteText(std::string &out, std::string_view text);
 // X'0a1b...'
 void AppendSqliteBlob(std::string &out, const uint8_t *bytes, std::size_t count);

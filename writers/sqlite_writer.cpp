@@ -1,8 +1,12 @@
 #include "sqlite_writer.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "reader/column_names.h"
@@ -39,6 +43,17 @@ const char *ColumnType(de4reader::ValueType type) {
   return "BLOB";
 }
 
+// The folder that holds `path`, where SQLite makes its journal.
+std::string FolderOf(const std::string &path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// 0 when this process may make a file in `folder`, else why not.
+int FolderRefusal(const std::string &folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
@@ -47,7 +62,23 @@ SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   try {
-    if (rc != SQLITE_OK) Fail("cannot open");
+    if (rc != SQLITE_OK) {
+      if ((rc & 0xff) == SQLITE_CANTOPEN) {
+        const std::string why = WriteRefusal();
+        if (!why.empty())
+          throw de4reader::Error(de4reader::Cause::Failure, "cannot open " + path_ + ": " + why,
+                                 path_);
+      }
+      Fail("cannot open");
+    }
+    // A file SQLite may not write it opens to be read, and says so only
+    // at the first write, as "attempt to write a readonly database".
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      const std::string why = WriteRefusal();
+      if (!why.empty())
+        throw de4reader::Error(de4reader::Cause::Failure, "cannot write " + path_ + ": " + why,
+                               path_);
+    }
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     // A bounded page cache keeps memory flat; the journal and full syncs
     // stay, so that a killed run leaves the database whole.
@@ -82,8 +113,29 @@ int64_t SqliteDatabase::FreePages() {
   return pages;
 }
 
+std::string SqliteDatabase::WriteRefusal() const {
+  int error = 0;
+  const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0)
+    ::close(fd);
+  else if (errno != ENOENT)
+    error = errno;
+  else  // a new file, which its folder must take
+    error = FolderRefusal(FolderOf(path_));
+  return error != 0 ? std::strerror(error) : "";
+}
+
 void SqliteDatabase::Fail(const std::string &what) {
-  const int code = db_ != nullptr ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
+  const int extended = db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+  if (extended == SQLITE_READONLY_DIRECTORY) {
+    const std::string folder = FolderOf(path_);
+    const int error = FolderRefusal(folder);
+    throw de4reader::Error(de4reader::Cause::Failure,
+                           what + " " + path_ + ": SQLite's journal cannot be made beside it in " +
+                               folder + ": " + std::strerror(error != 0 ? error : EACCES),
+                           path_);
+  }
+  const int code = extended & 0xff;
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     throw de4reader::Error(
         de4reader::Cause::Failure,
@@ -93,9 +145,11 @@ void SqliteDatabase::Fail(const std::string &what) {
                                " waits longer)") +
             ": " + sqlite3_errmsg(db_),
         path_);
-  throw de4reader::Error(
-      de4reader::Cause::Failure,
-      what + " " + path_ + ": " + (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"), path_);
+  std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+  // "disk I/O error" alone does not tell a full quota from a failing disk.
+  if (code == SQLITE_IOERR && sqlite3_system_errno(db_) != 0)
+    why += std::string(" (") + std::strerror(sqlite3_system_errno(db_)) + ")";
+  throw de4reader::Error(de4reader::Cause::Failure, what + " " + path_ + ": " + why, path_);
 }
 
 void SqliteDatabase::Execute(const std::string &sql) {
@@ -119,10 +173,22 @@ bool SqliteDatabase::HasTable(const std::string &name) {
 SqliteTableWriter::SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace)
     : db_(db), table_(std::move(table)), replace_(replace) {}
 
-SqliteTableWriter::~SqliteTableWriter() {
+SqliteTableWriter::~SqliteTableWriter() { RollBack(); }
+
+void SqliteTableWriter::RollBack() {
   sqlite3_finalize(insertBatch_);
   sqlite3_finalize(insertOne_);
-  if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  insertBatch_ = nullptr;
+  insertOne_ = nullptr;
+  if (!open_) return;
+  open_ = false;
+  // SQLite may have rolled back already (after an I/O error); this one
+  // then fails, and the transaction is gone either way.
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  // After an I/O error SQLite leaves its journal for the next reader to
+  // put the file back; a read now does it, so that the file is whole
+  // again when the run ends, also for one who may only read it.
+  sqlite3_exec(db_.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 }
 
 void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
@@ -153,6 +219,7 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
 
   db_.Execute("BEGIN IMMEDIATE");
   open_ = true;
+  begun_ = true;
   if (db_.HasTable(table_)) {
     if (!replace_)
       throw de4reader::Error(

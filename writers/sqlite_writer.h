@@ -48,9 +48,17 @@ class SqliteDatabase {
   void SizeCache(bool onlyNewPages);
   sqlite3 *get() { return db_; }
   const std::string &path() const { return path_; }
+  // Throws de4reader::Error (Failure): `what` (a verb: "cannot write"),
+  // the path and why, in SQLite's words and, where it has one, the
+  // system's.
   [[noreturn]] void Fail(const std::string &what);
 
  private:
+  // Why the database cannot be written, in the system's words: SQLite says
+  // only "unable to open database file", or takes a file it may not write
+  // for one to read.  Empty when the system does not refuse it.
+  std::string WriteRefusal() const;
+
   std::string path_;
   int busyTimeoutMs_;
   sqlite3 *db_ = nullptr;
@@ -63,11 +71,18 @@ class SqliteTableWriter : public de4reader::RecordSink {
   // existing table is refused in Begin and left as it was.
   SqliteTableWriter(SqliteDatabase &db, std::string table, bool replace);
   ~SqliteTableWriter() override;  // rolls back unless End committed
-  // Commits, or rolls back when the read was cancelled.
 
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
+  // Commits, or rolls back when the read was cancelled.
   void End(const de4reader::ReadOutcome &outcome) override;
+
+  // Rolls the table's transaction back unless End committed it, so that a
+  // host may say so before it lets the writer go.
+  void RollBack();
+  // Whether the table's transaction was begun: the database may have held
+  // part of the table before it was committed or rolled back.
+  bool begun() const { return begun_; }
 
  private:
   // A value of a row held until its batch is written: texts and stored
@@ -100,6 +115,7 @@ class SqliteTableWriter : public de4reader::RecordSink {
   uint64_t batches_ = 0;
   std::string bytes_;
   bool open_ = false;  // a transaction is running
+  bool begun_ = false;
 };
 
 }  // namespace de4writers

@@ -2,6 +2,8 @@
 // SQLite database, each in its own transaction; with --keep-going a form
 // that cannot be read is passed over and the other tables are written.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
@@ -18,6 +20,47 @@ namespace de4cli {
 namespace {
 
 constexpr de4reader::Target kSqliteValues{de4reader::kSqliteTarget, "SQLite"};
+
+// "A, B, C" for a few tables; past them, how many more.
+std::string Listed(const std::vector<std::string> &tables) {
+  constexpr std::size_t kNamed = 5;
+  std::string list;
+  for (std::size_t i = 0; i < tables.size() && i < kNamed; ++i)
+    list += (i > 0 ? ", " : "") + tables[i];
+  if (tables.size() > kNamed) list += " and " + std::to_string(tables.size() - kNamed) + " more";
+  return list;
+}
+
+// What the database holds after a form failed: its table rolled back (when
+// it was begun) and, when the run stops there, the tables kept and those
+// not written.  Empty when that says no more than the failure itself.
+std::string TablesAfterFailure(const std::string &database, const std::string &table,
+                               bool rolledBack, const std::vector<std::string> &kept,
+                               std::vector<std::string> notWritten) {
+  if (!rolledBack && kept.empty()) return {};
+  std::string text;
+  if (rolledBack)
+    text += "; the table " + table + " was rolled back";
+  else
+    notWritten.insert(notWritten.begin(), table);
+  if (!kept.empty()) text += "; kept in " + database + ": " + Listed(kept);
+  if (!notWritten.empty()) text += "; not written: " + Listed(notWritten);
+  return text;
+}
+
+// Rethrows the failure being handled with `more` after its message.
+[[noreturn]] void RethrowSaying(const std::string &more) {
+  try {
+    throw;
+  } catch (const CliError &error) {
+    throw CliError(error.exitCode(), error.what() + more);
+  } catch (const de4reader::Error &error) {
+    de4reader::Error said(error.cause(), error.what() + more, error.path(), error.tried(),
+                          error.systemError());
+    if (error.option()) said.About(*error.option(), error.value());
+    throw said;
+  }
+}
 
 // The database -o names, with its links followed: a regular file or a
 // free name.  SQLite writes in place and beside it (its journal), which a
@@ -80,20 +123,40 @@ int ExportTables(const Options &options, RunContext &context,
   de4reader::SystemFiles files;
   Reporters reporters(options);
   FormFailures failures(options.keepGoing);
+  std::vector<std::string> kept;  // the tables committed
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    // A table is one transaction: a form that fails leaves none behind.
-    failures.Run(options.inputs[i], [&] {
-      de4reader::TextDecoder decoder(context.decoder);
-      de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
-                                         ExportOptionsFor(options, reporters));
-      ReportDataFile(pipeline.info(), options);
-      ReportPositionLimit(pipeline.info());
-      ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
-      de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
-      const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
-                                                                   kSqliteValues);
-      return ReportExport(pipeline.info(), outcome, options.quiet);
+    // A table is one transaction: a form that fails leaves none behind,
+    // and its failure says what the database holds.
+    const bool written = failures.Run(options.inputs[i], [&] {
+      bool rolledBack = false;
+      try {
+        de4reader::TextDecoder decoder(context.decoder);
+        de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
+                                           ExportOptionsFor(options, reporters));
+        ReportDataFile(pipeline.info(), options);
+        ReportPositionLimit(pipeline.info());
+        ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
+        de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
+        try {
+          const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
+                                                                       kSqliteValues);
+          return ReportExport(pipeline.info(), outcome, options.quiet);
+        } catch (...) {
+          writer.RollBack();
+          rolledBack = writer.begun();
+          throw;
+        }
+      } catch (...) {
+        // Passed over, the run goes on to the next tables, and its
+        // closing line counts those written.
+        if (options.keepGoing)
+          RethrowSaying(TablesAfterFailure(*options.output, tables[i], rolledBack, {}, {}));
+        RethrowSaying(TablesAfterFailure(*options.output, tables[i], rolledBack, kept,
+                                         {tables.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                          tables.end()}));
+      }
     });
+    if (written) kept.push_back(tables[i]);
   }
   if (options.keepGoing) failures.Close(options.quiet);
   return failures.exitCode();

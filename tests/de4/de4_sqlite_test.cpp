@@ -1,7 +1,8 @@
 // de4 sqlite: the value types of the table, names that take any field or
 // file name, every value that json --lines gives, tables that exist
-// already, two files of one name, and a database that stays whole when the
-// export is killed.
+// already, two files of one name, a full disk, folders and databases that
+// may not be written, and a database that stays whole when the export is
+// killed.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -266,6 +267,127 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("CREATE TABLE \"customer_2\" ("), std::string::npos) << dump.out;
+}
+
+// A full disk (here a file-size limit, which fails SQLite's writes as a full
+// file system would) part way through the second of three tables: that
+// table is rolled back, and the message says so, which table the database
+// keeps and which was not written; with --keep-going the third is written
+// and the closing line counts the tables.
+TEST_F(CliTest, AFullDiskRollsBackItsTableAndSaysWhichTablesAreKept) {
+  const std::string a = Install(NullAndEmptyDatabase(), "A");
+  const std::string big = Install(BigDatabase(), "BIG");
+  const std::string c = Install(NullAndEmptyDatabase(), "C");
+  constexpr rlim_t kLimit = 1 << 20;
+  struct Case {
+    const char *db;
+    std::vector<std::string> flags;
+    std::string said;
+    std::vector<std::string> tables;
+  } cases[] = {
+      {"stopped.db", {}, "; the table BIG was rolled back; kept in @: A; not written: C\n", {"A"}},
+      {"kept going.db",
+       {"--keep-going"},
+       "; the table BIG was rolled back\nde4: 2 forms written, 1 passed over",
+       {"A", "C"}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.db);
+    const fs::path db = dir_ / k.db;
+    std::vector<std::string> arguments = {"sqlite", a, big, c, "-o", db.string(), "-q"};
+    arguments.insert(arguments.end(), k.flags.begin(), k.flags.end());
+    ChildRun run = De4(arguments, DE4_SOURCE_ROOT, kLimit);
+    EXPECT_TRUE(run.end.exited) << run.end.Describe();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write " + db.string() + ": "), std::string::npos) << run.err;
+    std::string said = k.said;
+    if (const std::size_t at = said.find('@'); at != std::string::npos)
+      said.replace(at, 1, db.string());
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    Sql sql(db);
+    EXPECT_EQ(sql.Rows("PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"), k.tables);
+    for (const std::string &table : k.tables)
+      EXPECT_EQ(sql.Rows("SELECT count(*) FROM " + table), (std::vector<std::string>{"2"}));
+  }
+}
+
+// Runs de4 as a user whom mode bits bind: this one, or for root, whom they
+// do not bind, the unprivileged user 65534 through setpriv.  Skips the test
+// where that user cannot run de4.
+class SqliteUnprivilegedTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    sample_ = dir_ / "CUSTOMER.DBS";
+    fs::copy_file(std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS", sample_);
+    fs::copy_file(std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.dbm", dir_ / "CUSTOMER.dbm");
+    if (geteuid() != 0) return;
+    prefix_ = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    ChildRun probe = AsUser({"info", sample_.string(), "-q"});
+    if (probe.exitCode != 0)
+      GTEST_SKIP() << "SKIPPED: run as root, and de4 cannot run as the unprivileged user 65534 "
+                      "here (setpriv, or a build it may not read): "
+                   << probe.err;
+  }
+
+  ChildRun AsUser(const std::vector<std::string> &arguments) {
+    std::vector<std::string> argv = prefix_;
+    argv.push_back(DE4_CLI);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunChild(argv, captureDir_, kDe4RunLimit, {.workingDir = dir_, .searchPath = true});
+  }
+
+  // Makes `path` the user's that de4 runs as.
+  void GiveToUser(const fs::path &path) {
+    if (prefix_.empty()) return;
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+  }
+
+  std::vector<std::string> prefix_;
+  fs::path sample_;
+};
+
+// A folder or a database that may not be written says why, as the system
+// does, and is left as it was.
+TEST_F(SqliteUnprivilegedTest, AFolderOrDatabaseThatMayNotBeWrittenSaysWhy) {
+  const fs::path ro = dir_ / "ro", rw = dir_ / "rw";
+  fs::create_directories(ro);
+  fs::create_directories(rw);
+  for (const fs::path &path : {ro / "old.db", rw / "locked.db"}) {
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "CREATE TABLE mine (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    GiveToUser(path);
+  }
+  GiveToUser(ro);
+  GiveToUser(rw);
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(rw / "locked.db", fs::perms::owner_read);
+  struct Case {
+    fs::path db;
+    std::string said;
+  } cases[] = {
+      {ro / "new.db", "cannot open " + (ro / "new.db").string() + ": Permission denied"},
+      {ro / "old.db", "cannot write " + (ro / "old.db").string() +
+                          ": SQLite's journal cannot be made beside it in " + ro.string() +
+                          ": Permission denied"},
+      {rw / "locked.db", "cannot write " + (rw / "locked.db").string() + ": Permission denied"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.db);
+    ChildRun run = AsUser({"sqlite", sample_.string(), "-o", c.db.string(), "-q"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(ro / "new.db"));
+  for (const fs::path &path : {ro / "old.db", rw / "locked.db"}) {
+    Sql sql(path);
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), (std::vector<std::string>{"mine"}));
+  }
 }
 
 TEST_F(CliTest, ADatabaseStaysWholeWhenTheSqliteExportIsKilled) {

@@ -13,11 +13,13 @@ TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/database_builder.h"
 #include "support/de4_runner.h"
 #include "support/sql_programs.h"
+#include "support/sqlite_rows.h"
 
 using namespace de4test;
 using Json = nlohmann::ordered_json;
@@ -290,6 +292,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DumpCase{"Sample", true, {}}, DumpCase{"SampleTyped", true, kTyped},
                       DumpCase{"EveryKind", false, {}}, DumpCase{"EveryKindTyped", false, kTyped}),
     [](const auto &test) { return std::string(test.param.name); });
+
+// Texts with line ends of every kind, tabs and quotes: the dump loaded by
+// the sqlite3 shell, which drops a CR that ends a line of its input, holds
+// every byte that `de4 sqlite` writes; so does the PostgreSQL dump in psql.
+TEST_F(SqlDumpTest, TextsWithLineEndsTabsAndQuotesKeepEveryByteThroughTheShells) {
+  DatabaseBuilder db;
+  db.Field({.name = "A", .kind = 1, .displayLength = 20, .width = 20})
+      .Field({.name = "B", .kind = 1, .displayLength = 20, .width = 20});
+  const std::vector<std::pair<std::string, std::string>> texts = {
+      {"x\r\ny", "plain"},      {"line\nfeed", "cr\ronly"},  {"\r\n", "\r"},
+      {"ends\r", "\r\r\nboth"}, {"tab\there", "it's \"q\""}, {"a\t'\r\n'\"b\"", "\r\n\r\n"},
+  };
+  for (const auto &[a, b] : texts) db.AddRecord(0, {Text(a), Text(b)});
+  db.AddRaw({0x1A});
+  const std::string file = Install(db, "LINE ENDS");
+  const std::string select = "SELECT hex(A), hex(B) FROM \"LINE ENDS\" ORDER BY rowid";
+
+  const fs::path direct = dir_ / "direct.db";
+  ChildRun written = De4({"sqlite", file, "-o", direct.string()});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  SqliteRows want(direct, SqliteRows::Access::kReadOnly);
+  const std::vector<std::string> rows = want.Rows(select);
+  ASSERT_EQ(rows.size(), texts.size()) << want.error();
+  EXPECT_EQ(rows[0], "780D0A79|706C61696E");
+
+  ChildRun dump = De4({"sql", "--dialect", "sqlite", file, "-o", (dir_ / "dump.sql").string()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  const fs::path loaded = dir_ / "loaded.db";
+  ChildRun load = RunProgram({"sqlite3", "-bail", loaded.string()}, dir_, dir_ / "dump.sql");
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  SqliteRows got(loaded, SqliteRows::Access::kReadOnly);
+  EXPECT_EQ(got.Rows(select), rows);
+  EXPECT_EQ(got.Rows("SELECT DISTINCT typeof(A), typeof(B) FROM \"LINE ENDS\""),
+            std::vector<std::string>{"text|text"});
+
+  DE4_REQUIRE_POSTGRES(dir_);
+  PostgresDatabase postgres(dir_);
+  ASSERT_TRUE(postgres.created());
+  ASSERT_EQ(De4({"sql", file, "-o", (dir_ / "dump-pg.sql").string()}).exitCode, 0);
+  ChildRun pgLoad = postgres.Load(dir_ / "dump-pg.sql");
+  ASSERT_EQ(pgLoad.exitCode, 0) << pgLoad.err;
+  ChildRun pgRows = postgres.Query(
+      "SELECT upper(encode(convert_to(\"A\", 'UTF8'), 'hex')), "
+      "upper(encode(convert_to(\"B\", 'UTF8'), 'hex')) FROM \"LINE ENDS\" ORDER BY ctid");
+  ASSERT_EQ(pgRows.exitCode, 0) << pgRows.err;
+  EXPECT_EQ(Lines(pgRows.out), rows);
+}
 
 // Values that are there but are no date, no time of day, or a number the
 // output cannot hold.

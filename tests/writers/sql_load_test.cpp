@@ -28,6 +28,13 @@ const std::vector<std::string> kAwkwardTexts = {
     "tab\there",
     "line\nbreak",
     "carriage\rreturn",
+    // The sqlite3 shell drops a CR that ends a line of its input.
+    "line\r\nend",
+    "\r\n",
+    "\r",
+    "ends\r",
+    "\r\r\nboth",
+    "a\t'\r\n'\"b\"",
     "\\.",
     "\\N",
     "end\n\\.\nmore",
@@ -35,6 +42,12 @@ const std::vector<std::string> kAwkwardTexts = {
     "caf\xC3\xA9 \xE2\x82\xAC \xC3\xBC",  // after conversion from the code page
     "",
     "'); DROP TABLE t; --",
+    // The longest text of a field, a return in every other byte.
+    [] {
+      std::string longest;
+      while (longest.size() < 255) longest += longest.size() % 2 == 0 ? '\r' : '\n';
+      return longest;
+    }(),
 };
 
 std::string Hex(const std::vector<uint8_t> &bytes) {

@@ -40,6 +40,9 @@ TEST(SqlText, SqliteLiteralsDoubleTheirQuotes) {
   EXPECT_EQ(Appended(AppendSqliteText, "it's"), "<'it''s'");
   EXPECT_EQ(Appended(AppendSqliteText, "'); DROP TABLE t; --"), "<'''); DROP TABLE t; --'");
   EXPECT_EQ(Appended(AppendSqliteText, "a\nb\\c"), "<'a\nb\\c'");
+  // No carriage return stands in a literal.
+  EXPECT_EQ(Appended(AppendSqliteText, "a'\r\nb"), "<'a''' || char(13) || '\nb'");
+  EXPECT_EQ(Appended(AppendSqliteText, "\r\r"), "<char(13) || char(13)");
   const uint8_t bytes[] = {0x00, 0xAB};
   EXPECT_EQ(Appended(AppendSqliteBlob, bytes, sizeof bytes), "<X'00ab'");
 }

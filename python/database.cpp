@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "arguments.h"
+#include "file_paths.h"
 #include "interpreter_lock.h"
 #include "open_keywords.h"
 #include "cell_values.h"
 #include "python_errors.h"
+#include "reader/read_end.h"
 #include "record_iterator.h"
 
 namespace de4py {
@@ -165,7 +167,7 @@ Database Open(const py::args &positional, const py::kwargs &keywords) {
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(invalid);
+  if (!invalid.empty()) throw py::value_error(Readable(invalid));
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

@@ -6,12 +6,14 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "block_reader.h"
+#include "file_paths.h"
 #include "record_block.h"
 
 namespace py = pybind11;
@@ -47,9 +49,11 @@ struct DatabaseState {
   // reading once open the files once.
   std::unique_ptr<BlockReader> spare;
   ReadInfo info;
+  // The reads started so far; db.info tells of the last.
+  uint64_t reads = 0;
 
   void CheckOpen() const {
-    if (closed) throw py::value_error("the database " + path + " is closed");
+    if (closed) throw py::value_error(Readable("the database " + path + " is closed"));
   }
 
   // The spare reader, or a new one reading from the start; the read it

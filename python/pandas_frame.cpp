@@ -353,8 +353,7 @@ py::object FrameIterator::Next() {
 
 py::object Database::IterPandas(const py::object &chunksize) {
   state_->CheckOpen();
-  const uint64_t size = CountArgument(chunksize, "chunksize");
-  if (size == 0) throw py::value_error("chunksize must be 1 or more, not 0");
+  const uint64_t size = CountArgument(chunksize, "chunksize", 1);
   return py::cast(std::make_unique<FrameIterator>(state_, static_cast<std::size_t>(size)));
 }
 

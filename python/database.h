@@ -30,7 +30,8 @@ extern py::handle fieldTupleType;
 
 // What db.info tells of the latest read: the records it delivered so far,
 // the deleted records it passed over and how it ended (both None until it
-// has ended), the data file and the encoding.
+// has ended; deleted stays None after Ctrl-C), the data file and the
+// encoding.
 struct ReadInfo {
   uint64_t records = 0;
   std::optional<int64_t> deleted;
@@ -62,6 +63,14 @@ struct DatabaseState {
   // The read of `reader` has finished (a failure of the reader when it
   // tells no end).
   void Ended(const BlockReader &reader);
+  // Ctrl-C (a signal handler that raised) ended the read before its end.
+  void Cancelled();
+  // Read number `read` was left before its end (an iterator dropped part
+  // way, Ctrl-C in the caller's own loop, an error out of to_pandas()):
+  // the caller ended it, unless a later read has started since.
+  void Left(uint64_t read) {
+    if (read == reads && !info.ended) Cancelled();
+  }
 };
 
 // Reads one block of `database`'s read with the interpreter's lock

@@ -83,7 +83,8 @@ PYBIND11_MODULE(_de4filter, module) {
                     "'end_marker', 'limit', 'damaged_record', 'read_error', 'cancelled' (Ctrl-C),\n"
                     "...; None before.")
       .def_property_readonly(
-          "data_path", [](const ReadInfo &self) { return PathObject(self.dataPath); }, kCall,
+          "data_path",
+          py::cpp_function([](const ReadInfo &self) { return PathObject(self.dataPath); }, kCall),
           "The data file's path (str; bytes that are not UTF-8 as os.fsdecode() gives\n"
           "them).")
       .def_readonly("encoding", &ReadInfo::encoding,
@@ -114,7 +115,8 @@ PYBIND11_MODULE(_de4filter, module) {
       .def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
       .def_property_readonly(
-          "path", [](const Database &self) { return PathObject(self.path()); }, kCall,
+          "path",
+          py::cpp_function([](const Database &self) { return PathObject(self.path()); }, kCall),
           "The definition file's path (str; bytes that are not UTF-8 as os.fsdecode()\n"
           "gives them).")
       .def_property_readonly("encoding", &Database::encoding,

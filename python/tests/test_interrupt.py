@@ -77,9 +77,14 @@ def test_a_read_ended_by_ctrl_c_tells_it_was_cancelled(large, read):
              "to_pandas": lambda db: db.to_pandas(),
              "iter_pandas": lambda db: list(db.iter_pandas(1000))}
     with de4filter.open(large["MANY"]) as db:
-        assert interrupted(lambda: reads[read](db))
+        # On a busy machine Ctrl-C may come only once every record is read:
+        # that read tells its end, and the next one is tried.
+        for _ in range(5):
+            if interrupted(lambda: reads[read](db)) and db.info.records < len(MANY_IDS) * 48:
+                break
+        else:
+            pytest.fail("Ctrl-C came after the end of every read")
         assert (db.info.ended, db.info.deleted) == ("cancelled", None)
-        assert 0 <= db.info.records < len(MANY_IDS) * 48
 
 
 @pytest.mark.parametrize("read", ["to_pandas", "first record"])

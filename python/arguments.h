@@ -17,12 +17,12 @@ namespace de4py {
 // The name of `value`'s type, for the messages.
 std::string TypeName(const py::handle &value);
 
-// A str, bytes or path-like object, as a file system path.
-std::string PathArgument(const py::handle &value, const char *name);
+// A str that UTF-8 can hold (no surrogate escapes).
 std::string StringArgument(const py::handle &value, const char *name);
 bool BoolArgument(const py::handle &value, const char *name);
-// A count: an int from 0 on (not a bool).
-uint64_t CountArgument(const py::handle &value, const char *name);
+// A count: an int from `least` on (not a bool); the messages say which
+// ints are taken.
+uint64_t CountArgument(const py::handle &value, const char *name, uint64_t least = 0);
 
 // A str that names one value of `table`.  A table of one name is that of
 // a keyword whose other value is None ("must be None or 'iso'").

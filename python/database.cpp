@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "arguments.h"
+#include "file_paths.h"
 #include "interpreter_lock.h"
 #include "open_keywords.h"
 #include "cell_values.h"
 #include "python_errors.h"
+#include "reader/read_end.h"
 #include "record_iterator.h"
 
 namespace de4py {
@@ -18,6 +20,7 @@ namespace de4py {
 py::handle fieldTupleType;
 
 std::unique_ptr<BlockReader> DatabaseState::NewReader() {
+  ++reads;
   info.records = 0;
   info.deleted.reset();
   info.ended.reset();
@@ -38,6 +41,11 @@ void DatabaseState::Ended(const BlockReader &reader) {
   } else {
     info.ended = "read_error";
   }
+}
+
+void DatabaseState::Cancelled() {
+  info.deleted.reset();
+  info.ended = de4reader::ReadEndName(de4reader::ReadEnd::Cancelled);
 }
 
 Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {
@@ -77,6 +85,7 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
   // The work runs on a thread of its own; this one waits for it and looks
   // for Ctrl-C in between, which calls the work off and rolls the table
   // back before KeyboardInterrupt is raised.
+  ++state_->reads;
   SqliteResult result;
   std::exception_ptr failure;
   std::atomic<bool> cancel{false};
@@ -98,22 +107,32 @@ void Database::ToSqlite(const py::object &outPath, const py::object &table,
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
   };
-  WaitInterruptibly(waitAWhile, [&] {
-    cancel = true;
-    worker.join();
-  });
+  auto tellEnd = [&] {
+    state_->info.records = result.end ? result.end->records : 0;
+    state_->info.deleted.reset();
+    if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
+    state_->info.ended = result.end ? result.end->ended : "read_error";
+  };
+  try {
+    WaitInterruptibly(waitAWhile, [&] {
+      cancel = true;
+      worker.join();
+    });
+  } catch (...) {
+    // Called off: the table is rolled back, whatever the read came to.
+    tellEnd();
+    state_->Cancelled();
+    throw;
+  }
   worker.join();
-  state_->info.records = result.end ? result.end->records : 0;
-  state_->info.deleted.reset();
-  if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
-  state_->info.ended = result.end ? result.end->ended : "read_error";
+  tellEnd();
   if (failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const OpenFailure &openFailure) {
       RaiseOpenFailure(openFailure);
     } catch (const std::exception &error) {
-      Raise(errorTypes.error, error.what(), {{"path", py::str(state_->path)}});
+      Raise(errorTypes.error, error.what(), {{"path", PathObject(state_->path)}});
     }
   }
   for (const Notice &notice : result.notices) Warn(state_->path, notice);
@@ -139,7 +158,10 @@ void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock
         [] {});
   } catch (...) {
     if (busy != nullptr) *busy = false;
-    if (reader.finished()) database.Ended(reader);
+    if (reader.finished())
+      database.Ended(reader);
+    else
+      database.Cancelled();
     throw;
   }
   if (busy != nullptr) *busy = false;
@@ -165,7 +187,7 @@ Database Open(const py::args &positional, const py::kwargs &keywords) {
   } catch (const OpenFailure &failure) {
     RaiseOpenFailure(failure);
   }
-  if (!invalid.empty()) throw py::value_error(invalid);
+  if (!invalid.empty()) throw py::value_error(Readable(invalid));
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

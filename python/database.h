@@ -6,12 +6,14 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "block_reader.h"
+#include "file_paths.h"
 #include "record_block.h"
 
 namespace py = pybind11;
@@ -28,7 +30,8 @@ extern py::handle fieldTupleType;
 
 // What db.info tells of the latest read: the records it delivered so far,
 // the deleted records it passed over and how it ended (both None until it
-// has ended), the data file and the encoding.
+// has ended; deleted stays None after Ctrl-C), the data file and the
+// encoding.
 struct ReadInfo {
   uint64_t records = 0;
   std::optional<int64_t> deleted;
@@ -47,9 +50,11 @@ struct DatabaseState {
   // reading once open the files once.
   std::unique_ptr<BlockReader> spare;
   ReadInfo info;
+  // The reads started so far; db.info tells of the last.
+  uint64_t reads = 0;
 
   void CheckOpen() const {
-    if (closed) throw py::value_error("the database " + path + " is closed");
+    if (closed) throw py::value_error(Readable("the database " + path + " is closed"));
   }
 
   // The spare reader, or a new one reading from the start; the read it
@@ -58,6 +63,14 @@ struct DatabaseState {
   // The read of `reader` has finished (a failure of the reader when it
   // tells no end).
   void Ended(const BlockReader &reader);
+  // Ctrl-C (a signal handler that raised) ended the read before its end.
+  void Cancelled();
+  // Read number `read` was left before its end (an iterator dropped part
+  // way, Ctrl-C in the caller's own loop, an error out of to_pandas()):
+  // the caller ended it, unless a later read has started since.
+  void Left(uint64_t read) {
+    if (read == reads && !info.ended) Cancelled();
+  }
 };
 
 // Reads one block of `database`'s read with the interpreter's lock

@@ -16,6 +16,7 @@
 
 #include "cell_values.h"
 #include "database.h"
+#include "file_paths.h"
 #include "interpreter_lock.h"
 #include "open_keywords.h"
 #include "pandas_frame.h"
@@ -79,8 +80,13 @@ PYBIND11_MODULE(_de4filter, module) {
                     "None before, or when it cannot be told.")
       .def_readonly("ended", &ReadInfo::ended,
                     "How reading ended, once it has (str; the tokens of de4 info): 'end_of_file',\n"
-                    "'end_marker', 'limit', 'damaged_record', 'read_error', ...; None before.")
-      .def_readonly("data_path", &ReadInfo::dataPath, "The data file's path (str).")
+                    "'end_marker', 'limit', 'damaged_record', 'read_error', 'cancelled' (Ctrl-C),\n"
+                    "...; None before.")
+      .def_property_readonly(
+          "data_path",
+          py::cpp_function([](const ReadInfo &self) { return PathObject(self.dataPath); }, kCall),
+          "The data file's path (str; bytes that are not UTF-8 as os.fsdecode() gives\n"
+          "them).")
       .def_readonly("encoding", &ReadInfo::encoding,
                     "The code page the texts are read in (str), or 'raw'.")
       .def(
@@ -92,7 +98,7 @@ PYBIND11_MODULE(_de4filter, module) {
             };
             return "ReadInfo(records=" + std::to_string(self.records) +
                    ", deleted=" + optional(self.deleted) + ", ended=" + optional(self.ended) +
-                   ", data_path=" + py::repr(py::str(self.dataPath)).cast<std::string>() +
+                   ", data_path=" + py::repr(PathObject(self.dataPath)).cast<std::string>() +
                    ", encoding=" + py::repr(py::str(self.encoding)).cast<std::string>() + ")";
           },
           kCall);
@@ -108,7 +114,11 @@ PYBIND11_MODULE(_de4filter, module) {
   database
       .def_property_readonly("fields", &Database::fields,
                              "The fields, a list of Field named tuples.")
-      .def_property_readonly("path", &Database::path, "The definition file's path.")
+      .def_property_readonly(
+          "path",
+          py::cpp_function([](const Database &self) { return PathObject(self.path()); }, kCall),
+          "The definition file's path (str; bytes that are not UTF-8 as os.fsdecode()\n"
+          "gives them).")
       .def_property_readonly("encoding", &Database::encoding,
                              "The encoding the texts are read in (the one encoding='auto' "
                              "chose).")
@@ -136,7 +146,7 @@ PYBIND11_MODULE(_de4filter, module) {
       .def(
           "__repr__",
           [](const Database &self) {
-            return "<de4filter.Database " + py::repr(py::str(self.path())).cast<std::string>() +
+            return "<de4filter.Database " + py::repr(PathObject(self.path())).cast<std::string>() +
                    (self.closed() ? " closed>" : ">");
           },
           kCall);
@@ -155,16 +165,18 @@ PYBIND11_MODULE(_de4filter, module) {
            "is given; an existing table is refused unless replace=True.")
       .def("iter_pandas", &Database::IterPandas, kCall, py::arg("chunksize"),
            "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
-           "The records in DataFrames of `chunksize` records each (the last one may\n"
-           "be shorter), typed as to_pandas() types them, for files that do not fit in\n"
-           "memory: only one frame's records are held at a time.");
+           "The records in DataFrames of `chunksize` records each (an int from 1 on;\n"
+           "the last frame may be shorter), typed as to_pandas() types them, for files\n"
+           "that do not fit in memory: only one frame's records are held at a time.");
 
   // open() takes its arguments through its keyword table, which also
   // makes its signature.
   static const std::string openDoc =
       OpenSignature() + "\n\n" +
       "Opens a DataEase 4.x database by its definition file (NAME.DBS; the data\n"
-      "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.\n\n"
+      "file NAME.dbm or NAME.DBM lies next to it) and returns a Database.  A path\n"
+      "is a str, bytes or os.PathLike; a name that is not UTF-8 (as os.listdir()\n"
+      "gives it) reaches the file system as its bytes.\n\n"
       "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
       "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
       "    for the stored bytes as bytes.\n"
@@ -186,8 +198,9 @@ PYBIND11_MODULE(_de4filter, module) {
       "data: the data file, named outright; by default NAME.dbm or NAME.DBM\n"
       "    beside the definition file, else the one file there whose name is\n"
       "    that but for case.\n"
-      "columns: a field name or a list of them: only those fields, in that order\n"
-      "    (a name is matched exactly, then without regard to case).\n"
+      "columns: a field name or 1-based number, or a list of them: only those\n"
+      "    fields, in that order (a name is matched exactly, then without regard\n"
+      "    to case, then read as a number, as in de4).\n"
       "limit: the first `limit` records only.\n\n"
       "Raises NotADatabase, DamagedDefinition, DataFileNotFound, or OSError when\n"
       "the file cannot be opened.";

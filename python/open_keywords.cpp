@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "file_paths.h"
 #include "reader/typed_records.h"
 
 namespace de4py {
@@ -17,16 +18,27 @@ constexpr de4reader::Named<de4reader::DateForm> kDates[] = {{de4reader::DateForm
 constexpr de4reader::Named<de4reader::NumberForm> kNumbers[] = {
     {de4reader::NumberForm::Ieee, "ieee"}};
 
+// A field named by its name or by its 1-based number (an int), as the
+// reader's lists and de4's options name them.
+std::string FieldArgument(const py::handle &field, const char *name) {
+  if (PyLong_Check(field.ptr()) && !PyBool_Check(field.ptr()))
+    return py::str(field).cast<std::string>();
+  if (!py::isinstance<py::str>(field))
+    throw py::type_error(std::string(name) + " must be a field name (str) or number (int), not " +
+                         TypeName(field));
+  return StringArgument(field, name);
+}
+
 void Columns(const py::handle &columns, OpenRequest &request) {
   if (columns.is_none()) return;
   std::vector<std::string> names;
-  if (py::isinstance<py::str>(columns)) {
-    names.push_back(columns.cast<std::string>());
+  if (py::isinstance<py::str>(columns) || PyLong_Check(columns.ptr())) {
+    names.push_back(FieldArgument(columns, "columns"));
   } else {
     if (!py::isinstance<py::sequence>(columns) || py::isinstance<py::bytes>(columns))
-      throw py::type_error("columns must be a field name or a sequence of them, not " +
+      throw py::type_error("columns must be a field name or number, or a sequence of them, not " +
                            TypeName(columns));
-    for (py::handle name : columns) names.push_back(StringArgument(name, "columns"));
+    for (py::handle name : columns) names.push_back(FieldArgument(name, "columns"));
   }
   if (names.empty()) throw py::value_error("columns must name at least one field");
   // The reader's list is comma-separated.
@@ -50,10 +62,7 @@ void Types(const py::handle &types, OpenRequest &request) {
         TypeName(types));
   for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(types)) {
     de4reader::TypeRequest type;
-    if (PyLong_Check(key.ptr()) && !PyBool_Check(key.ptr()))
-      type.field = py::str(key).cast<std::string>();
-    else
-      type.field = StringArgument(key, "a key of types");
+    type.field = FieldArgument(key, "a key of types");
     type.kind = ChoiceArgument(value, "a kind of types", de4reader::kColumnKinds);
     request.options.pipeline.types.push_back(type);
   }
@@ -112,7 +121,8 @@ const OpenKeyword kKeywords[] = {
      [](V v, R &r) {
        r.options.pipeline.names = ChoiceArgument(v, "names", de4reader::kNameStyles);
      }},
-    {"columns", "str | Sequence[str] | None", "None", false, Columns, de4reader::Option::Columns},
+    {"columns", "str | int | Sequence[str | int] | None", "None", false, Columns,
+     de4reader::Option::Columns},
     {"limit", "int | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.limit = CountArgument(v, "limit");

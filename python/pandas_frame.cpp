@@ -304,10 +304,20 @@ py::object Database::ToPandas() {
   state_->CheckOpen();
   FrameBuilder builder(*state_, ImportPandas("to_pandas()"));
   std::unique_ptr<BlockReader> reader = state_->NewReader();
+  // Whatever ends the call before the read's end (Python code of pandas
+  // may raise KeyboardInterrupt too) ended the read.
+  struct LeftOnExit {
+    DatabaseState &state;
+    uint64_t read;
+    ~LeftOnExit() { state.Left(read); }
+  } leftOnExit{*state_, state_->reads};
   RecordBlock block;
   for (;;) {
     // Ctrl-C ends a long read between two blocks.
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (PyErr_CheckSignals() != 0) {
+      state_->Cancelled();
+      throw py::error_already_set();
+    }
     ReadBlockUnlocked(*state_, *reader, block);
     std::size_t position = 0;
     std::size_t warned = 0;
@@ -324,9 +334,12 @@ FrameIterator::FrameIterator(std::shared_ptr<DatabaseState> database, std::size_
     : database_(std::move(database)), chunksize_(chunksize) {
   builder_ = std::make_unique<FrameBuilder>(*database_, ImportPandas("iter_pandas()"));
   reader_ = database_->NewReader();
+  read_ = database_->reads;
 }
 
-FrameIterator::~FrameIterator() = default;
+FrameIterator::~FrameIterator() {
+  if (!done_) database_->Left(read_);
+}
 
 py::object FrameIterator::Next() {
   database_->CheckOpen();
@@ -336,7 +349,10 @@ py::object FrameIterator::Next() {
     TakeRecords(*database_, *builder_, block_, position_, warned_, chunksize_ - builder_->rows());
     if (builder_->rows() == chunksize_) return builder_->Frame();
     if (reader_->finished()) break;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (PyErr_CheckSignals() != 0) {
+      database_->Cancelled();
+      throw py::error_already_set();
+    }
     ReadBlockUnlocked(*database_, *reader_, block_, &busy_);
     position_ = 0;
     warned_ = 0;
@@ -353,8 +369,7 @@ py::object FrameIterator::Next() {
 
 py::object Database::IterPandas(const py::object &chunksize) {
   state_->CheckOpen();
-  const uint64_t size = CountArgument(chunksize, "chunksize");
-  if (size == 0) throw py::value_error("chunksize must be 1 or more, not 0");
+  const uint64_t size = CountArgument(chunksize, "chunksize", 1);
   return py::cast(std::make_unique<FrameIterator>(state_, static_cast<std::size_t>(size)));
 }
 

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "block_reader.h"
@@ -33,6 +34,7 @@ class FrameIterator {
   std::shared_ptr<DatabaseState> database_;
   std::size_t chunksize_;
   std::unique_ptr<BlockReader> reader_;
+  uint64_t read_ = 0;  // the database's read number
   std::unique_ptr<FrameBuilder> builder_;
   RecordBlock block_;
   std::size_t position_ = 0;  // the next record of block_

@@ -4,20 +4,22 @@
 #include <string_view>
 #include <utility>
 
+#include "file_paths.h"
+
 namespace de4py {
 
 ErrorTypes errorTypes;
 
 [[noreturn]] void Raise(py::handle type, const std::string &message,
                         std::initializer_list<std::pair<const char *, py::object>> attributes) {
-  py::object error = type(message);
+  py::object error = type(Readable(message));
   for (const auto &[name, value] : attributes) error.attr(name) = value;
   PyErr_SetObject(type.ptr(), error.ptr());
   throw py::error_already_set();
 }
 
 [[noreturn]] void RaiseOpenFailure(const OpenFailure &failure) {
-  py::str path(failure.path);
+  py::str path = PathObject(failure.path);
   switch (failure.cause) {
     case OpenFailure::Cause::File: {
       // An OSError, so that `except FileNotFoundError` works as with open().
@@ -33,7 +35,7 @@ ErrorTypes errorTypes;
     case OpenFailure::Cause::NoDataFile: {
       py::tuple names(failure.namesTried.size());
       for (std::size_t i = 0; i < failure.namesTried.size(); ++i)
-        names[i] = py::str(failure.namesTried[i]);
+        names[i] = PathObject(failure.namesTried[i]);
       Raise(errorTypes.dataFileNotFound, failure.what(), {{"path", path}, {"names_tried", names}});
     }
     case OpenFailure::Cause::Other: break;
@@ -45,10 +47,10 @@ ErrorTypes errorTypes;
                             std::optional<py::object> frame) {
   std::string message = path + ": " + stop.reason + " (" + std::to_string(stop.recordsDelivered) +
                         " records delivered)";
-  py::object error = errorTypes.readStopped(message);
-  error.attr("path") = py::str(path);
+  py::object error = errorTypes.readStopped(Readable(message));
+  error.attr("path") = PathObject(path);
   error.attr("offset") = py::int_(stop.offset);
-  error.attr("data_file") = py::str(stop.dataFile);
+  error.attr("data_file") = PathObject(stop.dataFile);
   error.attr("records_delivered") = py::int_(stop.recordsDelivered);
   if (frame) error.attr("frame") = *frame;
   PyErr_SetObject(errorTypes.readStopped.ptr(), error.ptr());
@@ -56,7 +58,7 @@ ErrorTypes errorTypes;
 }
 
 void Warn(const std::string &path, const Notice &notice) {
-  std::string message = path + ": " + notice.message;
+  const std::string message = Readable(path + ": " + notice.message);
   py::handle category;
   switch (notice.kind) {
     case Notice::Kind::Skipped: category = errorTypes.damagedRecordWarning; break;

@@ -11,11 +11,16 @@ RecordIterator::RecordIterator(std::shared_ptr<DatabaseState> database, Shape sh
     : database_(std::move(database)),
       shape_(shape),
       reader_(database_->NewReader()),
+      read_(database_->reads),
       values_(database_->fields.size()) {
   if (shape_ == Shape::Dict) {
     for (const FieldInfo &field : database_->fields)
       keys_.push_back(NameOf(database_->options, field.columnName));
   }
+}
+
+RecordIterator::~RecordIterator() {
+  if (!done_) database_->Left(read_);
 }
 
 py::object RecordIterator::Next() {
@@ -25,6 +30,11 @@ py::object RecordIterator::Next() {
     WarnUpTo(position_);
     if (position_ < block_.records) break;
     if (done_) throw py::stop_iteration();
+    // Ctrl-C ends list(db) too, which runs no Python code between records.
+    if (PyErr_CheckSignals() != 0) {
+      database_->Cancelled();
+      throw py::error_already_set();
+    }
     if (reader_->finished()) {
       done_ = true;
       database_->Ended(*reader_);

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ class RecordIterator {
   enum class Shape { Tuple, Dict };
 
   RecordIterator(std::shared_ptr<DatabaseState> database, Shape shape);
+  ~RecordIterator();
+  RecordIterator(const RecordIterator &) = delete;
+  RecordIterator &operator=(const RecordIterator &) = delete;
 
   // The next record; StopIteration at the end, ReadStopped when reading
   // ended early.
@@ -36,6 +40,7 @@ class RecordIterator {
   std::shared_ptr<DatabaseState> database_;
   Shape shape_;
   std::unique_ptr<BlockReader> reader_;
+  uint64_t read_;  // the database's read number
   ValueMaker values_;
   // Set while a block is read without the interpreter's lock: another
   // thread's next() on this iterator must not touch the block meanwhile.

@@ -25,6 +25,7 @@ packages=(
   clang-format  # the layout of the C and C++ sources (scripts/format.sh)
   python3-dev python3-pybind11  # the Python module (python/)
   python3-pytest python3-pandas # its tests, and to_pandas()
+  mypy          # its stubs' check (the ctest python_stubs)
   python3-setuptools python3-wheel python3-build python3-venv # its wheel and pip install .
 )
 for pkg in "${packages[@]}"; do

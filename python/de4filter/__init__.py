@@ -7,6 +7,8 @@ dicts, an SQLite table or pandas DataFrames.
             print(record)
         print(db.info)
 """
+import types as _types
+
 from . import _de4filter
 from ._de4filter import *  # noqa: F401,F403 (every class, error and function)
 from ._de4filter import __version__
@@ -17,4 +19,8 @@ __all__ = sorted(name for name in vars(_de4filter) if not name.startswith("_"))
 # the compiled part's.
 for _class in (Database, FrameIterator, ReadInfo, RecordIterator):  # noqa: F405
     _class.__module__ = __name__
+# The stubs make these generic (Database[str], Field[bytes] with
+# encoding="raw"): so they are here, for annotations read at run time.
+for _class in (Database, Field, RecordIterator):  # noqa: F405
+    _class.__class_getitem__ = classmethod(_types.GenericAlias)
 del _class

@@ -1,6 +1,7 @@
 import datetime
 import os
-from typing import Any, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import (Dict, Generic, Iterator, List, Literal, NamedTuple, Optional, Sequence,
+                    Tuple, TypeVar, Union, overload)
 
 import pandas
 
@@ -11,11 +12,23 @@ __version__: str
 # float (numbers="ieee"), datetime.date and datetime.time (dates="iso").
 Value = Union[None, int, str, bytes, float, datetime.date, datetime.time]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+# A field named by its name or its 1-based number; the words each string
+# option takes (the stubs' own names: they are not in the module).
+_FieldKey = Union[str, int]
+_DateOrder = Literal["mdy", "dmy", "ymd"]
+_NameStyle = Literal["as-is", "lower", "snake"]
+_ColumnKind = Literal["text", "date", "time", "number", "hex"]
+_ValueType = Literal["text", "int32", "bytes4", "bytes8"]
 
-class Field(NamedTuple):
-    name: Union[str, bytes]
+# The names of fields and the keys of dicts: str, or the stored bytes with
+# encoding="raw".
+_Name = TypeVar("_Name", str, bytes)
+_Record = TypeVar("_Record")
+
+class Field(NamedTuple, Generic[_Name]):
+    name: _Name
     display_width: int
-    value_type: str  # "text", "int32", "bytes4", "bytes8"
+    value_type: _ValueType
     precision: int
 
 class ReadInfo:
@@ -30,17 +43,17 @@ class ReadInfo:
     @property
     def encoding(self) -> str: ...
 
-class RecordIterator(Iterator[Any]):
-    def __iter__(self) -> "RecordIterator": ...
-    def __next__(self) -> Any: ...
+class RecordIterator(Iterator[_Record], Generic[_Record]):
+    def __iter__(self) -> "RecordIterator[_Record]": ...
+    def __next__(self) -> _Record: ...
 
 class FrameIterator(Iterator[pandas.DataFrame]):
     def __iter__(self) -> "FrameIterator": ...
     def __next__(self) -> pandas.DataFrame: ...
 
-class Database:
+class Database(Generic[_Name]):
     @property
-    def fields(self) -> List[Field]: ...
+    def fields(self) -> List[Field[_Name]]: ...
     @property
     def path(self) -> str: ...
     @property
@@ -49,23 +62,36 @@ class Database:
     def info(self) -> ReadInfo: ...
     @property
     def encoding(self) -> str: ...
-    def __iter__(self) -> Iterator[Tuple[Value, ...]]: ...
-    def dicts(self) -> Iterator[Dict[Union[str, bytes], Value]]: ...
+    def __iter__(self) -> RecordIterator[Tuple[Value, ...]]: ...
+    def dicts(self) -> RecordIterator[Dict[_Name, Value]]: ...
     def to_sqlite(self, path: StrPath, table: Optional[str] = None,
                   replace: bool = False) -> None: ...
     def to_pandas(self) -> pandas.DataFrame: ...
     def iter_pandas(self, chunksize: int) -> FrameIterator: ...
     def close(self) -> None: ...
-    def __enter__(self) -> "Database": ...
+    def __enter__(self) -> "Database[_Name]": ...
     def __exit__(self, *args: object) -> None: ...
 
-def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[str] = None,
-         date_order: str = "mdy", century_pivot: int = 30, numbers: Optional[str] = None,
-         skip_damaged: bool = False, data: Optional[StrPath] = None,
-         trim: bool = False, blank_null: bool = False,
-         types: Optional[Dict[Union[str, int], str]] = None, names: str = "as-is",
-         columns: Union[None, str, Sequence[str]] = None,
-         limit: Optional[int] = None) -> Database: ...
+# encoding="raw" gives field names (and texts) as their stored bytes; any
+# other encoding as str.  The first matches the literal "raw" only: an
+# encoding held in a str is taken for a code page (hence the overlap).
+@overload
+def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
+         dates: Optional[Literal["iso"]] = None,
+         date_order: _DateOrder = "mdy", century_pivot: int = 30,
+         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+         data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
+         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
+         columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
+         limit: Optional[int] = None) -> Database[bytes]: ...
+@overload
+def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[Literal["iso"]] = None,
+         date_order: _DateOrder = "mdy", century_pivot: int = 30,
+         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+         data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
+         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
+         columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
+         limit: Optional[int] = None) -> Database[str]: ...
 
 class Error(Exception):
     path: str
@@ -74,7 +100,7 @@ class NotADatabase(Error): ...
 class DamagedDefinition(Error): ...
 
 class DataFileNotFound(Error):
-    names_tried: List[str]
+    names_tried: Tuple[str, ...]
 
 class ReadStopped(Error):
     offset: int
@@ -84,5 +110,5 @@ class ReadStopped(Error):
 
 class DamagedRecordWarning(UserWarning): ...
 class ValueWarning(UserWarning): ...
-class EndMarkerWarning(UserWarning): ...
+class EndMarkerWarning(DamagedRecordWarning): ...
 class UnconvertibleTextWarning(UserWarning): ...

@@ -68,6 +68,20 @@ def test_an_iterator_left_part_way_ends_its_read(databases):
         assert [record[0] for record in db] == MANY_IDS
 
 
+def test_a_read_left_part_way_was_cancelled_unless_a_later_one_began(databases):
+    with de4filter.open(databases / "MANY.DBS") as db:
+        first = iter(db)
+        next(first)
+        assert db.info.ended is None  # it may go on
+        del first
+        assert (db.info.records, db.info.ended) == (1, "cancelled")
+        older = iter(db)
+        next(older)
+        assert len(list(db)) == len(MANY_IDS)
+        del older
+        assert (db.info.records, db.info.ended) == (len(MANY_IDS), "end_marker")
+
+
 def test_the_interpreter_exits_cleanly_with_a_read_left_running(databases):
     script = (
         "import de4filter, sys\n"

@@ -10,6 +10,7 @@ import threading
 import pytest
 
 import de4filter
+from conftest import MANY_IDS
 
 
 def repeated(databases, tmp, name, copies):
@@ -56,9 +57,34 @@ def test_ctrl_c_rolls_the_table_of_to_sqlite_back(large, tmp_path):
         for name in ("MANY", "DATED"):
             with de4filter.open(large[name], **options) as db:
                 assert interrupted(lambda: db.to_sqlite(out))
+                assert db.info.ended == "cancelled"
             with sqlite3.connect(out) as connection:
                 tables = connection.execute("SELECT name FROM sqlite_master").fetchall()
             assert tables == [("kept",)]
+
+
+def loop(db):
+    """A loop of the caller's own, where Ctrl-C lands in Python code."""
+    for record in db:
+        record[0] + 1
+
+
+@pytest.mark.parametrize("read", ["iterate", "loop", "dicts", "to_pandas", "iter_pandas"])
+def test_a_read_ended_by_ctrl_c_tells_it_was_cancelled(large, read):
+    if read.endswith("pandas"):
+        pytest.importorskip("pandas")
+    reads = {"iterate": list, "loop": loop, "dicts": lambda db: list(db.dicts()),
+             "to_pandas": lambda db: db.to_pandas(),
+             "iter_pandas": lambda db: list(db.iter_pandas(1000))}
+    with de4filter.open(large["MANY"]) as db:
+        # On a busy machine Ctrl-C may come only once every record is read:
+        # that read tells its end, and the next one is tried.
+        for _ in range(5):
+            if interrupted(lambda: reads[read](db)) and db.info.records < len(MANY_IDS) * 48:
+                break
+        else:
+            pytest.fail("Ctrl-C came after the end of every read")
+        assert (db.info.ended, db.info.deleted) == ("cancelled", None)
 
 
 @pytest.mark.parametrize("read", ["to_pandas", "first record"])

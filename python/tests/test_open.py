@@ -33,11 +33,19 @@ def test_columns_and_limit_choose_fields_and_records(databases):
     chosen = de4filter.open(databases / "MANY.DBS", columns=list(reversed(names)), limit=0)
     assert [field.name for field in chosen.fields] == list(reversed(names))
     assert list(chosen) == []
+    # 1-based numbers, as de4's --columns takes them, alone or mixed with names.
+    for columns in (2, [2], [len(names), "id"]):
+        numbered = de4filter.open(databases / "MANY.DBS", columns=columns)
+        wanted = [2] if columns == 2 else columns
+        assert [field.name for field in numbered.fields] == [
+            names[c - 1] if isinstance(c, int) else c.upper() for c in wanted]
 
 
 @pytest.mark.parametrize("arguments, error, message", [
     ({"columns": []}, ValueError, "columns must name at least one field"),
-    ({"columns": [1]}, TypeError, "columns must be a str, not int"),
+    ({"columns": [1.0]}, TypeError, r"columns must be a field name \(str\) or number \(int\)"),
+    ({"columns": True}, TypeError, "not bool"),
+    ({"columns": [0]}, ValueError, "columns: there is no field 0"),
     ({"columns": ["NOSUCH"]}, ValueError, "columns: no field is called 'NOSUCH'"),
     ({"columns": ["A,B"]}, ValueError, "holds a comma"),
     ({"limit": -1}, ValueError, "limit must be 0 or more"),

@@ -85,5 +85,8 @@ def test_chunks_of_typed_values_keep_their_types(databases):
     chunks = list(db.iter_pandas(2))
     assert [len(chunk) for chunk in chunks] == [2, 1]
     assert str(chunks[1].dtypes["DAY"]) == "datetime64[ns]"
-    with pytest.raises(ValueError, match="chunksize must be 1 or more"):
-        db.iter_pandas(0)
+    for chunksize, message in ((0, "chunksize must be 1 or more, not 0$"),
+                               (-1, "chunksize must be 1 or more, not -1$"),
+                               (2**64, "chunksize must be from 1 to 18446744073709551615")):
+        with pytest.raises(ValueError, match=message):
+            db.iter_pandas(chunksize)

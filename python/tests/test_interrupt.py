@@ -6,6 +6,7 @@ import sqlite3
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -44,7 +45,16 @@ def interrupted(call, after=0.02):
     except KeyboardInterrupt:
         return True
     finally:
-        timer.join()
+        timer.cancel()
+        # A busy machine can hold the timer back until the call has ended:
+        # its signal then lands here, and the call was not interrupted.
+        while True:
+            try:
+                timer.join()
+                time.sleep(0.001)
+                break
+            except KeyboardInterrupt:
+                pass
         signal.signal(signal.SIGINT, before)
     return False
 

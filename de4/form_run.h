@@ -47,6 +47,7 @@ class FormFailures {
   bool keepGoing_;
   std::size_t written_ = 0;
   std::size_t passedOver_ = 0;
+  std::size_t unlistedDirectories_ = 0;  // of passedOver_
   int firstFailure_ = 0;
   bool incomplete_ = false;
 };

@@ -7,6 +7,7 @@
 #define DE4_CLI_OPTIONS_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct Options {
   bool quiet = false;    // -q
   bool help = false;     // -h (of the command, if one is given)
   bool version = false;  // --version
+
+  // Set by RunCommand (forms.h) once `inputs` holds the forms found: the
+  // directories among them that could not be listed, each with its
+  // message.
+  std::map<std::string, std::string> unlisted;
 };
 
 }  // namespace de4cli

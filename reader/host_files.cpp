@@ -53,7 +53,9 @@ std::string FileProvider::Sibling(const std::string &path, const std::string &ba
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
 }
 
-std::vector<std::string> FileProvider::NamesLike(const std::string &) const { return {}; }
+std::vector<std::string> FileProvider::NamesLike(const std::string &, std::string &) const {
+  return {};
+}
 
 HostFiles::HostFiles(FileProvider &provider) : provider_(provider) {}
 
@@ -121,7 +123,7 @@ std::string HostFiles::Answer(const std::string &path) {
   // come in any case: when neither of those is there, the one file whose
   // name matches but for case answers.  Several such files are not
   // guessed between.
-  std::vector<std::string> like = provider_.NamesLike(path);
+  std::vector<std::string> like = provider_.NamesLike(path, unlisted_);
   const std::string lower = WithExtensionCase(path, false);
   const std::string upper = WithExtensionCase(path, true);
   for (const std::string &name : like)

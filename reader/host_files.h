@@ -46,8 +46,9 @@ class FileProvider {
   virtual std::string Sibling(const std::string &path, const std::string &baseName) const;
   // The files in the directory of `path` whose names are its name but for
   // ASCII case, in the order of their names; none when the provider cannot
-  // list a directory.
-  virtual std::vector<std::string> NamesLike(const std::string &path) const;
+  // list a directory.  A directory that is there but cannot be listed
+  // leaves why in `unlisted` ("cannot list the directory D: ...").
+  virtual std::vector<std::string> NamesLike(const std::string &path, std::string &unlisted) const;
 };
 
 class HostFiles {
@@ -88,6 +89,9 @@ class HostFiles {
   // The files that matched a name the filter asked for but for case, when
   // there were several and none was taken.
   const std::vector<std::string> &AmbiguousNames() const { return ambiguous_; }
+  // Why the directory of a name the filter asked for could not be listed
+  // to look for it in another case; empty when it could.
+  const std::string &UnlistedDirectory() const { return unlisted_; }
 
   // Makes `host` the one the filter's Open calls reach on this thread, for
   // the life of the scope.
@@ -146,6 +150,7 @@ class HostFiles {
   // What each name asked for turned out to be, once looked up by case.
   std::map<std::string, std::string> answers_;
   std::vector<std::string> ambiguous_;
+  std::string unlisted_;
 };
 
 }  // namespace de4reader

@@ -30,7 +30,8 @@ std::string WithExtension(const std::string &path, const std::string &extension)
 void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files) {
   if (!IsDataFileName(path)) return;
   // Its data file would be itself: the filter always asks for NAME.dbm.
-  std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"));
+  std::string unlisted;
+  std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"), unlisted);
   throw Error(Cause::NotDataEase,
               path +
                   ": looks like a data file (its name ends in .dbm), not a definition "
@@ -74,6 +75,10 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
       } else if (!tried.empty()) {
         message += "; tried ";
         for (std::size_t i = 0; i < tried.size(); ++i) message += (i > 0 ? ", " : "") + tried[i];
+        // Found in no other case only as far as the directory could be
+        // looked into (one that can be searched but not read).
+        if (!host.UnlistedDirectory().empty())
+          message += "; not looked for in other cases: " + host.UnlistedDirectory();
       } else {
         message +=
             "; the name has no extension to replace with .dbm, or it "

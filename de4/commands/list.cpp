@@ -1,7 +1,8 @@
 // de4 list: the forms a directory holds, one line each: the definition
 // file, its data file, how many fields and records, the deleted records
 // passed over and how reading ended.  Every form is listed, also when some
-// cannot be read; the exit code is then the first failure's.
+// cannot be read, and so is a directory that cannot be listed; the exit
+// code is then the first failure's.
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "de4/export_run.h"
 #include "de4/form_jobs.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "de4/messages.h"
 #include "de4/platform.h"
 #include "reader/system_files.h"
@@ -49,6 +51,7 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
   de4reader::TextDecoder decoder(context.decoder);
   Reporters reporters(options);
   try {
+    RefuseUnlisted(options, path);
     de4reader::ExportPipeline pipeline(context.filter, files, path, decoder,
                                        ExportOptionsFor(options, reporters, cancel));
     ReportDataFile(pipeline.info(), options);
@@ -61,6 +64,9 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
     const bool missed = de4reader::MissedRecords(de4reader::EndOf(listed.outcome)) ||
                         listed.outcome.damagedRecordsSkipped > 0;
     listed.exitCode = missed ? kExitIncomplete : kExitOk;
+  } catch (const CliError &error) {
+    listed.error = error.what();
+    listed.exitCode = error.exitCode();
   } catch (const de4reader::Error &error) {
     listed.error = error.what();
     listed.noDataFile = error.cause() == de4reader::Cause::NoDataFile;
@@ -173,9 +179,10 @@ extern const CommandSpec kListCommand = {
     .summary =
         "one line per form: data file, fields, records, deleted records passed "
         "over, how reading ended",
-    // Every form is listed, also one that cannot be read: no --keep-going.
+    // Every form is listed, also one that cannot be read: --keep-going is
+    // taken, and changes nothing.
     .writesValues = false,
-    .options = {"--limit", "--skip-damaged", "--json", "--jobs"},
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--json", "--jobs"},
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

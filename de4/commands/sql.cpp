@@ -5,6 +5,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "reader/system_files.h"
 #include "writers/sql_writer.h"
 
@@ -40,6 +41,7 @@ int RunSql(const Options &options, RunContext &context) {
     std::unique_ptr<de4reader::ExportPipeline> opened;
     de4reader::TextDecoder decoder(context.decoder);
     const bool open = failures.Attempt(options.inputs[i], [&] {
+      RefuseUnlisted(options, options.inputs[i]);
       opened = std::make_unique<de4reader::ExportPipeline>(context.filter, files, options.inputs[i],
                                                            decoder,
                                                            ExportOptionsFor(options, reporters));

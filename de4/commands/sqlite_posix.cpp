@@ -6,6 +6,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "de4/platform.h"
 #include "reader/document_reader.h"
 #include "reader/system_files_posix.h"
@@ -83,6 +84,7 @@ int ExportTables(const Options &options, RunContext &context,
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
     // A table is one transaction: a form that fails leaves none behind.
     failures.Run(options.inputs[i], [&] {
+      RefuseUnlisted(options, options.inputs[i]);
       de4reader::TextDecoder decoder(context.decoder);
       de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
                                          ExportOptionsFor(options, reporters));

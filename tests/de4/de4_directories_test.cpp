@@ -7,6 +7,8 @@
 TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -372,6 +374,109 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
   EXPECT_EQ(own.exitCode, 0) << own.err;
   EXPECT_NE(own.err.find("delivered from shop/CUSTOMER.DBM"), std::string::npos) << own.err;
   EXPECT_EQ(own.err.find("but for case"), std::string::npos) << own.err;
+}
+
+// A directory that cannot be read, as a user without the right to read it
+// meets one: root reads it all the same, so de4 runs as the user nobody
+// (65534) when the test runs as root.
+class UnreadableDirectoryTest : public DirectoryTest {
+ protected:
+  void SetUp() override {
+    DirectoryTest::SetUp();
+    // top/A.DBS, top/locked/B.DBS (mode 000), top/zeta/Z.DBS; m711/C.DBS
+    // with its data file c.dbm in a directory that can be searched, not
+    // listed.
+    const fs::path top = scratch_.path() / "top";
+    fs::create_directories(top / "locked");
+    fs::create_directories(top / "zeta");
+    fs::create_directories(scratch_.path() / "m711");
+    const DatabaseBuilder form = Form({"ann"});
+    for (const char *name : {"top/A", "top/locked/B", "top/zeta/Z", "m711/C"})
+      WriteFile(scratch_.path() / (std::string(name) + ".DBS"), form.Definition());
+    for (const char *name : {"top/A.dbm", "top/locked/B.dbm", "top/zeta/Z.dbm", "m711/c.dbm"})
+      WriteFile(scratch_.path() / name, form.data);
+    fs::create_directories(scratch_.path() / "out");
+    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    fs::permissions(scratch_.path() / "out", fs::perms::all);
+    fs::permissions(scratch_.path() / "run", fs::perms::all);
+    fs::permissions(top / "locked", fs::perms::none);
+    fs::permissions(scratch_.path() / "m711",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    if (geteuid() == 0) {
+      ChildRun probe = AsUser({"--version"});
+      if (probe.exitCode != 0)
+        GTEST_SKIP() << "de4 cannot be run as the user 65534 here (setpriv, or a path to de4 "
+                        "that user cannot reach): "
+                     << probe.err;
+    }
+    std::error_code stopped;
+    if (geteuid() != 0 && fs::exists(top / "locked" / "B.DBS", stopped))
+      GTEST_SKIP() << "a directory of mode 000 is read all the same here";
+  }
+
+  // de4 as a user that a directory of mode 000 stops.
+  ChildRun AsUser(const std::vector<std::string> &arguments) const {
+    if (geteuid() != 0) return De4(arguments);
+    std::vector<std::string> argv = {"--reuid=65534", "--regid=65534", "--clear-groups", DE4_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunDe4("setpriv", argv, {.searchPath = true});
+  }
+};
+
+TEST_F(UnreadableDirectoryTest, IsOneMoreThingPassedOverListedAndCounted) {
+  const std::string cannot = "cannot list the directory top/locked: Permission denied";
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::remove_all(scratch_.path() / "out/zeta");
+    fs::remove(scratch_.path() / "out/A.csv");
+    ChildRun going = AsUser({"csv", "top", "-r", "--keep-going", "--output-dir", "out", "-j",
+                             jobs});
+    EXPECT_EQ(going.exitCode, 1) << going.err;
+    EXPECT_EQ(ReadText(scratch_.path() / "out/A.csv"), "NAME,N\r\nann,1\r\n");
+    EXPECT_EQ(ReadText(scratch_.path() / "out/zeta/Z.csv"), "NAME,N\r\nann,1\r\n");
+    EXPECT_NE(going.err.find("de4: passed over: " + cannot + "\n"), std::string::npos) << going.err;
+    EXPECT_NE(going.err.find("de4: 2 forms written, 1 passed over (a directory that could not "
+                             "be listed; exit 1: the first failure's)\n"),
+              std::string::npos)
+        << going.err;
+  }
+  // Without --keep-going the run stops there, where its forms would be.
+  fs::remove_all(scratch_.path() / "out/zeta");
+  ChildRun stopped = AsUser({"csv", "top", "-r", "--output-dir", "out"});
+  EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+  EXPECT_NE(stopped.err.find("de4: " + cannot + "\n"), std::string::npos) << stopped.err;
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out/zeta"));
+
+  ChildRun dump = AsUser({"sql", "top", "-r", "--keep-going", "-q"});
+  EXPECT_EQ(dump.exitCode, 1) << dump.err;
+  EXPECT_NE(dump.out.find("CREATE TABLE \"Z\""), std::string::npos) << dump.out;
+
+  for (const char *keepGoing : {"", "--keep-going"}) {
+    SCOPED_TRACE(keepGoing);
+    std::vector<std::string> arguments = {"list", "top", "-r", "--json"};
+    if (*keepGoing != '\0') arguments.push_back(keepGoing);
+    ChildRun list = AsUser(arguments);
+    EXPECT_EQ(list.exitCode, 1) << list.err;
+    const nlohmann::json forms = nlohmann::json::parse(list.out);
+    ASSERT_EQ(forms.size(), 3u) << list.out;
+    EXPECT_EQ(forms[1]["path"], "top/locked");
+    EXPECT_EQ(forms[1]["error"], cannot);
+    EXPECT_EQ(forms[2]["path"], "top/zeta/Z.DBS");
+    EXPECT_EQ(forms[2]["records"], 1);
+  }
+  ChildRun text = AsUser({"list", "top", "-r"});
+  EXPECT_NE(text.out.find("error: " + cannot), std::string::npos) << text.out;
+
+  // Searched but not listed: the data file in another case is not found,
+  // and the message says why.
+  ChildRun searched = AsUser({"csv", "m711/C.DBS"});
+  EXPECT_EQ(searched.exitCode, 5) << searched.err;
+  EXPECT_NE(searched.err.find("tried m711/C.dbm, m711/C.DBM; not looked for in other cases: "
+                              "cannot list the directory m711: Permission denied"),
+            std::string::npos)
+      << searched.err;
 }
 
 }  // namespace

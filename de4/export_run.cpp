@@ -136,8 +136,9 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   } else if (destination) {
     destination->Complete();
   }
-  return ReportExport(pipeline.info(), outcome,
-                      options.quiet || options.command->outputTellsReading);
+  return std::max(ReportExport(pipeline.info(), outcome,
+                               options.quiet || options.command->outputTellsReading),
+                  ReportMissingDataFile(pipeline.info(), true, options.quiet));
 }
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {

@@ -61,6 +61,10 @@ bool FormFailures::Attempt(const std::string &path, const std::function<void()> 
 void FormFailures::Finished(int exitCode) {
   ++written_;
   if (exitCode == kExitIncomplete) incomplete_ = true;
+  // Written whole, and a failure all the same (info without its data
+  // file).
+  if (exitCode != kExitOk && exitCode != kExitIncomplete && firstFailure_ == kExitOk)
+    firstFailure_ = exitCode;
 }
 
 void FormFailures::Failed(int exitCode) {

@@ -179,4 +179,17 @@ void ReportStoredValues(const de4reader::DocumentInfo &info,
   Say(line + "\n");
 }
 
+int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet) {
+  if (info.dataFileMissing.empty()) return kExitOk;
+  if (!recordsTold) {
+    if (!quiet)
+      Say("de4: " + info.path + ": " + info.dataFileMissing +
+          "; written from the definition file alone, which is all it needs\n");
+    return kExitOk;
+  }
+  Say("de4: warning: " + info.path + ": " + info.dataFileMissing +
+      "; the fields are the definition file's, the records unknown\n");
+  return info.dataFileRefused ? kExitFailure : kExitNoDataFile;
+}
+
 }  // namespace de4cli

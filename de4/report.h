@@ -74,6 +74,14 @@ void ReportStoredValues(const de4reader::DocumentInfo &info, const de4reader::St
 
 void ReportFieldList(const de4reader::DocumentInfo &info);
 
+// For a form opened for its definition alone (info, fields, sql
+// --schema-only) that has no data file: says so on stderr and returns the
+// exit code.  What needs only the definition is whole (kExitOk; nothing
+// said when `quiet`); what tells of the records too (`recordsTold`: info)
+// ends with the data file's own code, 5 (not found) or 1 (there but it
+// could not be opened).  kExitOk for a form with its data file.
+int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet);
+
 }  // namespace de4cli
 
 #endif

@@ -39,6 +39,21 @@ std::string WithExtensionCase(const std::string &path, bool upper) {
   return result;
 }
 
+// What answers the filter's opens when there is no data file: no bytes.
+class EmptyFile : public FileSource {
+ public:
+  bool Read(void *, std::size_t, std::size_t &count) override {
+    count = 0;
+    return true;
+  }
+  bool Seek(uint64_t) override { return true; }
+  bool Tell(uint64_t &position) override {
+    position = 0;
+    return true;
+  }
+  int64_t Size() override { return 0; }
+};
+
 }  // namespace
 
 struct HostFiles::Entry {
@@ -204,6 +219,10 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType, const voi
     path = host->provider_.Sibling(reference->path, std::string(relative->baseName, nameLength));
   } else {
     return 1;
+  }
+  if (host->noDataFile_) {
+    *fileOut = host->Add(std::make_unique<EmptyFile>(), path, std::string());
+    return 0;
   }
   // The file the filter closed last, asked for by the same name, answers
   // as it did: what a name answers never changes within a read.

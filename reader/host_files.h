@@ -67,6 +67,9 @@ class HostFiles {
   // From now on every Open the filter makes is answered with `path`: the
   // data file named outright.
   void NameDataFile(const std::string &path) { namedDataFile_ = path; }
+  // From now on every Open the filter makes is answered with an empty
+  // file: a definition opened without its data file.
+  void ServeNoDataFile() { noDataFile_ = true; }
 
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
@@ -147,6 +150,7 @@ class HostFiles {
   OpenRefusal lastFailedOpen_;
   std::string lastAsked_;
   std::optional<std::string> namedDataFile_;
+  bool noDataFile_ = false;
   // What each name asked for turned out to be, once looked up by case.
   std::map<std::string, std::string> answers_;
   std::vector<std::string> ambiguous_;

@@ -306,11 +306,12 @@ TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {
     EXPECT_EQ(db.Rows("SELECT count(*) FROM orders"), std::vector<std::string>{"2"});
   }
 
+  // Parts.Dbs, without its data file, shows its definition.
   ChildRun info = De4({"info", "shop", "--keep-going"});
   EXPECT_EQ(info.exitCode, 4) << info.err;
   std::size_t blocks = 0;
   for (std::size_t at = 0; (at = info.out.find("format:", at)) != std::string::npos; ++at) ++blocks;
-  EXPECT_EQ(blocks, 2u) << info.out;
+  EXPECT_EQ(blocks, 3u) << info.out;
 
   ChildRun fields = De4({"fields", "--json", "shop/CUSTOMER.DBS", "shop/sub"});
   EXPECT_EQ(fields.exitCode, 0) << fields.err;
@@ -374,6 +375,52 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
   EXPECT_EQ(own.exitCode, 0) << own.err;
   EXPECT_NE(own.err.find("delivered from shop/CUSTOMER.DBM"), std::string::npos) << own.err;
   EXPECT_EQ(own.err.find("but for case"), std::string::npos) << own.err;
+}
+
+// The commands that need only the definition serve without the data file
+// (Parts.Dbs has it renamed); those that write records still fail.
+TEST_F(DirectoryTest, TheDefinitionAloneServesFieldsInfoAndTheSchema) {
+  WriteFile(scratch_.path() / "empty.dbm", std::string_view());
+  const std::string missing =
+      "shop/Parts.Dbs: data file not found (the filter's result -5); tried shop/Parts.dbm, "
+      "shop/Parts.DBM";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;  // a piece of it
+    std::string err;  // a piece of it
+  } cases[] = {
+      {{"fields", "shop/Parts.Dbs"}, 0, "\n2  N ", missing + "; written from the definition"},
+      {{"fields", "shop/Parts.Dbs", "--json"}, 0, "\"N\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only"}, 0, "CREATE TABLE \"Parts\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only", "--dialect", "sqlite"}, 0, "\"N\"", missing},
+      {{"info", "shop/Parts.Dbs"},
+       5,
+       "records:        unknown (no data file)\n",
+       "de4: warning: " + missing + "; the fields are the definition file's, the records unknown"},
+      {{"csv", "shop/Parts.Dbs"}, 5, "", missing},
+      {{"sql", "shop/Parts.Dbs"}, 5, "", missing},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.exitCode != 0) continue;
+    // All of it, as with an empty data file named outright.
+    std::vector<std::string> named = c.arguments;
+    named.insert(named.end(), {"--data", "empty.dbm"});
+    EXPECT_EQ(run.out, De4(named).out);
+  }
+  ChildRun info = De4({"info", "shop/Parts.Dbs"});
+  EXPECT_NE(info.out.find("data file:      none: data file not found"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("fields:         2\n"), std::string::npos) << info.out;
 }
 
 // A directory that cannot be read, as a user without the right to read it

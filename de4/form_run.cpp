@@ -235,9 +235,7 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, Run
   return failures.exitCode();
 }
 
-}  // namespace
-
-int RunCommand(const Options &options, RunContext &context) {
+int RunForms(const Options &options, RunContext &context) {
   const CommandSpec &command = *options.command;
   const std::vector<Form> forms = FindForms(options.inputs, options.recursive);
   const std::string count = std::to_string(forms.size());
@@ -266,6 +264,16 @@ int RunCommand(const Options &options, RunContext &context) {
   }
   RefuseUnlisted(all, forms.front().path);
   return command.run(all, context);
+}
+
+}  // namespace
+
+int RunCommand(const Options &options, RunContext &context) {
+  const int exitCode = RunForms(options, context);
+  // Once, for the run that went to its end: a run stopped by a form says
+  // its failure last.
+  ReportDataFilesFoundByCase(options.quiet);
+  return exitCode;
 }
 
 }  // namespace de4cli

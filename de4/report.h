@@ -82,6 +82,14 @@ void ReportFieldList(const de4reader::DocumentInfo &info);
 // could not be opened).  kExitOk for a form with its data file.
 int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet);
 
+// The forms whose data file answered by a name that differs in case from
+// the ones the filter asks for (NAME.dbm, NAME.DBM), as forms copied from
+// DOS disks mostly do: noted per form, on any thread, and told in one line
+// once the run is done (unless `quiet`): the form and its data file when
+// there is one, else how many (de4 list shows each).
+void NoteDataFileFoundByCase(const de4reader::DocumentInfo &info);
+void ReportDataFilesFoundByCase(bool quiet);
+
 }  // namespace de4cli
 
 #endif

@@ -4,6 +4,7 @@
 // and the open errors' messages (open_errors.h) are in files of their own.
 #include "document_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "document_session.h"
@@ -26,9 +27,13 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
     RefuseDataFileAsDefinition(path, files);
 
   std::string why;
-  s.definition = s.host.OpenFile(path, why);
+  int openError = 0;
+  s.definition = s.host.OpenFile(path, why, openError);
   if (s.definition == nullptr)
-    throw Error(Cause::Failure, "cannot open " + path + ": " + why, path);
+    throw Error(Cause::Failure,
+                "cannot open " + path + ": " + why +
+                    (openError == ENOENT ? NamesInOtherCase(files, path) : std::string()),
+                path);
   s.block = filter.allocProc();
   if (s.block == nullptr)
     throw Error(Cause::Failure, "the filter could not allocate its instance", path);

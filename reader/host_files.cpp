@@ -115,8 +115,8 @@ HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
   return nullptr;
 }
 
-HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
-  int error = 0;
+HostFile *HostFiles::OpenFile(const std::string &path, std::string &why, int &error) {
+  error = 0;
   std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
   return Add(std::move(source), path, path);

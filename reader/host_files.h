@@ -60,8 +60,8 @@ class HostFiles {
   HostFiles &operator=(const HostFiles &) = delete;
 
   // Opens `path` as the host does for the definition file; null when it
-  // cannot be opened, with the reason in `why`.
-  HostFile *OpenFile(const std::string &path, std::string &why);
+  // cannot be opened, with the reason in `why` and the errno in `error`.
+  HostFile *OpenFile(const std::string &path, std::string &why, int &error);
   void CloseFile(HostFile *file);
 
   // From now on every Open the filter makes is answered with `path`: the
@@ -70,6 +70,8 @@ class HostFiles {
   // From now on every Open the filter makes is answered with an empty
   // file: a definition opened without its data file.
   void ServeNoDataFile() { noDataFile_ = true; }
+
+  FileProvider &provider() const { return provider_; }
 
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;

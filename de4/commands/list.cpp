@@ -36,6 +36,8 @@ class NoSink : public de4reader::RecordSink {
 struct Listed {
   std::string path;
   std::string dataPath;  // empty: none found
+  // Found by a name that differs in case from the ones the filter asks for.
+  bool dataPathByCase = false;
   std::size_t fields = 0;
   de4reader::ReadOutcome outcome;
   std::optional<std::string> error;  // the form could not be read
@@ -56,6 +58,7 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
                                        ExportOptionsFor(options, reporters, cancel));
     ReportDataFile(pipeline.info(), options);
     listed.dataPath = pipeline.info().dataFile;
+    listed.dataPathByCase = !options.pipeline.dataFile && !pipeline.info().dataFileAskedFor.empty();
     listed.fields = pipeline.info().fields.size();
     NoSink sink;
     reporters.read.Start(pipeline.info());
@@ -96,11 +99,12 @@ void WriteText(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
       continue;
     }
     const int64_t deleted = form.outcome.deletedRecords;
-    table.rows.push_back({de4writers::Printable(form.path), de4writers::Printable(form.dataPath),
-                          std::to_string(form.fields),
-                          std::to_string(form.outcome.recordsDelivered),
-                          deleted < 0 ? "?" : std::to_string(deleted),
-                          de4reader::ReadEndName(de4reader::EndOf(form.outcome))});
+    table.rows.push_back(
+        {de4writers::Printable(form.path),
+         de4writers::Printable(form.dataPath) + (form.dataPathByCase ? " (by case)" : ""),
+         std::to_string(form.fields), std::to_string(form.outcome.recordsDelivered),
+         deleted < 0 ? "?" : std::to_string(deleted),
+         de4reader::ReadEndName(de4reader::EndOf(form.outcome))});
   }
   std::ostringstream text;
   table.Write(text);
@@ -121,12 +125,14 @@ void WriteJson(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
       de4writers::PutJsonString(out, form.dataPath);
     if (form.error) {
       out.Put(
-          ", \"fields\": null, \"records\": null, \"deleted\": null, \"ended\": null, "
-          "\"error\": ");
+          ", \"data_path_by_case\": false, \"fields\": null, \"records\": null, "
+          "\"deleted\": null, \"ended\": null, \"error\": ");
       de4writers::PutJsonString(out, *form.error);
       out.Put("}");
       continue;
     }
+    out.Put(", \"data_path_by_case\": ");
+    out.Put(form.dataPathByCase ? "true" : "false");
     out.Put(", \"fields\": ");
     out.PutInteger(static_cast<int64_t>(form.fields));
     out.Put(", \"records\": ");

@@ -9,11 +9,13 @@ TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -351,6 +353,22 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
        3,
        "looks like a data file (its name ends in .dbm), not a definition file: no NAME.DBS "
        "lies beside it"},
+      // Names tell case apart here: the one that differs only in case is
+      // named.
+      {"a form in the wrong case",
+       {"csv", "shop/customer.dbs"},
+       1,
+       "cannot open shop/customer.dbs: No such file or directory; shop/CUSTOMER.DBS differs "
+       "from it only in case"},
+      {"a directory in the wrong case",
+       {"csv", "SHOP"},
+       1,
+       "cannot open SHOP: No such file or directory; shop differs from it only in case"},
+      {"a data file named in the wrong case",
+       {"csv", "shop/Parts.Dbs", "--data", "shop/PARTS_COPY.DAT"},
+       5,
+       "the data file named cannot be opened: shop/PARTS_COPY.DAT; shop/parts_copy.dat "
+       "differs from it only in case"},
   };
   fs::remove(shop_ / "sub/ITEMS.DBS");
   for (const Case &c : cases) {
@@ -375,6 +393,57 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
   EXPECT_EQ(own.exitCode, 0) << own.err;
   EXPECT_NE(own.err.find("delivered from shop/CUSTOMER.DBM"), std::string::npos) << own.err;
   EXPECT_EQ(own.err.find("but for case"), std::string::npos) << own.err;
+}
+
+// A form copied from DOS mostly has its data file in another case: one
+// line for the run tells how many, and list shows which.
+TEST_F(DirectoryTest, DataFilesFoundByCaseAreToldOnceForTheRunAndListShowsEach) {
+  const fs::path dos = scratch_.path() / "dos";
+  fs::create_directories(dos);
+  const DatabaseBuilder form = Form({"ann"});
+  for (const auto &[definition, data] :
+       std::vector<std::pair<std::string, std::string>>{{"A.DBS", "a.dbm"},
+                                                        {"B.DBS", "b.Dbm"},
+                                                        {"C.DBS", "C.DBM"}}) {
+    WriteFile(dos / definition, form.Definition());
+    WriteFile(dos / data, form.data);
+  }
+  const std::string line =
+      "de4: 2 forms took as their data file the one file named like NAME.dbm but for case "
+      "(de4 list shows each)\n";
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"csv", "dos", "--output-dir", "out"},
+        std::vector<std::string>{"csv", "dos", "--output-dir", "out", "-j", "3"},
+        std::vector<std::string>{"sql", "dos", "-o", "all.sql"},
+        std::vector<std::string>{"info", "dos"}}) {
+    SCOPED_TRACE(arguments[0]);
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = run.err.find("but for case", at)) != std::string::npos; ++at)
+      ++lines;
+    EXPECT_EQ(lines, 1u) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), line.size())), line);
+  }
+  ChildRun json = De4({"list", "dos", "--json"});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json forms = nlohmann::json::parse(json.out);
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_EQ(forms[0]["data_path"], "dos/a.dbm");
+  EXPECT_EQ(forms[0]["data_path_by_case"], true);
+  EXPECT_EQ(forms[1]["data_path_by_case"], true);
+  EXPECT_EQ(forms[2]["data_path"], "dos/C.DBM");
+  EXPECT_EQ(forms[2]["data_path_by_case"], false);
+  ChildRun text = De4({"list", "dos"});
+  EXPECT_NE(text.out.find("dos/b.Dbm (by case)"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("dos/C.DBM (by case)"), std::string::npos) << text.out;
+  // One form: which, and its data file.
+  ChildRun one = De4({"csv", "dos/B.DBS", "-o", "b.csv"});
+  EXPECT_NE(one.err.find("de4: dos/B.DBS: its data file is dos/b.Dbm, the one file named like "
+                         "dos/B.dbm but for case\n"),
+            std::string::npos)
+      << one.err;
+  EXPECT_EQ(De4({"csv", "dos", "--output-dir", "out", "-q"}).err, "");
 }
 
 // The commands that need only the definition serve without the data file

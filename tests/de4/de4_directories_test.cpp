@@ -430,10 +430,10 @@ TEST_F(DirectoryTest, DataFilesFoundByCaseAreToldOnceForTheRunAndListShowsEach) 
   const nlohmann::json forms = nlohmann::json::parse(json.out);
   ASSERT_EQ(forms.size(), 3u);
   EXPECT_EQ(forms[0]["data_path"], "dos/a.dbm");
-  EXPECT_EQ(forms[0]["data_path_by_case"], true);
-  EXPECT_EQ(forms[1]["data_path_by_case"], true);
+  EXPECT_EQ(forms[0].value("data_path_by_case", nlohmann::json()), true);
+  EXPECT_EQ(forms[1].value("data_path_by_case", nlohmann::json()), true);
   EXPECT_EQ(forms[2]["data_path"], "dos/C.DBM");
-  EXPECT_EQ(forms[2]["data_path_by_case"], false);
+  EXPECT_EQ(forms[2].value("data_path_by_case", nlohmann::json()), false);
   ChildRun text = De4({"list", "dos"});
   EXPECT_NE(text.out.find("dos/b.Dbm (by case)"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find("dos/C.DBM (by case)"), std::string::npos) << text.out;

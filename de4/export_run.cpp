@@ -136,14 +136,14 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   } else if (destination) {
     destination->Complete();
   }
-  return ReportExport(pipeline.info(), outcome,
-                      options.quiet || options.command->outputTellsReading);
+  return std::max(ReportExport(pipeline.info(), outcome,
+                               options.quiet || options.command->outputTellsReading),
+                  ReportMissingDataFile(pipeline.info(), true, options.quiet));
 }
 
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options) {
   if (options.quiet || options.pipeline.dataFile || info.dataFileAskedFor.empty()) return;
-  SayFormatted("de4: %s: its data file is %s, the one file named like %s but for case\n",
-               info.path.c_str(), info.dataFile.c_str(), info.dataFileAskedFor.c_str());
+  NoteDataFileFoundByCase(info);
 }
 
 void ReportTableNames(const std::vector<std::string> &inputs,

@@ -101,8 +101,8 @@ using WriterMaker = std::function<std::unique_ptr<de4reader::RecordSink>(de4writ
 int ExportDocument(const Options &options, RunContext &context, de4reader::Target target,
                    const WriterMaker &makeWriter);
 
-// Says on stderr which data file answered when it was found by a name that
-// matched but for case (unless quiet, or --data named it).
+// Notes the form for the run's line on the data files found by a name that
+// matched but for case (report.h), unless quiet, or --data named it.
 void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options);
 
 // Says on stderr each document whose table is not the one it asked for

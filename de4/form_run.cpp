@@ -36,6 +36,10 @@ bool FormFailures::Attempt(const std::string &path, const std::function<void()> 
   try {
     step();
     return true;
+  } catch (const UnlistedDirectory &error) {
+    if (!keepGoing_) throw;
+    message = error.what();
+    ++unlistedDirectories_;
   } catch (const CliError &error) {
     if (!keepGoing_) throw;
     message = error.what();
@@ -57,6 +61,10 @@ bool FormFailures::Attempt(const std::string &path, const std::function<void()> 
 void FormFailures::Finished(int exitCode) {
   ++written_;
   if (exitCode == kExitIncomplete) incomplete_ = true;
+  // Written whole, and a failure all the same (info without its data
+  // file).
+  if (exitCode != kExitOk && exitCode != kExitIncomplete && firstFailure_ == kExitOk)
+    firstFailure_ = exitCode;
 }
 
 void FormFailures::Failed(int exitCode) {
@@ -73,8 +81,18 @@ void FormFailures::Close(bool quiet) const {
   if (quiet && passedOver_ == 0) return;
   std::string line = "de4: " + std::to_string(written_) + " form" + (written_ == 1 ? "" : "s") +
                      " written, " + std::to_string(passedOver_) + " passed over";
-  if (passedOver_ > 0) line += " (exit " + std::to_string(firstFailure_) + ": the first failure's)";
-  Say(line + "\n");
+  std::string notes;
+  if (unlistedDirectories_ > 0)
+    notes = unlistedDirectories_ == passedOver_
+                ? (passedOver_ == 1 ? "a directory" : "directories") +
+                      std::string(" that could not be listed")
+                : std::to_string(unlistedDirectories_) + " of them " +
+                      (unlistedDirectories_ == 1 ? "a directory" : "directories") +
+                      " that could not be listed";
+  if (passedOver_ > 0)
+    notes += (notes.empty() ? "" : "; ") + std::string("exit ") + std::to_string(firstFailure_) +
+             ": the first failure's";
+  Say(line + (notes.empty() ? "" : " (" + notes + ")") + "\n");
 }
 
 namespace {
@@ -84,19 +102,27 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   const CommandSpec &command = *options.command;
   const fs::path top = PathFromUtf8(*options.outputDir);
   const std::string extension = command.extension(options);
+  // A directory that could not be listed writes nothing and takes no name.
+  std::vector<std::size_t> writing;
   std::vector<std::string> wanted;
-  for (const Form &form : forms) {
-    const std::string stem = Utf8FromPath(PathFromUtf8(form.path).stem());
-    wanted.push_back((form.below.empty() ? "" : form.below + "/") + stem);
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (!forms[i].unlisted.empty()) continue;
+    const std::string stem = Utf8FromPath(PathFromUtf8(forms[i].path).stem());
+    writing.push_back(i);
+    wanted.push_back((forms[i].below.empty() ? "" : forms[i].below + "/") + stem);
   }
-  const std::vector<std::string> names = de4reader::UniqueNames(wanted);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] != wanted[i])
+  const std::vector<std::string> unique = de4reader::UniqueNames(wanted);
+  std::vector<std::string> names(forms.size());
+  for (std::size_t k = 0; k < writing.size(); ++k) {
+    const std::size_t i = writing[k];
+    names[i] = unique[k];
+    if (unique[k] != wanted[k])
       SayFormatted("de4: %s: written to %s: %s\n", forms[i].path.c_str(),
                    Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
-                   de4reader::RenamingReason(wanted[i] + extension, de4reader::kUnlimitedName,
+                   de4reader::RenamingReason(wanted[k] + extension, de4reader::kUnlimitedName,
                                              "form")
                        .c_str());
+  }
 
   // Each form's file is put in place once the forms before it are done,
   // in their order: what is written, and what stops the run, is the same
@@ -119,6 +145,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
     RunContext own{context.filter, context.decoder, nullptr, atOnce ? &done[i].held : nullptr,
                    atOnce ? &cancel : nullptr};
     try {
+      RefuseUnlisted(options, forms[i].path);
       const fs::path output = top / PathFromUtf8(names[i] + extension);
       // One form at a time makes directories: two that need the same one
       // never race, and each knows the ones it made.
@@ -192,7 +219,10 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, Run
     for (const Form &form : forms) {
       Options one = options;
       one.inputs = {form.path};
-      failures.Run(form.path, [&] { return command.run(one, inner); });
+      failures.Run(form.path, [&] {
+        RefuseUnlisted(one, form.path);
+        return command.run(one, inner);
+      });
     }
   } catch (...) {
     // What was written before the form that stopped the run stays written.
@@ -205,9 +235,7 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, Run
   return failures.exitCode();
 }
 
-}  // namespace
-
-int RunCommand(const Options &options, RunContext &context) {
+int RunForms(const Options &options, RunContext &context) {
   const CommandSpec &command = *options.command;
   const std::vector<Form> forms = FindForms(options.inputs, options.recursive);
   const std::string count = std::to_string(forms.size());
@@ -218,6 +246,7 @@ int RunCommand(const Options &options, RunContext &context) {
           " forms are given: each table is named after its file");
   Options all = options;
   all.inputs = PathsOf(forms);
+  NoteUnlisted(forms, all);
   if (command.oneOutput) return command.run(all, context);
   if (options.outputDir) return RunIntoDirectory(all, forms, context);
   if (forms.size() > 1 && !command.blockPerForm)
@@ -226,11 +255,25 @@ int RunCommand(const Options &options, RunContext &context) {
   if (forms.size() > 1 || options.keepGoing) {
     if (forms.size() > 1) return RunIntoOneOutput(all, forms, context);
     FormFailures failures(true);
-    failures.Run(forms.front().path, [&] { return command.run(all, context); });
+    failures.Run(forms.front().path, [&] {
+      RefuseUnlisted(all, forms.front().path);
+      return command.run(all, context);
+    });
     failures.Close(options.quiet);
     return failures.exitCode();
   }
+  RefuseUnlisted(all, forms.front().path);
   return command.run(all, context);
+}
+
+}  // namespace
+
+int RunCommand(const Options &options, RunContext &context) {
+  const int exitCode = RunForms(options, context);
+  // Once, for the run that went to its end: a run stopped by a form says
+  // its failure last.
+  ReportDataFilesFoundByCase(options.quiet);
+  return exitCode;
 }
 
 }  // namespace de4cli

@@ -25,13 +25,14 @@ class FormFailures {
   explicit FormFailures(bool keepGoing) : keepGoing_(keepGoing) {}
 
   // Runs `step` for the form at `path`; it returns the form's exit code (0
-  // or 6).  A failure is rethrown, or with keepGoing said on stderr and
-  // counted; false then.
+  // or 6, or the failure of a form written all the same).  A failure is
+  // rethrown, or with keepGoing said on stderr and counted; false then.
   bool Run(const std::string &path, const std::function<int()> &step);
   // As Run, for a step that is only part of the form's work: the caller
   // tells Finished itself.
   bool Attempt(const std::string &path, const std::function<void()> &step);
-  // A form that was read, with its exit code (0 or 6).
+  // A form that was read, with its exit code (0 or 6; another counts as a
+  // failure, but the form as written).
   void Finished(int exitCode);
   // A form that could not be read, with its exit code.
   void Failed(int exitCode);
@@ -47,6 +48,7 @@ class FormFailures {
   bool keepGoing_;
   std::size_t written_ = 0;
   std::size_t passedOver_ = 0;
+  std::size_t unlistedDirectories_ = 0;  // of passedOver_
   int firstFailure_ = 0;
   bool incomplete_ = false;
 };

@@ -49,11 +49,16 @@ void AddFormsOf(const std::string &directory, const std::string &below, bool rec
       files.push_back(entry.path());
     }
   }
-  if (error)
-    throw CliError(kExitFailure, "cannot list the directory " + directory + ": " + error.message());
+  if (error) {
+    // What was listed before the failure is not all there is: the
+    // directory is passed over whole.
+    forms.push_back({directory, below,
+                     "cannot list the directory " + directory + ": " + error.message()});
+    return;
+  }
   std::sort(files.begin(), files.end(), ByFoldedName);
   for (const fs::path &file : files)
-    forms.push_back({Inside(directory, Utf8FromPath(file.filename())), below});
+    forms.push_back({Inside(directory, Utf8FromPath(file.filename())), below, ""});
   if (!recursive) return;
   std::sort(directories.begin(), directories.end(), ByFoldedName);
   for (const fs::path &sub : directories) {
@@ -70,7 +75,7 @@ std::vector<Form> FindForms(const std::vector<std::string> &paths, bool recursiv
   for (const std::string &path : paths) {
     std::error_code ignored;
     if (!fs::is_directory(PathFromUtf8(path), ignored)) {
-      forms.push_back({path, ""});
+      forms.push_back({path, "", ""});
       continue;
     }
     const std::size_t before = forms.size();
@@ -87,6 +92,16 @@ std::vector<std::string> PathsOf(const std::vector<Form> &forms) {
   std::vector<std::string> paths;
   for (const Form &form : forms) paths.push_back(form.path);
   return paths;
+}
+
+void NoteUnlisted(const std::vector<Form> &forms, Options &options) {
+  for (const Form &form : forms)
+    if (!form.unlisted.empty()) options.unlisted.emplace(form.path, form.unlisted);
+}
+
+void RefuseUnlisted(const Options &options, const std::string &path) {
+  if (auto it = options.unlisted.find(path); it != options.unlisted.end())
+    throw UnlistedDirectory(kExitFailure, it->second);
 }
 
 }  // namespace de4cli

@@ -45,13 +45,16 @@ int Run(const Options &options, const char *argv0) {
   if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
   if (!decoder) {
-    // One choice for every form the command line names.
+    // One choice for every form the command line names; a directory that
+    // could not be listed is told where the run comes to it.
+    std::vector<std::string> forms;
+    for (const Form &form : FindForms(options.inputs, options.recursive))
+      if (form.unlisted.empty()) forms.push_back(form.path);
     de4reader::SystemFiles files;
-    decoder.emplace(ChooseAutoEncoding(
-        de4reader::RankEncodings(module->entries(), files,
-                                 PathsOf(FindForms(options.inputs, options.recursive)),
-                                 options.pipeline.limit, options.pipeline.dataFile),
-        options.quiet));
+    decoder.emplace(ChooseAutoEncoding(de4reader::RankEncodings(module->entries(), files, forms,
+                                                                options.pipeline.limit,
+                                                                options.pipeline.dataFile),
+                                       options.quiet));
   }
   RunContext context{module->entries(), *decoder};
   return RunCommand(options, context);

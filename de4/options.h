@@ -7,6 +7,7 @@
 #define DE4_CLI_OPTIONS_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ struct Options {
   // the order of the command line), for what says the command line over in
   // other words.
   std::vector<GivenOption> given;
+
+  // Set by RunCommand (forms.h) once `inputs` holds the forms found: the
+  // directories among them that could not be listed, each with its
+  // message.
+  std::map<std::string, std::string> unlisted;
 };
 
 }  // namespace de4cli

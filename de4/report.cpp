@@ -1,6 +1,9 @@
 #include "report.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli_error.h"
 #include "messages.h"
@@ -177,6 +180,61 @@ void ReportStoredValues(const de4reader::DocumentInfo &info,
     line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
             " (--dates iso gives dates and times)";
   Say(line + "\n");
+}
+
+int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet) {
+  if (info.dataFileMissing.empty()) return kExitOk;
+  if (!recordsTold) {
+    if (!quiet)
+      Say("de4: " + info.path + ": " + info.dataFileMissing +
+          "; written from the definition file alone, which is all it needs\n");
+    return kExitOk;
+  }
+  Say("de4: warning: " + info.path + ": " + info.dataFileMissing +
+      "; the fields are the definition file's, the records unknown\n");
+  return info.dataFileRefused ? kExitFailure : kExitNoDataFile;
+}
+
+namespace {
+
+struct FoundByCase {
+  std::mutex mutex;
+  std::vector<de4reader::DocumentInfo> forms;
+};
+
+FoundByCase &DataFilesFoundByCase() {
+  static FoundByCase found;
+  return found;
+}
+
+}  // namespace
+
+void NoteDataFileFoundByCase(const de4reader::DocumentInfo &info) {
+  FoundByCase &found = DataFilesFoundByCase();
+  std::lock_guard<std::mutex> lock(found.mutex);
+  de4reader::DocumentInfo form;
+  form.path = info.path;
+  form.dataFile = info.dataFile;
+  form.dataFileAskedFor = info.dataFileAskedFor;
+  found.forms.push_back(std::move(form));
+}
+
+void ReportDataFilesFoundByCase(bool quiet) {
+  FoundByCase &found = DataFilesFoundByCase();
+  std::lock_guard<std::mutex> lock(found.mutex);
+  // Told once: a run after it starts afresh.
+  const std::vector<de4reader::DocumentInfo> forms = std::exchange(found.forms, {});
+  if (quiet || forms.empty()) return;
+  if (forms.size() == 1) {
+    const de4reader::DocumentInfo &form = forms.front();
+    SayFormatted("de4: %s: its data file is %s, the one file named like %s but for case\n",
+                 form.path.c_str(), form.dataFile.c_str(), form.dataFileAskedFor.c_str());
+    return;
+  }
+  SayFormatted(
+      "de4: %zu forms took as their data file the one file named like NAME.dbm but for "
+      "case (de4 list shows each)\n",
+      forms.size());
 }
 
 }  // namespace de4cli

@@ -74,6 +74,22 @@ void ReportStoredValues(const de4reader::DocumentInfo &info, const de4reader::St
 
 void ReportFieldList(const de4reader::DocumentInfo &info);
 
+// For a form opened for its definition alone (info, fields, sql
+// --schema-only) that has no data file: says so on stderr and returns the
+// exit code.  What needs only the definition is whole (kExitOk; nothing
+// said when `quiet`); what tells of the records too (`recordsTold`: info)
+// ends with the data file's own code, 5 (not found) or 1 (there but it
+// could not be opened).  kExitOk for a form with its data file.
+int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet);
+
+// The forms whose data file answered by a name that differs in case from
+// the ones the filter asks for (NAME.dbm, NAME.DBM), as forms copied from
+// DOS disks mostly do: noted per form, on any thread, and told in one line
+// once the run is done (unless `quiet`): the form and its data file when
+// there is one, else how many (de4 list shows each).
+void NoteDataFileFoundByCase(const de4reader::DocumentInfo &info);
+void ReportDataFilesFoundByCase(bool quiet);
+
 }  // namespace de4cli
 
 #endif

@@ -4,6 +4,7 @@
 // and the open errors' messages (open_errors.h) are in files of their own.
 #include "document_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "document_session.h"
@@ -15,7 +16,7 @@ namespace de4reader {
 
 DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
                                const std::string &path, TextDecoder &decoder,
-                               const std::optional<std::string> &dataFile)
+                               const std::optional<std::string> &dataFile, bool definitionAlone)
     : state_(std::make_unique<State>(filter, files, decoder)) {
   State &s = *state_;
   s.info.path = path;
@@ -27,9 +28,13 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
     RefuseDataFileAsDefinition(path, files);
 
   std::string why;
-  s.definition = s.host.OpenFile(path, why);
+  int openError = 0;
+  s.definition = s.host.OpenFile(path, why, openError);
   if (s.definition == nullptr)
-    throw Error(Cause::Failure, "cannot open " + path + ": " + why, path);
+    throw Error(Cause::Failure,
+                "cannot open " + path + ": " + why +
+                    (openError == ENOENT ? NamesInOtherCase(files, path) : std::string()),
+                path);
   s.block = filter.allocProc();
   if (s.block == nullptr)
     throw Error(Cause::Failure, "the filter could not allocate its instance", path);
@@ -40,12 +45,30 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
 
   FilterInfo filterInfo{};
   int16_t opened = filter.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
+  if (opened == DE4_OPEN_NO_DATA_FILE && definitionAlone) {
+    // The definition was read whole before the probe failed; a second open
+    // over an empty data file gives it, with no records.
+    try {
+      ThrowOpenFailure(opened, path, s.host, dataFile);
+    } catch (const Error &error) {
+      const std::string message = error.what();
+      const std::string prefix = path + ": ";
+      s.info.dataFileMissing = message.compare(0, prefix.size(), prefix) == 0
+                                   ? message.substr(prefix.size())
+                                   : message;
+      s.info.dataFileRefused = error.cause() != Cause::NoDataFile;
+    }
+    s.host.ServeNoDataFile();
+    opened = filter.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);
+  }
   if (opened != DE4_OPEN_OK) ThrowOpenFailure(opened, path, s.host, dataFile);
   s.info.formatName = std::string(filterInfo.formatName,
                                   strnlen(filterInfo.formatName, sizeof filterInfo.formatName));
   // The probe opened the data file by the name it then uses.
-  s.info.dataFile = s.host.LastOpenedByFilter();
-  s.info.dataFileAskedFor = s.host.LastAskedByFilter();
+  if (s.info.dataFileMissing.empty()) {
+    s.info.dataFile = s.host.LastOpenedByFilter();
+    s.info.dataFileAskedFor = s.host.LastAskedByFilter();
+  }
   int error = 0;
   if (!s.info.dataFile.empty()) {
     s.dataFile = files.Open(s.info.dataFile, why, error);

@@ -49,9 +49,13 @@ class DocumentReader {
   // field list.  Throws Error when it cannot be opened (the cause tells
   // which VwStreamOpen result or host failure it was).  `entries`, `files`
   // and `decoder` must outlive the reader.  `dataFile`, when given, answers
-  // the filter's every request for its data file.
+  // the filter's every request for its data file.  With `definitionAlone`
+  // a data file that cannot be found or opened is no error: the document
+  // opens with its definition and no records, and info().dataFileMissing
+  // says why (for what needs only the fields).
   DocumentReader(const FilterEntries &entries, FileProvider &files, const std::string &path,
-                 TextDecoder &decoder, const std::optional<std::string> &dataFile = std::nullopt);
+                 TextDecoder &decoder, const std::optional<std::string> &dataFile = std::nullopt,
+                 bool definitionAlone = false);
   ~DocumentReader();
   DocumentReader(const DocumentReader &) = delete;
   DocumentReader &operator=(const DocumentReader &) = delete;

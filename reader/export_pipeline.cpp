@@ -45,7 +45,8 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       files_(files),
       path_(path),
       options_(std::move(options)),
-      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile)) {
+      reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile,
+                                               options_.definitionAlone)) {
   if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
   if (!options_.types.empty())
     options_.typed.columnKinds = de4reader::ResolveColumnKinds(options_.types, info().fields);
@@ -62,7 +63,8 @@ void ExportPipeline::Survey() {
   // A decoder of its own: the document's counts the bytes without a
   // character, and those of this read are not the output's.
   TextDecoder decoder(info().encoding);
-  DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile);
+  DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile,
+                        options_.definitionAlone);
   de4reader::ShapeSurvey survey;
   std::optional<ColumnSelection> selection;
   if (columns_) selection.emplace(survey, *columns_);

@@ -46,6 +46,10 @@ struct ExportOptions {
   // The data file named outright; none: the filter finds it beside the
   // definition file.
   std::optional<std::string> dataFile;
+  // Open the definition alone when the data file cannot be found or
+  // opened (DocumentReader's definitionAlone): for a host that needs only
+  // the fields.
+  bool definitionAlone = false;
   // Told of damaged records passed over and of the progress, in the read
   // that feeds the writer (not in the survey).  May be null.
   ReadObserver *readObserver = nullptr;

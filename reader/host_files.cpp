@@ -39,6 +39,21 @@ std::string WithExtensionCase(const std::string &path, bool upper) {
   return result;
 }
 
+// What answers the filter's opens when there is no data file: no bytes.
+class EmptyFile : public FileSource {
+ public:
+  bool Read(void *, std::size_t, std::size_t &count) override {
+    count = 0;
+    return true;
+  }
+  bool Seek(uint64_t) override { return true; }
+  bool Tell(uint64_t &position) override {
+    position = 0;
+    return true;
+  }
+  int64_t Size() override { return 0; }
+};
+
 }  // namespace
 
 struct HostFiles::Entry {
@@ -53,7 +68,9 @@ std::string FileProvider::Sibling(const std::string &path, const std::string &ba
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
 }
 
-std::vector<std::string> FileProvider::NamesLike(const std::string &) const { return {}; }
+std::vector<std::string> FileProvider::NamesLike(const std::string &, std::string &) const {
+  return {};
+}
 
 HostFiles::HostFiles(FileProvider &provider) : provider_(provider) {}
 
@@ -98,8 +115,8 @@ HostFiles::Entry *HostFiles::Find(const HostFile *file) const {
   return nullptr;
 }
 
-HostFile *HostFiles::OpenFile(const std::string &path, std::string &why) {
-  int error = 0;
+HostFile *HostFiles::OpenFile(const std::string &path, std::string &why, int &error) {
+  error = 0;
   std::unique_ptr<FileSource> source = provider_.Open(path, why, error);
   if (source == nullptr) return nullptr;
   return Add(std::move(source), path, path);
@@ -121,7 +138,7 @@ std::string HostFiles::Answer(const std::string &path) {
   // come in any case: when neither of those is there, the one file whose
   // name matches but for case answers.  Several such files are not
   // guessed between.
-  std::vector<std::string> like = provider_.NamesLike(path);
+  std::vector<std::string> like = provider_.NamesLike(path, unlisted_);
   const std::string lower = WithExtensionCase(path, false);
   const std::string upper = WithExtensionCase(path, true);
   for (const std::string &name : like)
@@ -202,6 +219,10 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType, const voi
     path = host->provider_.Sibling(reference->path, std::string(relative->baseName, nameLength));
   } else {
     return 1;
+  }
+  if (host->noDataFile_) {
+    *fileOut = host->Add(std::make_unique<EmptyFile>(), path, std::string());
+    return 0;
   }
   // The file the filter closed last, asked for by the same name, answers
   // as it did: what a name answers never changes within a read.

@@ -46,8 +46,9 @@ class FileProvider {
   virtual std::string Sibling(const std::string &path, const std::string &baseName) const;
   // The files in the directory of `path` whose names are its name but for
   // ASCII case, in the order of their names; none when the provider cannot
-  // list a directory.
-  virtual std::vector<std::string> NamesLike(const std::string &path) const;
+  // list a directory.  A directory that is there but cannot be listed
+  // leaves why in `unlisted` ("cannot list the directory D: ...").
+  virtual std::vector<std::string> NamesLike(const std::string &path, std::string &unlisted) const;
 };
 
 class HostFiles {
@@ -59,13 +60,18 @@ class HostFiles {
   HostFiles &operator=(const HostFiles &) = delete;
 
   // Opens `path` as the host does for the definition file; null when it
-  // cannot be opened, with the reason in `why`.
-  HostFile *OpenFile(const std::string &path, std::string &why);
+  // cannot be opened, with the reason in `why` and the errno in `error`.
+  HostFile *OpenFile(const std::string &path, std::string &why, int &error);
   void CloseFile(HostFile *file);
 
   // From now on every Open the filter makes is answered with `path`: the
   // data file named outright.
   void NameDataFile(const std::string &path) { namedDataFile_ = path; }
+  // From now on every Open the filter makes is answered with an empty
+  // file: a definition opened without its data file.
+  void ServeNoDataFile() { noDataFile_ = true; }
+
+  FileProvider &provider() const { return provider_; }
 
   // Every name the filter asked Open for, each once, in order.
   std::vector<std::string> TriedNames() const;
@@ -88,6 +94,9 @@ class HostFiles {
   // The files that matched a name the filter asked for but for case, when
   // there were several and none was taken.
   const std::vector<std::string> &AmbiguousNames() const { return ambiguous_; }
+  // Why the directory of a name the filter asked for could not be listed
+  // to look for it in another case; empty when it could.
+  const std::string &UnlistedDirectory() const { return unlisted_; }
 
   // Makes `host` the one the filter's Open calls reach on this thread, for
   // the life of the scope.
@@ -143,9 +152,11 @@ class HostFiles {
   OpenRefusal lastFailedOpen_;
   std::string lastAsked_;
   std::optional<std::string> namedDataFile_;
+  bool noDataFile_ = false;
   // What each name asked for turned out to be, once looked up by case.
   std::map<std::string, std::string> answers_;
   std::vector<std::string> ambiguous_;
+  std::string unlisted_;
 };
 
 }  // namespace de4reader

@@ -27,10 +27,21 @@ std::string WithExtension(const std::string &path, const std::string &extension)
 
 }  // namespace
 
+std::string NamesInOtherCase(FileProvider &files, const std::string &path) {
+  std::string unlisted;
+  const std::vector<std::string> like = files.NamesLike(path, unlisted);
+  if (like.empty())
+    return unlisted.empty() ? std::string() : "; not looked for in other cases: " + unlisted;
+  std::string names;
+  for (std::size_t i = 0; i < like.size(); ++i) names += (i > 0 ? ", " : "") + like[i];
+  return "; " + names + (like.size() == 1 ? " differs" : " differ") + " from it only in case";
+}
+
 void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files) {
   if (!IsDataFileName(path)) return;
   // Its data file would be itself: the filter always asks for NAME.dbm.
-  std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"));
+  std::string unlisted;
+  std::vector<std::string> definitions = files.NamesLike(WithExtension(path, "DBS"), unlisted);
   throw Error(Cause::NotDataEase,
               path +
                   ": looks like a data file (its name ends in .dbm), not a definition "
@@ -70,10 +81,15 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
         message += " (rename all but one, or name one outright" +
                    Mention(Words().Setting(Option::DataFile), " with ") + ")";
       } else if (dataFile) {
-        message += "; the data file named cannot be opened: " + *dataFile;
+        message += "; the data file named cannot be opened: " + *dataFile +
+                   NamesInOtherCase(host.provider(), *dataFile);
       } else if (!tried.empty()) {
         message += "; tried ";
         for (std::size_t i = 0; i < tried.size(); ++i) message += (i > 0 ? ", " : "") + tried[i];
+        // Found in no other case only as far as the directory could be
+        // looked into (one that can be searched but not read).
+        if (!host.UnlistedDirectory().empty())
+          message += "; not looked for in other cases: " + host.UnlistedDirectory();
       } else {
         message +=
             "; the name has no extension to replace with .dbm, or it "

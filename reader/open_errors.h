@@ -16,6 +16,12 @@ namespace de4reader {
 // in any case): the filter would take it for its own data file.
 void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files);
 
+// "; NAME differs from it only in case" for the files named like `path`
+// but for case, when a name given is not there (names on POSIX systems
+// tell case apart), or why its directory could not be looked into; empty
+// when there are none.
+std::string NamesInOtherCase(FileProvider &files, const std::string &path);
+
 // Throws the Error that the filter's open result `opened` (not
 // DE4_OPEN_OK) stands for; `host` served the open, `dataFile` is the data
 // file named outright, if one was.

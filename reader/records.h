@@ -41,6 +41,12 @@ struct DocumentInfo {
   // The name the filter asked for when another file answered it: the one
   // that matched but for case, or the one named outright.  Empty otherwise.
   std::string dataFileAskedFor;
+  // Opened for its definition alone (DocumentReader's definitionAlone):
+  // why there is no data file, as the open's error says it (without the
+  // path in front), and whether one is there but could not be opened.
+  // Empty when the data file was opened.
+  std::string dataFileMissing;
+  bool dataFileRefused = false;
 };
 
 // One value.  New kinds go at the end; a sink that meets a kind it does not

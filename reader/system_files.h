@@ -27,7 +27,7 @@ class SystemFiles : public FileProvider {
   std::string Sibling(const std::string &path, const std::string &baseName) const override;
   // Names on Windows are blind to case already: the filter's own request
   // finds the data file, so there none are listed.
-  std::vector<std::string> NamesLike(const std::string &path) const override;
+  std::vector<std::string> NamesLike(const std::string &path, std::string &unlisted) const override;
 };
 
 // The filter module's shared library, for FilterModule (filter_module.cpp):

@@ -95,7 +95,8 @@ std::string SystemFiles::Sibling(const std::string &path, const std::string &bas
   return FileProvider::Sibling(path, baseName);
 }
 
-std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
+std::vector<std::string> SystemFiles::NamesLike(const std::string &path,
+                                                std::string &unlisted) const {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos
                                     ? "."
@@ -103,7 +104,13 @@ std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<std::string> names;
   DIR *dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) {
+    // A directory that is not there has nothing to tell: the name is not
+    // there either.
+    if (errno != ENOENT && errno != ENOTDIR)
+      unlisted = "cannot list the directory " + directory + ": " + std::strerror(errno);
+    return names;
+  }
   const std::string folded = FoldedName(name);
   while (const dirent *entry = ::readdir(dir))
     if (FoldedName(entry->d_name) == folded) names.push_back(entry->d_name);

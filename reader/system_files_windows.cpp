@@ -109,8 +109,9 @@ std::string SystemFiles::Sibling(const std::string &path, const std::string &bas
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + baseName;
 }
 
-std::vector<std::string> SystemFiles::NamesLike(const std::string &path) const {
-  return FileProvider::NamesLike(path);
+std::vector<std::string> SystemFiles::NamesLike(const std::string &path,
+                                                std::string &unlisted) const {
+  return FileProvider::NamesLike(path, unlisted);
 }
 
 }  // namespace de4reader

@@ -31,6 +31,18 @@ void InfoWriter::End(const de4reader::ReadOutcome &outcome) {
   line("encoding:", info_.encoding == de4reader::kRawEncoding
                         ? "raw (texts as stored)"
                         : info_.encoding + " (texts converted to UTF-8)");
+  if (!info_.dataFileMissing.empty()) {
+    // Opened for its definition alone: nothing is known of the records.
+    line("data file:", "none: " + info_.dataFileMissing);
+    line("record length:", "not known (no data file)");
+    line("records:", "unknown (no data file)");
+    line("fields:", std::to_string(info_.fields.size()) +
+                        (info_.fieldListComplete ? "" : " (the field list broke off)"));
+    out_.Put(text);
+    out_.Put(FieldTable(info_));
+    out_.Flush();
+    return;
+  }
   line("data file:",
        info_.dataFile +
            (info_.dataFileSize >= 0

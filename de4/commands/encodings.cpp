@@ -4,6 +4,8 @@
 #include "de4/cli_error.h"
 #include "de4/encoding_report.h"
 #include "de4/export_run.h"
+#include "de4/form_run.h"
+#include "de4/forms.h"
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
 #include "writers/json_writer.h"
@@ -56,9 +58,16 @@ void PutJson(de4writers::ByteSink &out, const de4reader::EncodingRanking &rankin
 }
 
 int RunEncodings(const Options &options, RunContext &context) {
+  // The forms are ranked together; a directory that could not be listed
+  // stops the run, or with --keep-going is passed over.
+  FormFailures failures(options.keepGoing);
+  std::vector<std::string> ranked;
+  for (const std::string &input : options.inputs)
+    if (failures.Attempt(input, [&] { RefuseUnlisted(options, input); })) ranked.push_back(input);
   de4reader::SystemFiles files;
-  const de4reader::EncodingRanking ranking = de4reader::RankEncodings(
-      context.filter, files, options.inputs, options.pipeline.limit, options.pipeline.dataFile);
+  const de4reader::EncodingRanking ranking = de4reader::RankEncodings(context.filter, files, ranked,
+                                                                      options.pipeline.limit,
+                                                                      options.pipeline.dataFile);
   Destination destination(options.output);
   for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   if (options.json)
@@ -66,11 +75,10 @@ int RunEncodings(const Options &options, RunContext &context) {
   else
     PutText(destination.out(), ranking);
   destination.Complete();
-  const std::string about = options.inputs.size() == 1
-                                ? options.inputs.front()
-                                : std::to_string(options.inputs.size()) + " forms";
+  const std::string about = ranked.size() == 1 ? ranked.front()
+                                               : std::to_string(ranked.size()) + " forms";
   if (!options.quiet) ReportRanking(about, ranking);
-  return kExitOk;
+  return failures.exitCode();
 }
 
 }  // namespace

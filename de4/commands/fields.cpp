@@ -14,8 +14,10 @@ namespace {
 int RunFields(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
   de4reader::TextDecoder decoder(context.decoder);
+  // The definition alone gives the fields: a missing data file is said,
+  // not a failure.
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(), decoder,
-                                   options.pipeline.dataFile);
+                                   options.pipeline.dataFile, true);
   ReportDataFile(reader.info(), options);
   std::optional<Destination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);
@@ -29,7 +31,7 @@ int RunFields(const Options &options, RunContext &context) {
     de4writers::WriteFieldList(reader.info(), out);
   if (destination) destination->Complete();
   ReportFieldList(reader.info());
-  return kExitOk;
+  return ReportMissingDataFile(reader.info(), false, options.quiet);
 }
 
 }  // namespace

@@ -8,7 +8,11 @@ namespace de4cli {
 namespace {
 
 int RunInfo(const Options &options, RunContext &context) {
-  return ExportDocument(options, context, kTextValues, [](de4writers::ByteSink &out) {
+  // What the definition holds is shown also without the data file, whose
+  // records are then unknown (exit 5).
+  Options own = options;
+  own.pipeline.definitionAlone = true;
+  return ExportDocument(own, context, kTextValues, [](de4writers::ByteSink &out) {
     return std::make_unique<de4writers::InfoWriter>(out);
   });
 }

@@ -1,7 +1,8 @@
 // de4 list: the forms a directory holds, one line each: the definition
 // file, its data file, how many fields and records, the deleted records
 // passed over and how reading ended.  Every form is listed, also when some
-// cannot be read; the exit code is then the first failure's.
+// cannot be read, and so is a directory that cannot be listed; the exit
+// code is then the first failure's.
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "de4/export_run.h"
 #include "de4/form_jobs.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "de4/messages.h"
 #include "de4/platform.h"
 #include "reader/system_files.h"
@@ -34,6 +36,8 @@ class NoSink : public de4reader::RecordSink {
 struct Listed {
   std::string path;
   std::string dataPath;  // empty: none found
+  // Found by a name that differs in case from the ones the filter asks for.
+  bool dataPathByCase = false;
   std::size_t fields = 0;
   de4reader::ReadOutcome outcome;
   std::optional<std::string> error;  // the form could not be read
@@ -49,10 +53,12 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
   de4reader::TextDecoder decoder(context.decoder);
   Reporters reporters(options);
   try {
+    RefuseUnlisted(options, path);
     de4reader::ExportPipeline pipeline(context.filter, files, path, decoder,
                                        ExportOptionsFor(options, reporters, cancel));
     ReportDataFile(pipeline.info(), options);
     listed.dataPath = pipeline.info().dataFile;
+    listed.dataPathByCase = !options.pipeline.dataFile && !pipeline.info().dataFileAskedFor.empty();
     listed.fields = pipeline.info().fields.size();
     NoSink sink;
     reporters.read.Start(pipeline.info());
@@ -61,6 +67,9 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
     const bool missed = de4reader::MissedRecords(de4reader::EndOf(listed.outcome)) ||
                         listed.outcome.damagedRecordsSkipped > 0;
     listed.exitCode = missed ? kExitIncomplete : kExitOk;
+  } catch (const CliError &error) {
+    listed.error = error.what();
+    listed.exitCode = error.exitCode();
   } catch (const de4reader::Error &error) {
     listed.error = error.what();
     listed.noDataFile = error.cause() == de4reader::Cause::NoDataFile;
@@ -90,11 +99,12 @@ void WriteText(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
       continue;
     }
     const int64_t deleted = form.outcome.deletedRecords;
-    table.rows.push_back({de4writers::Printable(form.path), de4writers::Printable(form.dataPath),
-                          std::to_string(form.fields),
-                          std::to_string(form.outcome.recordsDelivered),
-                          deleted < 0 ? "?" : std::to_string(deleted),
-                          de4reader::ReadEndName(de4reader::EndOf(form.outcome))});
+    table.rows.push_back(
+        {de4writers::Printable(form.path),
+         de4writers::Printable(form.dataPath) + (form.dataPathByCase ? " (by case)" : ""),
+         std::to_string(form.fields), std::to_string(form.outcome.recordsDelivered),
+         deleted < 0 ? "?" : std::to_string(deleted),
+         de4reader::ReadEndName(de4reader::EndOf(form.outcome))});
   }
   std::ostringstream text;
   table.Write(text);
@@ -115,12 +125,14 @@ void WriteJson(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
       de4writers::PutJsonString(out, form.dataPath);
     if (form.error) {
       out.Put(
-          ", \"fields\": null, \"records\": null, \"deleted\": null, \"ended\": null, "
-          "\"error\": ");
+          ", \"data_path_by_case\": false, \"fields\": null, \"records\": null, "
+          "\"deleted\": null, \"ended\": null, \"error\": ");
       de4writers::PutJsonString(out, *form.error);
       out.Put("}");
       continue;
     }
+    out.Put(", \"data_path_by_case\": ");
+    out.Put(form.dataPathByCase ? "true" : "false");
     out.Put(", \"fields\": ");
     out.PutInteger(static_cast<int64_t>(form.fields));
     out.Put(", \"records\": ");
@@ -173,9 +185,10 @@ extern const CommandSpec kListCommand = {
     .summary =
         "one line per form: data file, fields, records, deleted records passed "
         "over, how reading ended",
-    // Every form is listed, also one that cannot be read: no --keep-going.
+    // Every form is listed, also one that cannot be read: --keep-going is
+    // taken, and changes nothing.
     .writesValues = false,
-    .options = {"--limit", "--skip-damaged", "--json", "--jobs"},
+    .options = {"--keep-going", "--limit", "--skip-damaged", "--json", "--jobs"},
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

@@ -5,6 +5,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "reader/system_files.h"
 #include "writers/sql_writer.h"
 
@@ -40,9 +41,12 @@ int RunSql(const Options &options, RunContext &context) {
     std::unique_ptr<de4reader::ExportPipeline> opened;
     de4reader::TextDecoder decoder(context.decoder);
     const bool open = failures.Attempt(options.inputs[i], [&] {
+      RefuseUnlisted(options, options.inputs[i]);
+      // The schema alone needs no data file.
+      de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters);
+      exportOptions.definitionAlone = !sql.data;
       opened = std::make_unique<de4reader::ExportPipeline>(context.filter, files, options.inputs[i],
-                                                           decoder,
-                                                           ExportOptionsFor(options, reporters));
+                                                           decoder, exportOptions);
     });
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
@@ -54,7 +58,7 @@ int RunSql(const Options &options, RunContext &context) {
     if (!sql.data) {
       // The table alone: its columns as the records would give them.
       pipeline.Describe(writer, values);
-      failures.Finished(kExitOk);
+      failures.Finished(ReportMissingDataFile(pipeline.info(), false, options.quiet));
       continue;
     }
     const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,

@@ -8,6 +8,7 @@
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_run.h"
+#include "de4/forms.h"
 #include "de4/platform.h"
 #include "reader/document_reader.h"
 #include "reader/system_files_posix.h"
@@ -130,6 +131,7 @@ int ExportTables(const Options &options, RunContext &context,
     const bool written = failures.Run(options.inputs[i], [&] {
       bool rolledBack = false;
       try {
+        RefuseUnlisted(options, options.inputs[i]);
         de4reader::TextDecoder decoder(context.decoder);
         de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
                                            ExportOptionsFor(options, reporters));

@@ -123,7 +123,7 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
       {{"csv", S, "-o", "x.csv", "--output-dir", "out"}, "-o names one output, --output-dir"},
       {{"info", S, S, "--data", "samples/CUSTOMER.dbm"},
        "--data names the data file of one FILE.DBS, not of several"},
-      {{"list", S, "--keep-going"}, "--keep-going is not an option of list"},
+      {{"list", S, "--output-dir", "out"}, "--output-dir is not an option of list"},
       {{"sqlite", S, "-o", "x.db", "--output-dir", "out"},
        "--output-dir is not an option of sqlite"},
       {{"csv", S, "--columns", "NAME,Custmer"},

@@ -7,11 +7,15 @@
 TEST(Directories, AreNotTested) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -304,11 +308,12 @@ TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {
     EXPECT_EQ(db.Rows("SELECT count(*) FROM orders"), std::vector<std::string>{"2"});
   }
 
+  // Parts.Dbs, without its data file, shows its definition.
   ChildRun info = De4({"info", "shop", "--keep-going"});
   EXPECT_EQ(info.exitCode, 4) << info.err;
   std::size_t blocks = 0;
   for (std::size_t at = 0; (at = info.out.find("format:", at)) != std::string::npos; ++at) ++blocks;
-  EXPECT_EQ(blocks, 2u) << info.out;
+  EXPECT_EQ(blocks, 3u) << info.out;
 
   ChildRun fields = De4({"fields", "--json", "shop/CUSTOMER.DBS", "shop/sub"});
   EXPECT_EQ(fields.exitCode, 0) << fields.err;
@@ -348,6 +353,22 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
        3,
        "looks like a data file (its name ends in .dbm), not a definition file: no NAME.DBS "
        "lies beside it"},
+      // Names tell case apart here: the one that differs only in case is
+      // named.
+      {"a form in the wrong case",
+       {"csv", "shop/customer.dbs"},
+       1,
+       "cannot open shop/customer.dbs: No such file or directory; shop/CUSTOMER.DBS differs "
+       "from it only in case"},
+      {"a directory in the wrong case",
+       {"csv", "SHOP"},
+       1,
+       "cannot open SHOP: No such file or directory; shop differs from it only in case"},
+      {"a data file named in the wrong case",
+       {"csv", "shop/Parts.Dbs", "--data", "shop/PARTS_COPY.DAT"},
+       5,
+       "the data file named cannot be opened: shop/PARTS_COPY.DAT; shop/parts_copy.dat "
+       "differs from it only in case"},
   };
   fs::remove(shop_ / "sub/ITEMS.DBS");
   for (const Case &c : cases) {
@@ -372,6 +393,206 @@ TEST_F(DirectoryTest, TheDataFileIsFoundButForCaseOrNamedAndADataFileGivenInstea
   EXPECT_EQ(own.exitCode, 0) << own.err;
   EXPECT_NE(own.err.find("delivered from shop/CUSTOMER.DBM"), std::string::npos) << own.err;
   EXPECT_EQ(own.err.find("but for case"), std::string::npos) << own.err;
+}
+
+// A form copied from DOS mostly has its data file in another case: one
+// line for the run tells how many, and list shows which.
+TEST_F(DirectoryTest, DataFilesFoundByCaseAreToldOnceForTheRunAndListShowsEach) {
+  const fs::path dos = scratch_.path() / "dos";
+  fs::create_directories(dos);
+  const DatabaseBuilder form = Form({"ann"});
+  for (const auto &[definition, data] :
+       std::vector<std::pair<std::string, std::string>>{{"A.DBS", "a.dbm"},
+                                                        {"B.DBS", "b.Dbm"},
+                                                        {"C.DBS", "C.DBM"}}) {
+    WriteFile(dos / definition, form.Definition());
+    WriteFile(dos / data, form.data);
+  }
+  const std::string line =
+      "de4: 2 forms took as their data file the one file named like NAME.dbm but for case "
+      "(de4 list shows each)\n";
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"csv", "dos", "--output-dir", "out"},
+        std::vector<std::string>{"csv", "dos", "--output-dir", "out", "-j", "3"},
+        std::vector<std::string>{"sql", "dos", "-o", "all.sql"},
+        std::vector<std::string>{"info", "dos"}}) {
+    SCOPED_TRACE(arguments[0]);
+    ChildRun run = De4(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = run.err.find("but for case", at)) != std::string::npos; ++at)
+      ++lines;
+    EXPECT_EQ(lines, 1u) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), line.size())), line);
+  }
+  ChildRun json = De4({"list", "dos", "--json"});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json forms = nlohmann::json::parse(json.out);
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_EQ(forms[0]["data_path"], "dos/a.dbm");
+  EXPECT_EQ(forms[0].value("data_path_by_case", nlohmann::json()), true);
+  EXPECT_EQ(forms[1].value("data_path_by_case", nlohmann::json()), true);
+  EXPECT_EQ(forms[2]["data_path"], "dos/C.DBM");
+  EXPECT_EQ(forms[2].value("data_path_by_case", nlohmann::json()), false);
+  ChildRun text = De4({"list", "dos"});
+  EXPECT_NE(text.out.find("dos/b.Dbm (by case)"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("dos/C.DBM (by case)"), std::string::npos) << text.out;
+  // One form: which, and its data file.
+  ChildRun one = De4({"csv", "dos/B.DBS", "-o", "b.csv"});
+  EXPECT_NE(one.err.find("de4: dos/B.DBS: its data file is dos/b.Dbm, the one file named like "
+                         "dos/B.dbm but for case\n"),
+            std::string::npos)
+      << one.err;
+  EXPECT_EQ(De4({"csv", "dos", "--output-dir", "out", "-q"}).err, "");
+}
+
+// The commands that need only the definition serve without the data file
+// (Parts.Dbs has it renamed); those that write records still fail.
+TEST_F(DirectoryTest, TheDefinitionAloneServesFieldsInfoAndTheSchema) {
+  WriteFile(scratch_.path() / "empty.dbm", std::string_view());
+  const std::string missing =
+      "shop/Parts.Dbs: data file not found (the filter's result -5); tried shop/Parts.dbm, "
+      "shop/Parts.DBM";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;  // a piece of it
+    std::string err;  // a piece of it
+  } cases[] = {
+      {{"fields", "shop/Parts.Dbs"}, 0, "\n2  N ", missing + "; written from the definition"},
+      {{"fields", "shop/Parts.Dbs", "--json"}, 0, "\"N\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only"}, 0, "CREATE TABLE \"Parts\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only", "--dialect", "sqlite"}, 0, "\"N\"", missing},
+      {{"info", "shop/Parts.Dbs"},
+       5,
+       "records:        unknown (no data file)\n",
+       "de4: warning: " + missing + "; the fields are the definition file's, the records unknown"},
+      {{"csv", "shop/Parts.Dbs"}, 5, "", missing},
+      {{"sql", "shop/Parts.Dbs"}, 5, "", missing},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    ChildRun run = De4(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.exitCode != 0) continue;
+    // All of it, as with an empty data file named outright.
+    std::vector<std::string> named = c.arguments;
+    named.insert(named.end(), {"--data", "empty.dbm"});
+    EXPECT_EQ(run.out, De4(named).out);
+  }
+  ChildRun info = De4({"info", "shop/Parts.Dbs"});
+  EXPECT_NE(info.out.find("data file:      none: data file not found"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("fields:         2\n"), std::string::npos) << info.out;
+}
+
+// A directory that cannot be read, as a user without the right to read it
+// meets one: root reads it all the same, so de4 runs as the user nobody
+// (65534) when the test runs as root.
+class UnreadableDirectoryTest : public DirectoryTest {
+ protected:
+  void SetUp() override {
+    DirectoryTest::SetUp();
+    // top/A.DBS, top/locked/B.DBS (mode 000), top/zeta/Z.DBS; m711/C.DBS
+    // with its data file c.dbm in a directory that can be searched, not
+    // listed.
+    const fs::path top = scratch_.path() / "top";
+    fs::create_directories(top / "locked");
+    fs::create_directories(top / "zeta");
+    fs::create_directories(scratch_.path() / "m711");
+    const DatabaseBuilder form = Form({"ann"});
+    for (const char *name : {"top/A", "top/locked/B", "top/zeta/Z", "m711/C"})
+      WriteFile(scratch_.path() / (std::string(name) + ".DBS"), form.Definition());
+    for (const char *name : {"top/A.dbm", "top/locked/B.dbm", "top/zeta/Z.dbm", "m711/c.dbm"})
+      WriteFile(scratch_.path() / name, form.data);
+    fs::create_directories(scratch_.path() / "out");
+    fs::permissions(scratch_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    fs::permissions(scratch_.path() / "out", fs::perms::all);
+    fs::permissions(scratch_.path() / "run", fs::perms::all);
+    fs::permissions(top / "locked", fs::perms::none);
+    fs::permissions(scratch_.path() / "m711",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    if (geteuid() == 0) {
+      ChildRun probe = AsUser({"--version"});
+      if (probe.exitCode != 0)
+        GTEST_SKIP() << "de4 cannot be run as the user 65534 here (setpriv, or a path to de4 "
+                        "that user cannot reach): "
+                     << probe.err;
+    }
+    std::error_code stopped;
+    if (geteuid() != 0 && fs::exists(top / "locked" / "B.DBS", stopped))
+      GTEST_SKIP() << "a directory of mode 000 is read all the same here";
+  }
+
+  // de4 as a user that a directory of mode 000 stops.
+  ChildRun AsUser(const std::vector<std::string> &arguments) const {
+    if (geteuid() != 0) return De4(arguments);
+    std::vector<std::string> argv = {"--reuid=65534", "--regid=65534", "--clear-groups", DE4_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunDe4("setpriv", argv, {.searchPath = true});
+  }
+};
+
+TEST_F(UnreadableDirectoryTest, IsOneMoreThingPassedOverListedAndCounted) {
+  const std::string cannot = "cannot list the directory top/locked: Permission denied";
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::remove_all(scratch_.path() / "out/zeta");
+    fs::remove(scratch_.path() / "out/A.csv");
+    ChildRun going = AsUser({"csv", "top", "-r", "--keep-going", "--output-dir", "out", "-j",
+                             jobs});
+    EXPECT_EQ(going.exitCode, 1) << going.err;
+    EXPECT_EQ(ReadText(scratch_.path() / "out/A.csv"), "NAME,N\r\nann,1\r\n");
+    EXPECT_EQ(ReadText(scratch_.path() / "out/zeta/Z.csv"), "NAME,N\r\nann,1\r\n");
+    EXPECT_NE(going.err.find("de4: passed over: " + cannot + "\n"), std::string::npos) << going.err;
+    EXPECT_NE(going.err.find("de4: 2 forms written, 1 passed over (a directory that could not "
+                             "be listed; exit 1: the first failure's)\n"),
+              std::string::npos)
+        << going.err;
+  }
+  // Without --keep-going the run stops there, where its forms would be.
+  fs::remove_all(scratch_.path() / "out/zeta");
+  ChildRun stopped = AsUser({"csv", "top", "-r", "--output-dir", "out"});
+  EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+  EXPECT_NE(stopped.err.find("de4: " + cannot + "\n"), std::string::npos) << stopped.err;
+  EXPECT_FALSE(fs::exists(scratch_.path() / "out/zeta"));
+
+  ChildRun dump = AsUser({"sql", "top", "-r", "--keep-going", "-q"});
+  EXPECT_EQ(dump.exitCode, 1) << dump.err;
+  EXPECT_NE(dump.out.find("CREATE TABLE \"Z\""), std::string::npos) << dump.out;
+
+  for (const char *keepGoing : {"", "--keep-going"}) {
+    SCOPED_TRACE(keepGoing);
+    std::vector<std::string> arguments = {"list", "top", "-r", "--json"};
+    if (*keepGoing != '\0') arguments.push_back(keepGoing);
+    ChildRun list = AsUser(arguments);
+    EXPECT_EQ(list.exitCode, 1) << list.err;
+    const nlohmann::json forms = nlohmann::json::parse(list.out);
+    ASSERT_EQ(forms.size(), 3u) << list.out;
+    EXPECT_EQ(forms[1]["path"], "top/locked");
+    EXPECT_EQ(forms[1]["error"], cannot);
+    EXPECT_EQ(forms[2]["path"], "top/zeta/Z.DBS");
+    EXPECT_EQ(forms[2]["records"], 1);
+  }
+  ChildRun text = AsUser({"list", "top", "-r"});
+  EXPECT_NE(text.out.find("error: " + cannot), std::string::npos) << text.out;
+
+  // Searched but not listed: the data file in another case is not found,
+  // and the message says why.
+  ChildRun searched = AsUser({"csv", "m711/C.DBS"});
+  EXPECT_EQ(searched.exitCode, 5) << searched.err;
+  EXPECT_NE(searched.err.find("tried m711/C.dbm, m711/C.DBM; not looked for in other cases: "
+                              "cannot list the directory m711: Permission denied"),
+            std::string::npos)
+      << searched.err;
 }
 
 }  // namespace

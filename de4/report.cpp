@@ -191,7 +191,8 @@ int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold,
     return kExitOk;
   }
   Say("de4: warning: " + info.path + ": " + info.dataFileMissing +
-      "; the fields are the definition file's, the records unknown\n");
+      "; the fields are the definition file's, the records unknown" + info.dataFileMissingResult +
+      "\n");
   return info.dataFileRefused ? kExitFailure : kExitNoDataFile;
 }
 

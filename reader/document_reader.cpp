@@ -57,6 +57,14 @@ DocumentReader::DocumentReader(const FilterEntries &filter, FileProvider &files,
                                    ? message.substr(prefix.size())
                                    : message;
       s.info.dataFileRefused = error.cause() != Cause::NoDataFile;
+      // Said at the end of whatever is told after the reason.
+      const std::string result = FilterResultText(opened);
+      std::string &missing = s.info.dataFileMissing;
+      if (missing.size() >= result.size() &&
+          missing.compare(missing.size() - result.size(), result.size(), result) == 0) {
+        missing.resize(missing.size() - result.size());
+        s.info.dataFileMissingResult = result;
+      }
     }
     s.host.ServeNoDataFile();
     opened = filter.streamOpen(s.stream, 0, path.c_str(), &filterInfo, s.block);

@@ -51,6 +51,10 @@ void RefuseDataFileAsDefinition(const std::string &path, FileProvider &files) {
               path);
 }
 
+std::string FilterResultText(int16_t opened) {
+  return " (the filter's result " + std::to_string(opened) + ")";
+}
+
 void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
                       const std::optional<std::string> &dataFile) {
   switch (opened) {
@@ -58,13 +62,15 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
       throw Error(Cause::NotDataEase,
                   path +
                       ": not a DataEase 4.x definition file, or it "
-                      "cannot be read (the filter's result -3)",
+                      "cannot be read" +
+                      FilterResultText(opened),
                   path);
     case DE4_OPEN_BAD_DEFINITION:
       throw Error(Cause::DamagedDefinition,
                   path +
                       ": damaged DataEase 4.x definition file, or "
-                      "not one at all (the filter's result -2)",
+                      "not one at all" +
+                      FilterResultText(opened),
                   path);
     case DE4_OPEN_NO_DATA_FILE: {
       std::vector<std::string> tried = host.TriedNames();
@@ -96,7 +102,7 @@ void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
             "is longer than 1023 characters";
       }
       // The filter's own word for it last: the reason is what the user acts on.
-      throw Error(Cause::NoDataFile, message + " (the filter's result -5)", path, std::move(tried));
+      throw Error(Cause::NoDataFile, message + FilterResultText(opened), path, std::move(tried));
     }
     default:
       throw Error(Cause::Failure,

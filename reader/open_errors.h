@@ -25,6 +25,10 @@ std::string NamesInOtherCase(FileProvider &files, const std::string &path);
 // Throws the Error that the filter's open result `opened` (not
 // DE4_OPEN_OK) stands for; `host` served the open, `dataFile` is the data
 // file named outright, if one was.
+// The filter's own word for a failed open, as the messages end with it:
+// " (the filter's result N)".
+std::string FilterResultText(int16_t opened);
+
 [[noreturn]] void ThrowOpenFailure(int16_t opened, const std::string &path, HostFiles &host,
                                    const std::optional<std::string> &dataFile);
 

@@ -43,9 +43,11 @@ struct DocumentInfo {
   std::string dataFileAskedFor;
   // Opened for its definition alone (DocumentReader's definitionAlone):
   // why there is no data file, as the open's error says it (without the
-  // path in front), and whether one is there but could not be opened.
-  // Empty when the data file was opened.
+  // path in front, and without the filter's result, which is in
+  // dataFileMissingResult), and whether one is there but could not be
+  // opened.  Empty when the data file was opened.
   std::string dataFileMissing;
+  std::string dataFileMissingResult;
   bool dataFileRefused = false;
 };
 

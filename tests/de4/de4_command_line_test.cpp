@@ -117,7 +117,7 @@ TEST_F(CliTest, CommandLinesThatCannotBeFollowedAreRefusedWithExitCode2) {
       {{"csv", S, "--j", "2"}, "'--j' is not an option; did you mean '-j'?"},
       {{"csv", "--bogus", S}, "'--bogus' is not an option (de4 --help tells more)\n"},
       // Only the command's own are offered.
-      {{"list", S, "--keep-gong"}, "'--keep-gong' is not an option (de4 --help tells more)\n"},
+      {{"list", S, "--output-dri"}, "'--output-dri' is not an option (de4 --help tells more)\n"},
       {{"csv", S, S}, "csv with 2 forms needs --output-dir DIR (one file per form)"},
       {{"show", "samples", "samples"}, "show with 2 forms needs --output-dir DIR"},
       {{"csv", S, "-o", "x.csv", "--output-dir", "out"}, "-o names one output, --output-dir"},

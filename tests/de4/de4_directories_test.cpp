@@ -451,8 +451,7 @@ TEST_F(DirectoryTest, DataFilesFoundByCaseAreToldOnceForTheRunAndListShowsEach) 
 TEST_F(DirectoryTest, TheDefinitionAloneServesFieldsInfoAndTheSchema) {
   WriteFile(scratch_.path() / "empty.dbm", std::string_view());
   const std::string missing =
-      "shop/Parts.Dbs: data file not found (the filter's result -5); tried shop/Parts.dbm, "
-      "shop/Parts.DBM";
+      "shop/Parts.Dbs: data file not found; tried shop/Parts.dbm, shop/Parts.DBM";
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;
@@ -466,7 +465,8 @@ TEST_F(DirectoryTest, TheDefinitionAloneServesFieldsInfoAndTheSchema) {
       {{"info", "shop/Parts.Dbs"},
        5,
        "records:        unknown (no data file)\n",
-       "de4: warning: " + missing + "; the fields are the definition file's, the records unknown"},
+       "de4: warning: " + missing +
+           "; the fields are the definition file's, the records unknown (the filter's result -5)\n"},
       {{"csv", "shop/Parts.Dbs"}, 5, "", missing},
       {{"sql", "shop/Parts.Dbs"}, 5, "", missing},
   };

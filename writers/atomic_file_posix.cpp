@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -75,6 +76,50 @@ class HeldSignals {
  private:
   sigset_t previous_;
 };
+
+// The process's file mode mask as Linux shows it in /proc/self/status,
+// which reading leaves as it is; -1 where it is not shown.
+int ShownFileModeMask() {
+  int fd;
+  do {
+    fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  char text[4096];
+  std::size_t length = 0;
+  for (ssize_t n = 1; n != 0 && length < sizeof text - 1;) {
+    n = ::read(fd, text + length, sizeof text - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text[length] = '\0';
+  const char *line = std::strstr(text, "\nUmask:");
+  if (line == nullptr) return -1;
+  char *end = nullptr;
+  const long mask = std::strtol(line + 7, &end, 8);
+  return end == line + 7 || mask < 0 || mask > 0777 ? -1 : static_cast<int>(mask);
+}
+
+// Where /proc does not show it, the mask can only be read by setting it
+// and setting it back, and a file that another thread makes in between
+// gets the mask 0: so it is read once, while the program starts, before it
+// has a thread of its own.
+const mode_t maskAtStart = [] {
+  const int shown = ShownFileModeMask();
+  if (shown >= 0) return static_cast<mode_t>(shown);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}();
+
+// The mask now, where it can be read safely on any thread; else as it was
+// at the start.
+mode_t FileModeMask() {
+  const int shown = ShownFileModeMask();
+  return shown >= 0 ? static_cast<mode_t>(shown) : maskAtStart;
+}
 
 // `pattern` with its trailing XXXXXX made random.
 std::string RandomName(const std::string &pattern) {
@@ -163,16 +208,14 @@ AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTa
 
   // The mode a new file would get, or the one the file already has; as
   // root, also its owner and group (before the mode, as a change of owner
-  // clears the set-user-ID bit).
-  mode_t mode;
+  // clears the set-user-ID bit).  A new file's mode is given outright too:
+  // the kernel applies the umask to a file made without a name only on
+  // some file systems and versions.
+  mode_t mode = 0666 & ~FileModeMask();
   int error = 0;
   if (target_.kind == TargetFile::Kind::Regular) {
     mode = target_.mode;
     if (::geteuid() == 0 && ::fchown(fd_, target_.owner, target_.group) != 0) error = errno;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
   }
   if (error == 0 && ::fchmod(fd_, mode) != 0) error = errno;
   if (error != 0) {

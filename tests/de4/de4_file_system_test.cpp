@@ -245,6 +245,47 @@ TEST_F(De4FileSystem, OutputOntoAnInputIsRefusedAndTheInputStays) {
   EXPECT_EQ(fs::file_size(dir_ / "EMPTY.dbm"), 0u);
 }
 
+// The sample as NAME.DBS and NAME.dbm in `dir`.
+void CopySample(const fs::path &dir, const std::string &name) {
+  fs::copy_file(kSample, dir / (name + ".DBS"));
+  fs::copy_file(fs::path(kSample).replace_extension("dbm"), dir / (name + ".dbm"));
+}
+
+// Every file and directory made below --output-dir gets the mode the umask
+// leaves, whatever the jobs.  The mask used to be read on the forms'
+// threads by setting it to 0 and back, and a file made on another thread
+// in between got 0666 (some 1 run in 7 of these): many runs, then.
+TEST_F(De4FileSystem, EveryFileMadeAtOnceHasTheModeTheUmaskLeaves) {
+  const fs::path forms = dir_ / "forms";
+  fs::create_directories(forms / "sub");
+  for (int i = 0; i < 12; ++i) {
+    CopySample(forms, std::string("F") + std::to_string(i));
+    CopySample(forms / "sub", std::string("G") + std::to_string(i));
+  }
+  for (int mask : {077, 022}) {
+    SCOPED_TRACE(mask);
+    std::vector<std::string> wrong;
+    for (int run = 0; run < 60 && wrong.empty(); ++run) {
+      fs::remove_all(out_);
+      ChildRun csv = De4({"csv", forms.string(), "-r", "--output-dir", out_.string(), "-j", "8",
+                          "-q"},
+                         {.fileModeMask = mask});
+      ASSERT_EQ(csv.exitCode, 0) << csv.err;
+      std::size_t files = 0;
+      for (const fs::directory_entry &entry : fs::recursive_directory_iterator(out_)) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        const unsigned made = S_ISDIR(info.st_mode) ? 0777 : 0666;
+        files += S_ISREG(info.st_mode) ? 1 : 0;
+        if ((info.st_mode & 07777) != (made & ~static_cast<unsigned>(mask)))
+          wrong.push_back(entry.path().string() + " (run " + std::to_string(run) + ")");
+      }
+      EXPECT_EQ(files, 24u);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of another mode, such as " << wrong.front();
+  }
+}
+
 // A file-size limit makes the write fail: a message, exit 1, nothing left.
 TEST_F(De4FileSystem, AFileSizeLimitIsACleanErrorThatLeavesNothing) {
   const std::string dbs = Install(BigDatabase(), "BIG");

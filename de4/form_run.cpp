@@ -79,6 +79,33 @@ void FormFailures::Close(bool quiet) const {
 
 namespace {
 
+// What keeps each form's output below --output-dir from being written,
+// looked at before any is (null for none): a directory on its way there
+// that is a link, since de4 makes the directories below --output-dir
+// itself and follows no link among them.  Whatever else is wrong with it,
+// its own turn tells.
+std::vector<std::exception_ptr> RefusedOutputs(const Options &options,
+                                               const std::vector<std::string> &names) {
+  const fs::path top = PathFromUtf8(*options.outputDir);
+  std::vector<std::exception_ptr> refused(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    try {
+      fs::path directory = top;
+      for (const fs::path &part : PathFromUtf8(names[i]).parent_path()) {
+        directory /= part;
+        std::error_code ignored;
+        if (fs::is_symlink(fs::symlink_status(directory, ignored)))
+          throw CliError(kExitFailure, "cannot write into " + Utf8FromPath(directory) +
+                                           ": it is a symbolic link, and de4 follows none below "
+                                           "--output-dir (it makes the directories there itself)");
+      }
+    } catch (...) {
+      refused[i] = std::current_exception();
+    }
+  }
+  return refused;
+}
+
 // Each form into a file of its own below --output-dir.
 int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, RunContext &context) {
   const CommandSpec &command = *options.command;
@@ -90,13 +117,20 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
     wanted.push_back((form.below.empty() ? "" : form.below + "/") + stem);
   }
   const std::vector<std::string> names = de4reader::UniqueNames(wanted);
+  std::vector<fs::path> outputs;
+  for (const std::string &name : names) outputs.push_back(top / PathFromUtf8(name + extension));
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] != wanted[i])
-      SayFormatted("de4: %s: written to %s: %s\n", forms[i].path.c_str(),
-                   Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
-                   de4reader::RenamingReason(wanted[i] + extension, de4reader::kUnlimitedName,
-                                             "form")
-                       .c_str());
+      SayFormatted(
+          "de4: %s: written to %s: %s\n", forms[i].path.c_str(), Utf8FromPath(outputs[i]).c_str(),
+          de4reader::RenamingReason(wanted[i] + extension, de4reader::kUnlimitedName, "form")
+              .c_str());
+  // Refused before anything is written; with --keep-going each such form
+  // is passed over at its turn.
+  const std::vector<std::exception_ptr> refused = RefusedOutputs(options, names);
+  if (!options.keepGoing)
+    for (const std::exception_ptr &refusal : refused)
+      if (refusal) std::rethrow_exception(refusal);
 
   // Each form's file is put in place once the forms before it are done,
   // in their order: what is written, and what stops the run, is the same
@@ -116,10 +150,18 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   run.progress = !options.quiet && StderrIsTerminal();
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
     const bool atOnce = run.jobs > 1;
-    RunContext own{context.filter, context.decoder, nullptr, atOnce ? &done[i].held : nullptr,
-                   atOnce ? &cancel : nullptr};
+    RunContext own{context.filter,
+                   context.decoder,
+                   nullptr,
+                   atOnce ? &done[i].held : nullptr,
+                   atOnce ? &cancel : nullptr,
+                   true};
+    if (refused[i]) {
+      done[i].failure = refused[i];
+      return;
+    }
     try {
-      const fs::path output = top / PathFromUtf8(names[i] + extension);
+      const fs::path &output = outputs[i];
       // One form at a time makes directories: two that need the same one
       // never race, and each knows the ones it made.
       std::unique_lock<std::mutex> lock(making);

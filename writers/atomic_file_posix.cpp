@@ -138,22 +138,29 @@ void RemoveTemporaryFiles() {
   pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
 }
 
-TargetFile ExamineTarget(const std::string &path) {
+TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
   TargetFile target;
   target.path = path;
   if (BaseOf(path).empty()) Fail("cannot write to", path, EISDIR);
   struct stat info {};
-  for (int links = 0;; ++links) {
+  for (int count = 0;; ++count) {
     if (::lstat(target.path.c_str(), &info) != 0) {
       if (errno == ENOENT) return target;  // written as a new file
       Fail("cannot write to", path, errno);
     }
     if (!S_ISLNK(info.st_mode)) break;
-    if (links == kMaxLinks) Fail("cannot write to", path, ELOOP);
+    if (count == kMaxLinks) Fail("cannot write to", path, ELOOP);
     std::string pointed(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
     ssize_t n = ::readlink(target.path.c_str(), pointed.data(), pointed.size());
     if (n < 0) Fail("cannot follow the link", path, errno);
     pointed.resize(static_cast<std::size_t>(n));
+    if (links == LinkAtName::kReplaced) {
+      target.kind = TargetFile::Kind::Link;
+      target.linkedTo = pointed;
+      target.device = info.st_dev;
+      target.inode = info.st_ino;
+      return target;
+    }
     target.path = !pointed.empty() && pointed[0] == '/' ? pointed : PrefixOf(target.path) + pointed;
     if (BaseOf(target.path).empty()) Fail("cannot write to", path, EISDIR);
   }
@@ -182,7 +189,8 @@ bool IsTargetFile(const TargetFile &target, const std::string &input) {
   return info.st_dev == target.device && info.st_ino == target.inode;
 }
 
-AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
+AtomicFile::AtomicFile(const std::string &path, LinkAtName links)
+    : path_(path), target_(ExamineTarget(path, links)) {
   RefuseUnwritable(target_, path);
   if (target_.kind == TargetFile::Kind::Device || target_.kind == TargetFile::Kind::Fifo) {
     // Never replaced: a device stays the device, and a FIFO's reader gets

@@ -82,7 +82,7 @@ void RemoveTemporaryFiles() {
   pending.RemoveAll([] { Sleep(0); }, [](const wchar_t *name) { DeleteFileW(name); });
 }
 
-TargetFile ExamineTarget(const std::string &path) {
+TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
   TargetFile target;
   target.path = path;
   std::size_t slash = path.find_last_of("/\\:");
@@ -103,7 +103,10 @@ TargetFile ExamineTarget(const std::string &path) {
     target.kind = TargetFile::Kind::Directory;
     return target;
   }
-  target.kind = TargetFile::Kind::Regular;
+  // A link to a file is what MoveFileExW replaces, whichever way.
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  target.kind = link && links == LinkAtName::kReplaced ? TargetFile::Kind::Link
+                                                       : TargetFile::Kind::Regular;
   IdentityOf(path, target.device, target.inode);
   return target;
 }
@@ -116,7 +119,8 @@ bool IsTargetFile(const TargetFile &target, const std::string &input) {
   return volume == target.device && index == target.inode;
 }
 
-AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
+AtomicFile::AtomicFile(const std::string &path, LinkAtName links)
+    : path_(path), target_(ExamineTarget(path, links)) {
   RefuseUnwritable(target_, path);
   std::size_t slash = path.find_last_of("/\\:");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -251,6 +251,18 @@ void CopySample(const fs::path &dir, const std::string &name) {
   fs::copy_file(fs::path(kSample).replace_extension("dbm"), dir / (name + ".dbm"));
 }
 
+// What stands at `path` and holds what: "file:TEXT", "link:TARGET",
+// "directory", or "none".
+std::string Standing(const fs::path &path) {
+  switch (TypeOf(path)) {
+    case fs::file_type::regular: return "file:" + ReadText(path);
+    case fs::file_type::symlink: return "link:" + fs::read_symlink(path).string();
+    case fs::file_type::directory: return "directory";
+    case fs::file_type::not_found: return "none";
+    default: return "other";
+  }
+}
+
 // Every file and directory made below --output-dir gets the mode the umask
 // leaves, whatever the jobs.  The mask used to be read on the forms'
 // threads by setting it to 0 and back, and a file made on another thread
@@ -284,6 +296,87 @@ TEST_F(De4FileSystem, EveryFileMadeAtOnceHasTheModeTheUmaskLeaves) {
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of another mode, such as " << wrong.front();
   }
+}
+
+// Below --output-dir de4 writes the names it makes itself: a link at a
+// file's name is replaced by the file, its target left as it was, and
+// said; a directory there that is a link is refused before anything is
+// written (with --keep-going its forms are passed over).  The same for
+// every -j.
+TEST_F(De4FileSystem, OutputDirWritesItsOwnNamesAndFollowsNoLinkThere) {
+  const std::string csv = Expected("csv");
+  const fs::path forms = dir_ / "forms";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(forms / "sub");
+  CopySample(forms, "A");
+  CopySample(forms / "sub", "S");
+  struct Case {
+    const char *name;
+    std::vector<std::string> link;  // out/NAME -> TARGET
+    bool keepGoing;
+    int exitCode;
+    const char *message;
+    std::string outA, outSub;  // what stands at out/A.csv and out/sub afterwards
+    std::vector<std::string> outsideAfter;
+  };
+  const Case cases[] = {
+      {"a link to a file outside",
+       {"A.csv", "../outside/file"},
+       false,
+       0,
+       "out/A.csv was a symbolic link to ../outside/file: the link is replaced by the file "
+       "written, and ../outside/file is left as it was",
+       "file:" + csv,
+       "directory",
+       {"file"}},
+      {"a link to nothing yet",
+       {"A.csv", "../outside/new"},
+       false,
+       0,
+       "out/A.csv was a symbolic link to ../outside/new",
+       "file:" + csv,
+       "directory",
+       {"file"}},
+      {"a linked directory",
+       {"sub", "../outside"},
+       false,
+       1,
+       "out/sub: it is a symbolic link, and de4 follows none below --output-dir",
+       "none",
+       "link:../outside",
+       {"file"}},
+      {"a linked directory passed over",
+       {"sub", "../outside"},
+       true,
+       1,
+       "de4: passed over: cannot write into ",
+       "file:" + csv,
+       "link:../outside",
+       {"file"}},
+  };
+  for (const Case &c : cases)
+    for (const char *jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -j " + jobs);
+      fs::remove_all(out_);
+      fs::remove_all(outside);
+      fs::create_directory(out_);
+      fs::create_directory(outside);
+      WriteFile(outside / "file", Text("kept"));
+      fs::create_symlink(c.link[1], out_ / c.link[0]);
+      std::vector<std::string> arguments = {"csv", "forms", "-r", "--output-dir",
+                                            "out", "-j",    jobs, "-q"};
+      if (c.keepGoing) arguments.push_back("--keep-going");
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+      EXPECT_EQ(Standing(out_ / "A.csv"), c.outA);
+      EXPECT_EQ(Standing(out_ / "sub"), c.outSub);
+      if (TypeOf(out_ / "sub") == fs::file_type::directory) {
+        EXPECT_EQ(ReadText(out_ / "sub" / "S.csv"), csv);
+      }
+      EXPECT_EQ(Names(outside), c.outsideAfter);
+      EXPECT_EQ(ReadText(outside / "file"), "kept");
+    }
 }
 
 // A file-size limit makes the write fail: a message, exit 1, nothing left.

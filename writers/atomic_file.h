@@ -24,7 +24,9 @@
 #define DE4_WRITERS_ATOMIC_FILE_H
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -57,6 +59,18 @@ struct TargetFile {
 // link loop, a directory that cannot be searched, an empty last name).
 TargetFile ExamineTarget(const std::string &path, LinkAtName links = LinkAtName::kFollowed);
 
+// Which file a path names, whatever path leads there: its device and inode
+// (on Windows its volume's serial number and its file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+  friend auto operator<=>(const FileIdentity &, const FileIdentity &) = default;
+};
+// Of the file at `path`, its last links followed or the link itself; none
+// when nothing is there or it cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links);
+
 // Throws de4reader::Error (Failure), saying which, when the target is a
 // socket or a directory: nothing can be written to either.
 void RefuseUnwritable(const TargetFile &target, const std::string &given);
@@ -65,6 +79,8 @@ void RefuseUnwritable(const TargetFile &target, const std::string &given);
 // would write over (the same device and inode).
 void RefuseToOverwrite(const TargetFile &target, const std::string &given,
                        const std::string &input);
+// The refusal itself: the output `given` would replace `input`.
+[[noreturn]] void FailOverwriting(const std::string &given, const std::string &input);
 // Whether `input` is the existing file `target` would write over.
 bool IsTargetFile(const TargetFile &target, const std::string &input);
 

@@ -182,11 +182,18 @@ TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
   return target;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links) {
+  struct stat info {};
+  const int looked = links == LinkAtName::kFollowed ? ::stat(path.c_str(), &info)
+                                                    : ::lstat(path.c_str(), &info);
+  if (looked != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
+
 bool IsTargetFile(const TargetFile &target, const std::string &input) {
   if (target.kind == TargetFile::Kind::Missing) return false;
-  struct stat info {};
-  if (::stat(input.c_str(), &info) != 0) return false;
-  return info.st_dev == target.device && info.st_ino == target.inode;
+  const std::optional<FileIdentity> identity = IdentityOf(input, LinkAtName::kFollowed);
+  return identity && identity->device == target.device && identity->inode == target.inode;
 }
 
 AtomicFile::AtomicFile(const std::string &path, LinkAtName links)

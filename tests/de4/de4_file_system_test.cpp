@@ -379,6 +379,114 @@ TEST_F(De4FileSystem, OutputDirWritesItsOwnNamesAndFollowsNoLinkThere) {
     }
 }
 
+// No output of a run replaces an input of the run, whichever form reads
+// it: every output is checked against every input before anything is
+// written.  A clash names both and refuses the run (exit 1); with
+// --keep-going only the form that would write it is passed over.
+TEST_F(De4FileSystem, NoOutputOfARunReplacesAnyInputOfTheRun) {
+  const std::string csv = Expected("csv");
+  // The second form's definition file is where the first one's output goes.
+  fs::create_directories(dir_ / "in2" / "x");
+  CopySample(dir_ / "in2", "R");
+  CopySample(dir_ / "in2" / "x", "R");
+  fs::rename(dir_ / "in2" / "x" / "R.DBS", dir_ / "in2" / "x" / "R.csv");
+  const Bytes definition = ReadBytes(dir_ / "in2" / "x" / "R.csv");
+  for (bool keepGoing : {false, true})
+    for (const char *jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(keepGoing ? "--keep-going" : "") + " -j " + jobs);
+      fs::remove(dir_ / "in2" / "x" / "R_2.csv");
+      std::vector<std::string> arguments = {"csv",   "in2/R.DBS", "in2/x/R.csv", "--output-dir",
+                                            "in2/x", "-j",        jobs,          "-q"};
+      if (keepGoing) arguments.push_back("--keep-going");
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_TRUE(Contains(run.err, std::string(keepGoing ? "de4: passed over: " : "de4: ") +
+                                        "cannot write to in2/x/R.csv: it is in2/x/R.csv, which "
+                                        "de4 reads"))
+          << run.err;
+      EXPECT_EQ(ReadBytes(dir_ / "in2" / "x" / "R.csv"), definition);
+      // The second form's own output, or nothing at all.
+      EXPECT_EQ(Standing(dir_ / "in2" / "x" / "R_2.csv"), keepGoing ? "file:" + csv : "none");
+    }
+
+  // An output that is another form's data file by another name (a hard
+  // link): refused before the first form is written.
+  fs::create_directories(dir_ / "in");
+  CopySample(dir_ / "in", "A");
+  CopySample(dir_ / "in", "B");
+  const Bytes data = ReadBytes(dir_ / "in" / "B.dbm");
+  fs::create_hard_link(dir_ / "in" / "B.dbm", out_ / "A.csv");
+  ChildRun run = De4({"csv", "in", "--output-dir", "out", "-q"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, "cannot write to out/A.csv: it is in/B.dbm, which de4 reads"))
+      << run.err;
+  EXPECT_EQ(Names(out_), (std::vector<std::string>{"A.csv"}));
+  fs::remove(out_ / "A.csv");
+
+  // A link to another form's data file is replaced, not written through:
+  // -j 1 and -j 2 alike read B as it was.
+  for (const char *jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("a link to B.dbm, -j ") + jobs);
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    fs::create_symlink("../in/B.dbm", out_ / "A.csv");
+    run = De4({"csv", "in", "--output-dir", "out", "-j", jobs, "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Standing(out_ / "A.csv"), "file:" + csv);
+    EXPECT_EQ(Standing(out_ / "B.csv"), "file:" + csv);
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "in" / "B.dbm"), data);
+
+  // Forms into one output: one that is any form's data file stops the run
+  // before anything is written, --keep-going or not, since passing the
+  // form over would still replace its file.
+  for (const char *command : {"info", "fields", "encodings", "sql", "sqlite"}) {
+    SCOPED_TRACE(command);
+    run = De4({command, "in/A.DBS", "in/B.DBS", "-o", "in/B.dbm", "--keep-going", "-q"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot write to in/B.dbm: it is in/B.dbm, which de4 reads"))
+        << run.err;
+    EXPECT_EQ(ReadBytes(dir_ / "in" / "B.dbm"), data);
+  }
+}
+
+// Under -r, a directory of forms named like another form's output (A.csv/
+// beside A.DBS): that form's output is refused before anything is written,
+// or with --keep-going passed over while the forms in A.csv/ are written;
+// the same files and messages for every -j, into another directory as into
+// the forms' own.
+TEST_F(De4FileSystem, ADirectoryNamedLikeAnOutputGivesTheSameRunForEveryJobCount) {
+  const std::string csv = Expected("csv");
+  fs::create_directories(dir_ / "in" / "A.csv");
+  CopySample(dir_ / "in", "A");
+  CopySample(dir_ / "in" / "A.csv", "B");
+  for (const char *into : {"out", "in"})
+    for (bool keepGoing : {false, true}) {
+      std::string first;
+      for (const char *jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(std::string("into ") + into + (keepGoing ? " --keep-going" : "") + " -j " +
+                     jobs);
+        fs::remove_all(out_);
+        fs::remove(dir_ / "in" / "A.csv" / "B.csv");
+        std::vector<std::string> arguments = {"csv", "in", "-r", "--output-dir", into, "-j", jobs};
+        if (keepGoing) arguments.push_back("--keep-going");
+        ChildRun run = De4(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, std::string("cannot write to ") + into +
+                                          "/A.csv: the output of in/A.csv/B.DBS goes into a "
+                                          "directory of that name"))
+            << run.err;
+        EXPECT_EQ(Standing(dir_ / into / "A.csv" / "B.csv"), keepGoing ? "file:" + csv : "none");
+        const std::vector<std::string> inputs = {"B.DBS", "B.dbm"};
+        const std::vector<std::string> written = {"B.DBS", "B.csv", "B.dbm"};
+        EXPECT_EQ(Names(dir_ / "in" / "A.csv"),
+                  keepGoing && std::string(into) == "in" ? written : inputs);
+        if (first.empty()) first = run.err;
+        EXPECT_EQ(run.err, first);
+      }
+    }
+}
+
 // A file-size limit makes the write fail: a message, exit 1, nothing left.
 TEST_F(De4FileSystem, AFileSizeLimitIsACleanErrorThatLeavesNothing) {
   const std::string dbs = Install(BigDatabase(), "BIG");

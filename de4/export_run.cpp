@@ -62,7 +62,14 @@ void Destination::Commit() {
   if (!file_) return;
   file_->Commit();
   const de4writers::TargetFile &target = file_->target();
-  if (target.kind == de4writers::TargetFile::Kind::Link)
+  if (target.kind != de4writers::TargetFile::Kind::Link) return;
+  // Windows does not tell where a link points.
+  if (target.linkedTo.empty())
+    SayFormatted(
+        "de4: %s was a symbolic link: the link is replaced by the file written, and what it "
+        "pointed to is left as it was\n",
+        file_->path().c_str());
+  else
     SayFormatted(
         "de4: %s was a symbolic link to %s: the link is replaced by the file written, "
         "and %s is left as it was\n",

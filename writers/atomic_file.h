@@ -43,7 +43,7 @@ struct TargetFile {
   enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory, Link };
   std::string path;  // the file written: the path, its last links followed
   Kind kind = Kind::Missing;
-  std::string linkedTo;  // of a Link: what it points to
+  std::string linkedTo;  // of a Link: what it points to (POSIX)
   // Of an existing file: its device and inode (on Windows its volume's
   // serial number and its file index).
   std::uint64_t device = 0;

@@ -53,6 +53,16 @@ bool IsDeviceName(const std::string &path) {
          base[3] >= '1' && base[3] <= '9';
 }
 
+// The link's tag is in the listing of its directory.
+bool IsSymbolicLink(const std::string &path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(de4reader::WideFromUtf8(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
 int DescriptorOf(HANDLE handle) {
   return _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
 }
@@ -104,10 +114,11 @@ TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
     target.kind = TargetFile::Kind::Directory;
     return target;
   }
-  // A link to a file is what MoveFileExW replaces, whichever way.
-  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  target.kind = link && links == LinkAtName::kReplaced ? TargetFile::Kind::Link
-                                                       : TargetFile::Kind::Regular;
+  // A symbolic link to a file is what MoveFileExW replaces, whichever
+  // way; other reparse points (a file held in the cloud, say) are files.
+  target.kind = links == LinkAtName::kReplaced && IsSymbolicLink(path, attributes)
+                    ? TargetFile::Kind::Link
+                    : TargetFile::Kind::Regular;
   if (const std::optional<FileIdentity> identity = IdentityOf(path, links)) {
     target.device = identity->device;
     target.inode = identity->inode;

@@ -1,8 +1,10 @@
 // de4 and the file system: -o onto every kind of file (made in a scratch
-// directory: a device node, a FIFO, a socket, links), a file-size limit, a
-// SQLite database another program holds locked, data files that are there
-// but cannot be opened, names that are not UTF-8 or as long as a name can
-// be, and a data file past 2 GiB.  Signals and terminals: de4_signals_test.
+// directory: a device node, a FIFO, a socket, links), outputs onto the
+// run's inputs, links and directories where --output-dir writes, the umask
+// under -j, a file-size limit, a SQLite database another program holds
+// locked, data files that are there but cannot be opened, names that are
+// not UTF-8 or as long as a name can be, and a data file past 2 GiB.
+// Signals and terminals: de4_signals_test.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI

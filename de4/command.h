@@ -25,13 +25,15 @@ struct OptionSpec;  // option_table.h
 // (each form reads with a copy of its own), and the output that several
 // forms share, when there is one.  While forms run at once: where a form's
 // output file waits to be put in place, and the flag that calls reading
-// off.
+// off.  Below --output-dir, where de4 names the files, a link at -o's name
+// is replaced rather than followed (writers/atomic_file.h).
 struct RunContext {
   const de4reader::FilterEntries &filter;
   const de4reader::TextDecoder &decoder;
   Destination *shared = nullptr;
   HeldFile *held = nullptr;
   const std::atomic<bool> *cancel = nullptr;
+  bool ownOutputName = false;
 };
 
 // Every member is given: a new command says each of these.

@@ -34,9 +34,9 @@ std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, cons
   return de4reader::FilterModule::LoadFirst(candidates);
 }
 
-Destination::Destination(const std::optional<std::string> &path) {
+Destination::Destination(const std::optional<std::string> &path, de4writers::LinkAtName links) {
   const bool toFile = path && *path != "-";
-  if (toFile) file_.emplace(*path);
+  if (toFile) file_.emplace(*path, links);
   out_.emplace(toFile ? file_->fd() : STDOUT_FILENO, toFile ? *path : "standard output");
 }
 
@@ -59,7 +59,21 @@ void Destination::Sync() {
 }
 
 void Destination::Commit() {
-  if (file_) file_->Commit();
+  if (!file_) return;
+  file_->Commit();
+  const de4writers::TargetFile &target = file_->target();
+  if (target.kind != de4writers::TargetFile::Kind::Link) return;
+  // Windows does not tell where a link points.
+  if (target.linkedTo.empty())
+    SayFormatted(
+        "de4: %s was a symbolic link: the link is replaced by the file written, and what it "
+        "pointed to is left as it was\n",
+        file_->path().c_str());
+  else
+    SayFormatted(
+        "de4: %s was a symbolic link to %s: the link is replaced by the file written, "
+        "and %s is left as it was\n",
+        file_->path().c_str(), target.linkedTo.c_str(), target.linkedTo.c_str());
 }
 
 // Progress is one line for one read: forms that run at once hold their
@@ -108,7 +122,11 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   pipeline.Survey();
   if (options.command->reportsColumnNames) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   std::unique_ptr<Destination> destination;
-  if (context.shared == nullptr) destination = std::make_unique<Destination>(options.output);
+  if (context.shared == nullptr)
+    destination = std::make_unique<Destination>(options.output,
+                                                context.ownOutputName
+                                                    ? de4writers::LinkAtName::kReplaced
+                                                    : de4writers::LinkAtName::kFollowed);
   const Destination &output = destination ? *destination : *context.shared;
   output.RefuseToOverwrite(options.inputs.front());
   output.RefuseToOverwrite(pipeline.info().dataFile);

@@ -30,10 +30,12 @@ inline constexpr de4reader::Target kTextValues{de4reader::kTextTarget, "text"};
 std::unique_ptr<de4reader::FilterModule> LoadFilter(const Options &options, const char *argv0);
 
 // Standard output (no -o, or -o -), or what -o names (writers/atomic_file.h
-// tells how each kind of file is written).
+// tells how each kind of file is written).  A link at a name de4 made
+// (`links`: kReplaced) is replaced by the file, which Commit says.
 class Destination {
  public:
-  explicit Destination(const std::optional<std::string> &path);
+  explicit Destination(const std::optional<std::string> &path,
+                       de4writers::LinkAtName links = de4writers::LinkAtName::kFollowed);
   de4writers::ByteSink &out() { return *out_; }
   // Refuses (de4reader::Error, Failure) an output that is the file `input`.
   void RefuseToOverwrite(const std::string &input) const;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform.h"
 #include "reader/unique_names.h"
 #include "reader/utf8_paths.h"
+#include "run_inputs.h"
 
 namespace de4cli {
 
@@ -97,6 +100,62 @@ void FormFailures::Close(bool quiet) const {
 
 namespace {
 
+// What keeps each form's output below --output-dir from being written,
+// looked at before any is (null for none): a directory on its way there
+// that is a link, since de4 makes the directories below --output-dir
+// itself and follows no link among them; its name being a directory, one
+// that is there or one that another form's output goes into; or an input of
+// the run at its name.  Whatever else is wrong with it, its own turn tells.
+std::vector<std::exception_ptr> RefusedOutputs(
+    const Options &options, const std::vector<Form> &forms, const std::vector<fs::path> &outputs,
+    const std::vector<std::string> &names, const RunContext &context) {
+  const fs::path top = PathFromUtf8(*options.outputDir);
+  // The directories the outputs go into, by their folded names below the
+  // top, each with the first form whose output goes there.
+  std::map<std::string, std::size_t> folders;
+  for (std::size_t j = 0; j < names.size(); ++j)
+    for (std::size_t slash = names[j].find('/'); slash != std::string::npos;
+         slash = names[j].find('/', slash + 1))
+      folders.emplace(de4reader::FoldedName(names[j].substr(0, slash)), j);
+  const std::string extension = options.command->extension(options);
+  std::optional<RunInputs> inputs;
+  std::vector<std::exception_ptr> refused(forms.size());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    if (!forms[i].unlisted.empty()) continue;  // writes nothing
+    const std::string given = Utf8FromPath(outputs[i]);
+    try {
+      fs::path directory = top;
+      for (const fs::path &part : PathFromUtf8(names[i]).parent_path()) {
+        directory /= part;
+        std::error_code ignored;
+        if (fs::is_symlink(fs::symlink_status(directory, ignored)))
+          throw CliError(kExitFailure, "cannot write into " + Utf8FromPath(directory) +
+                                           ": it is a symbolic link, and de4 follows none below "
+                                           "--output-dir (it makes the directories there itself)");
+      }
+      if (const auto folder = folders.find(de4reader::FoldedName(names[i] + extension));
+          folder != folders.end())
+        throw CliError(kExitFailure, "cannot write to " + given + ": the output of " +
+                                         forms[folder->second].path +
+                                         " goes into a directory of that name");
+      de4writers::TargetFile target;
+      try {
+        target = de4writers::ExamineTarget(given, de4writers::LinkAtName::kReplaced);
+      } catch (const de4reader::Error &) {
+        continue;
+      }
+      de4writers::RefuseUnwritable(target, given);
+      if (target.kind == de4writers::TargetFile::Kind::Missing) continue;
+      if (!inputs) inputs.emplace(PathsOf(forms), options, context);
+      if (const std::string *input = inputs->Replaced(target))
+        de4writers::FailOverwriting(given, *input);
+    } catch (...) {
+      refused[i] = std::current_exception();
+    }
+  }
+  return refused;
+}
+
 // Each form into a file of its own below --output-dir.
 int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, RunContext &context) {
   const CommandSpec &command = *options.command;
@@ -113,16 +172,25 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   }
   const std::vector<std::string> unique = de4reader::UniqueNames(wanted);
   std::vector<std::string> names(forms.size());
+  std::vector<fs::path> outputs(forms.size());
   for (std::size_t k = 0; k < writing.size(); ++k) {
     const std::size_t i = writing[k];
     names[i] = unique[k];
+    outputs[i] = top / PathFromUtf8(names[i] + extension);
     if (unique[k] != wanted[k])
       SayFormatted("de4: %s: written to %s: %s\n", forms[i].path.c_str(),
-                   Utf8FromPath(top / PathFromUtf8(names[i] + extension)).c_str(),
+                   Utf8FromPath(outputs[i]).c_str(),
                    de4reader::RenamingReason(wanted[k] + extension, de4reader::kUnlimitedName,
                                              "form")
                        .c_str());
   }
+  // Refused before anything is written; with --keep-going each such form
+  // is passed over at its turn.
+  const std::vector<std::exception_ptr> refused = RefusedOutputs(options, forms, outputs, names,
+                                                                 context);
+  if (!options.keepGoing)
+    for (const std::exception_ptr &refusal : refused)
+      if (refusal) std::rethrow_exception(refusal);
 
   // Each form's file is put in place once the forms before it are done,
   // in their order: what is written, and what stops the run, is the same
@@ -142,11 +210,19 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   run.progress = !options.quiet && StderrIsTerminal();
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
     const bool atOnce = run.jobs > 1;
-    RunContext own{context.filter, context.decoder, nullptr, atOnce ? &done[i].held : nullptr,
-                   atOnce ? &cancel : nullptr};
+    RunContext own{context.filter,
+                   context.decoder,
+                   nullptr,
+                   atOnce ? &done[i].held : nullptr,
+                   atOnce ? &cancel : nullptr,
+                   true};
+    if (refused[i]) {
+      done[i].failure = refused[i];
+      return;
+    }
     try {
       RefuseUnlisted(options, forms[i].path);
-      const fs::path output = top / PathFromUtf8(names[i] + extension);
+      const fs::path &output = outputs[i];
       // One form at a time makes directories: two that need the same one
       // never race, and each knows the ones it made.
       std::unique_lock<std::mutex> lock(making);
@@ -210,6 +286,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
 int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, RunContext &context) {
   const CommandSpec &command = *options.command;
   const bool array = options.json;
+  RefuseOutputOntoInputs(options, context);
   Destination destination(options.output);
   destination.SeparateBlocksWith(array ? ",\n" : "\n");
   RunContext inner{context.filter, context.decoder, &destination};
@@ -247,7 +324,10 @@ int RunForms(const Options &options, RunContext &context) {
   Options all = options;
   all.inputs = PathsOf(forms);
   NoteUnlisted(forms, all);
-  if (command.oneOutput) return command.run(all, context);
+  if (command.oneOutput) {
+    RefuseOutputOntoInputs(all, context);
+    return command.run(all, context);
+  }
   if (options.outputDir) return RunIntoDirectory(all, forms, context);
   if (forms.size() > 1 && !command.blockPerForm)
     Usage(std::string(command.name) + " with " + count +

@@ -23,10 +23,13 @@ void RefuseUnwritable(const TargetFile &target, const std::string &given) {
 
 void RefuseToOverwrite(const TargetFile &target, const std::string &given,
                        const std::string &input) {
-  if (IsTargetFile(target, input))
-    FailSaying("cannot write to " + given + ": it is " + input +
-                   ", which de4 reads (write the output elsewhere)",
-               given);
+  if (IsTargetFile(target, input)) FailOverwriting(given, input);
+}
+
+void FailOverwriting(const std::string &given, const std::string &input) {
+  FailSaying("cannot write to " + given + ": it is " + input +
+                 ", which de4 reads (write the output elsewhere)",
+             given);
 }
 
 }  // namespace de4writers

@@ -24,17 +24,26 @@
 #define DE4_WRITERS_ATOMIC_FILE_H
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace de4writers {
 
-// What stands at an output path, its symbolic links followed.
+// How a symbolic link at an output's name is taken: followed, and the file
+// it leads to written (a name the user gave, -o); or replaced itself by the
+// file (a name de4 makes).
+enum class LinkAtName { kFollowed, kReplaced };
+
+// What stands at an output path, its symbolic links followed or not.
 struct TargetFile {
-  enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory };
+  // Link: a symbolic link that is replaced (LinkAtName::kReplaced).
+  enum class Kind { Missing, Regular, Device, Fifo, Socket, Directory, Link };
   std::string path;  // the file written: the path, its last links followed
   Kind kind = Kind::Missing;
+  std::string linkedTo;  // of a Link: what it points to (POSIX)
   // Of an existing file: its device and inode (on Windows its volume's
   // serial number and its file index).
   std::uint64_t device = 0;
@@ -48,7 +57,19 @@ struct TargetFile {
 
 // Throws de4reader::Error (Failure) when the path cannot be looked at (a
 // link loop, a directory that cannot be searched, an empty last name).
-TargetFile ExamineTarget(const std::string &path);
+TargetFile ExamineTarget(const std::string &path, LinkAtName links = LinkAtName::kFollowed);
+
+// Which file a path names, whatever path leads there: its device and inode
+// (on Windows its volume's serial number and its file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+  friend auto operator<=>(const FileIdentity &, const FileIdentity &) = default;
+};
+// Of the file at `path`, its last links followed or the link itself; none
+// when nothing is there or it cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links);
 
 // Throws de4reader::Error (Failure), saying which, when the target is a
 // socket or a directory: nothing can be written to either.
@@ -58,13 +79,15 @@ void RefuseUnwritable(const TargetFile &target, const std::string &given);
 // would write over (the same device and inode).
 void RefuseToOverwrite(const TargetFile &target, const std::string &given,
                        const std::string &input);
+// The refusal itself: the output `given` would replace `input`.
+[[noreturn]] void FailOverwriting(const std::string &given, const std::string &input);
 // Whether `input` is the existing file `target` would write over.
 bool IsTargetFile(const TargetFile &target, const std::string &input);
 
 class AtomicFile {
  public:
   // Opens the output; throws de4reader::Error (Failure) when it cannot.
-  explicit AtomicFile(const std::string &path);
+  explicit AtomicFile(const std::string &path, LinkAtName links = LinkAtName::kFollowed);
   // Removes the temporary file unless Commit() succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile &) = delete;

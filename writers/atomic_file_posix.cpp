@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -76,6 +77,50 @@ class HeldSignals {
   sigset_t previous_;
 };
 
+// The process's file mode mask as Linux shows it in /proc/self/status,
+// which reading leaves as it is; -1 where it is not shown.
+int ShownFileModeMask() {
+  int fd;
+  do {
+    fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  char text[4096];
+  std::size_t length = 0;
+  for (ssize_t n = 1; n != 0 && length < sizeof text - 1;) {
+    n = ::read(fd, text + length, sizeof text - 1 - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text[length] = '\0';
+  const char *line = std::strstr(text, "\nUmask:");
+  if (line == nullptr) return -1;
+  char *end = nullptr;
+  const long mask = std::strtol(line + 7, &end, 8);
+  return end == line + 7 || mask < 0 || mask > 0777 ? -1 : static_cast<int>(mask);
+}
+
+// Where /proc does not show it, the mask can only be read by setting it
+// and setting it back, and a file that another thread makes in between
+// gets the mask 0: so it is read once, while the program starts, before it
+// has a thread of its own.
+const mode_t maskAtStart = [] {
+  const int shown = ShownFileModeMask();
+  if (shown >= 0) return static_cast<mode_t>(shown);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}();
+
+// The mask now, where it can be read safely on any thread; else as it was
+// at the start.
+mode_t FileModeMask() {
+  const int shown = ShownFileModeMask();
+  return shown >= 0 ? static_cast<mode_t>(shown) : maskAtStart;
+}
+
 // `pattern` with its trailing XXXXXX made random.
 std::string RandomName(const std::string &pattern) {
   static constexpr char kLetters[] =
@@ -93,22 +138,29 @@ void RemoveTemporaryFiles() {
   pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
 }
 
-TargetFile ExamineTarget(const std::string &path) {
+TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
   TargetFile target;
   target.path = path;
   if (BaseOf(path).empty()) Fail("cannot write to", path, EISDIR);
   struct stat info {};
-  for (int links = 0;; ++links) {
+  for (int count = 0;; ++count) {
     if (::lstat(target.path.c_str(), &info) != 0) {
       if (errno == ENOENT) return target;  // written as a new file
       Fail("cannot write to", path, errno);
     }
     if (!S_ISLNK(info.st_mode)) break;
-    if (links == kMaxLinks) Fail("cannot write to", path, ELOOP);
+    if (count == kMaxLinks) Fail("cannot write to", path, ELOOP);
     std::string pointed(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
     ssize_t n = ::readlink(target.path.c_str(), pointed.data(), pointed.size());
     if (n < 0) Fail("cannot follow the link", path, errno);
     pointed.resize(static_cast<std::size_t>(n));
+    if (links == LinkAtName::kReplaced) {
+      target.kind = TargetFile::Kind::Link;
+      target.linkedTo = pointed;
+      target.device = info.st_dev;
+      target.inode = info.st_ino;
+      return target;
+    }
     target.path = !pointed.empty() && pointed[0] == '/' ? pointed : PrefixOf(target.path) + pointed;
     if (BaseOf(target.path).empty()) Fail("cannot write to", path, EISDIR);
   }
@@ -130,14 +182,22 @@ TargetFile ExamineTarget(const std::string &path) {
   return target;
 }
 
-bool IsTargetFile(const TargetFile &target, const std::string &input) {
-  if (target.kind == TargetFile::Kind::Missing) return false;
+std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links) {
   struct stat info {};
-  if (::stat(input.c_str(), &info) != 0) return false;
-  return info.st_dev == target.device && info.st_ino == target.inode;
+  const int looked = links == LinkAtName::kFollowed ? ::stat(path.c_str(), &info)
+                                                    : ::lstat(path.c_str(), &info);
+  if (looked != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
 }
 
-AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
+bool IsTargetFile(const TargetFile &target, const std::string &input) {
+  if (target.kind == TargetFile::Kind::Missing) return false;
+  const std::optional<FileIdentity> identity = IdentityOf(input, LinkAtName::kFollowed);
+  return identity && identity->device == target.device && identity->inode == target.inode;
+}
+
+AtomicFile::AtomicFile(const std::string &path, LinkAtName links)
+    : path_(path), target_(ExamineTarget(path, links)) {
   RefuseUnwritable(target_, path);
   if (target_.kind == TargetFile::Kind::Device || target_.kind == TargetFile::Kind::Fifo) {
     // Never replaced: a device stays the device, and a FIFO's reader gets
@@ -163,16 +223,14 @@ AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTa
 
   // The mode a new file would get, or the one the file already has; as
   // root, also its owner and group (before the mode, as a change of owner
-  // clears the set-user-ID bit).
-  mode_t mode;
+  // clears the set-user-ID bit).  A new file's mode is given outright too:
+  // the kernel applies the umask to a file made without a name only on
+  // some file systems and versions.
+  mode_t mode = 0666 & ~FileModeMask();
   int error = 0;
   if (target_.kind == TargetFile::Kind::Regular) {
     mode = target_.mode;
     if (::geteuid() == 0 && ::fchown(fd_, target_.owner, target_.group) != 0) error = errno;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
   }
   if (error == 0 && ::fchmod(fd_, mode) != 0) error = errno;
   if (error != 0) {

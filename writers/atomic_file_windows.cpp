@@ -38,23 +38,6 @@ class BusyStep {
                          what + " " + path + ": " + de4reader::WindowsErrorText(error), path);
 }
 
-// The volume and file index of an existing file, which name it whatever
-// path leads there.
-bool IdentityOf(const std::string &path, std::uint64_t &volume, std::uint64_t &index) {
-  HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION information{};
-  const bool known = GetFileInformationByHandle(handle, &information) != 0;
-  CloseHandle(handle);
-  if (!known) return false;
-  volume = information.dwVolumeSerialNumber;
-  index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-          information.nFileIndexLow;
-  return true;
-}
-
 // NUL, CON, PRN, AUX, COM1-9, LPT1-9, with or without an extension, in any
 // folder; or a name in the device namespace.
 bool IsDeviceName(const std::string &path) {
@@ -70,11 +53,39 @@ bool IsDeviceName(const std::string &path) {
          base[3] >= '1' && base[3] <= '9';
 }
 
+// The link's tag is in the listing of its directory.
+bool IsSymbolicLink(const std::string &path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(de4reader::WideFromUtf8(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
 int DescriptorOf(HANDLE handle) {
   return _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
 }
 
 }  // namespace
+
+// The volume and file index of an existing file, which name it whatever
+// path leads there.
+std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
+                      (links == LinkAtName::kReplaced ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE handle = CreateFileW(de4reader::WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
 
 // The files are open with FILE_SHARE_DELETE, so that they can go while
 // they are written.
@@ -82,7 +93,7 @@ void RemoveTemporaryFiles() {
   pending.RemoveAll([] { Sleep(0); }, [](const wchar_t *name) { DeleteFileW(name); });
 }
 
-TargetFile ExamineTarget(const std::string &path) {
+TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
   TargetFile target;
   target.path = path;
   std::size_t slash = path.find_last_of("/\\:");
@@ -103,20 +114,26 @@ TargetFile ExamineTarget(const std::string &path) {
     target.kind = TargetFile::Kind::Directory;
     return target;
   }
-  target.kind = TargetFile::Kind::Regular;
-  IdentityOf(path, target.device, target.inode);
+  // A symbolic link to a file is what MoveFileExW replaces, whichever
+  // way; other reparse points (a file held in the cloud, say) are files.
+  target.kind = links == LinkAtName::kReplaced && IsSymbolicLink(path, attributes)
+                    ? TargetFile::Kind::Link
+                    : TargetFile::Kind::Regular;
+  if (const std::optional<FileIdentity> identity = IdentityOf(path, links)) {
+    target.device = identity->device;
+    target.inode = identity->inode;
+  }
   return target;
 }
 
 bool IsTargetFile(const TargetFile &target, const std::string &input) {
   if (target.kind != TargetFile::Kind::Regular) return false;
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  if (!IdentityOf(input, volume, index)) return false;
-  return volume == target.device && index == target.inode;
+  const std::optional<FileIdentity> identity = IdentityOf(input, LinkAtName::kFollowed);
+  return identity && identity->device == target.device && identity->inode == target.inode;
 }
 
-AtomicFile::AtomicFile(const std::string &path) : path_(path), target_(ExamineTarget(path)) {
+AtomicFile::AtomicFile(const std::string &path, LinkAtName links)
+    : path_(path), target_(ExamineTarget(path, links)) {
   RefuseUnwritable(target_, path);
   std::size_t slash = path.find_last_of("/\\:");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

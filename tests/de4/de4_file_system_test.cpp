@@ -1,8 +1,10 @@
 // de4 and the file system: -o onto every kind of file (made in a scratch
-// directory: a device node, a FIFO, a socket, links), a file-size limit, a
-// SQLite database another program holds locked, data files that are there
-// but cannot be opened, names that are not UTF-8 or as long as a name can
-// be, and a data file past 2 GiB.  Signals and terminals: de4_signals_test.
+// directory: a device node, a FIFO, a socket, links), outputs onto the
+// run's inputs, links and directories where --output-dir writes, the umask
+// under -j, a file-size limit, a SQLite database another program holds
+// locked, data files that are there but cannot be opened, names that are
+// not UTF-8 or as long as a name can be, and a data file past 2 GiB.
+// Signals and terminals: de4_signals_test.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -243,6 +245,248 @@ TEST_F(De4FileSystem, OutputOntoAnInputIsRefusedAndTheInputStays) {
                       (dir_ / "EMPTY.dbm").string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(fs::file_size(dir_ / "EMPTY.dbm"), 0u);
+}
+
+// The sample as NAME.DBS and NAME.dbm in `dir`.
+void CopySample(const fs::path &dir, const std::string &name) {
+  fs::copy_file(kSample, dir / (name + ".DBS"));
+  fs::copy_file(fs::path(kSample).replace_extension("dbm"), dir / (name + ".dbm"));
+}
+
+// What stands at `path` and holds what: "file:TEXT", "link:TARGET",
+// "directory", or "none".
+std::string Standing(const fs::path &path) {
+  switch (TypeOf(path)) {
+    case fs::file_type::regular: return "file:" + ReadText(path);
+    case fs::file_type::symlink: return "link:" + fs::read_symlink(path).string();
+    case fs::file_type::directory: return "directory";
+    case fs::file_type::not_found: return "none";
+    default: return "other";
+  }
+}
+
+// Every file and directory made below --output-dir gets the mode the umask
+// leaves, whatever the jobs.  The mask used to be read on the forms'
+// threads by setting it to 0 and back, and a file made on another thread
+// in between got 0666 (some 1 run in 7 of these): many runs, then.
+TEST_F(De4FileSystem, EveryFileMadeAtOnceHasTheModeTheUmaskLeaves) {
+  const fs::path forms = dir_ / "forms";
+  fs::create_directories(forms / "sub");
+  for (int i = 0; i < 12; ++i) {
+    CopySample(forms, std::string("F") + std::to_string(i));
+    CopySample(forms / "sub", std::string("G") + std::to_string(i));
+  }
+  for (int mask : {077, 022}) {
+    SCOPED_TRACE(mask);
+    std::vector<std::string> wrong;
+    for (int run = 0; run < 60 && wrong.empty(); ++run) {
+      fs::remove_all(out_);
+      ChildRun csv = De4({"csv", forms.string(), "-r", "--output-dir", out_.string(), "-j", "8",
+                          "-q"},
+                         {.fileModeMask = mask});
+      ASSERT_EQ(csv.exitCode, 0) << csv.err;
+      std::size_t files = 0;
+      for (const fs::directory_entry &entry : fs::recursive_directory_iterator(out_)) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0);
+        const unsigned made = S_ISDIR(info.st_mode) ? 0777 : 0666;
+        files += S_ISREG(info.st_mode) ? 1 : 0;
+        if ((info.st_mode & 07777) != (made & ~static_cast<unsigned>(mask)))
+          wrong.push_back(entry.path().string() + " (run " + std::to_string(run) + ")");
+      }
+      EXPECT_EQ(files, 24u);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of another mode, such as " << wrong.front();
+  }
+}
+
+// Below --output-dir de4 writes the names it makes itself: a link at a
+// file's name is replaced by the file, its target left as it was, and
+// said; a directory there that is a link is refused before anything is
+// written (with --keep-going its forms are passed over).  The same for
+// every -j.
+TEST_F(De4FileSystem, OutputDirWritesItsOwnNamesAndFollowsNoLinkThere) {
+  const std::string csv = Expected("csv");
+  const fs::path forms = dir_ / "forms";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(forms / "sub");
+  CopySample(forms, "A");
+  CopySample(forms / "sub", "S");
+  struct Case {
+    const char *name;
+    std::vector<std::string> link;  // out/NAME -> TARGET
+    bool keepGoing;
+    int exitCode;
+    const char *message;
+    std::string outA, outSub;  // what stands at out/A.csv and out/sub afterwards
+    std::vector<std::string> outsideAfter;
+  };
+  const Case cases[] = {
+      {"a link to a file outside",
+       {"A.csv", "../outside/file"},
+       false,
+       0,
+       "out/A.csv was a symbolic link to ../outside/file: the link is replaced by the file "
+       "written, and ../outside/file is left as it was",
+       "file:" + csv,
+       "directory",
+       {"file"}},
+      {"a link to nothing yet",
+       {"A.csv", "../outside/new"},
+       false,
+       0,
+       "out/A.csv was a symbolic link to ../outside/new",
+       "file:" + csv,
+       "directory",
+       {"file"}},
+      {"a linked directory",
+       {"sub", "../outside"},
+       false,
+       1,
+       "out/sub: it is a symbolic link, and de4 follows none below --output-dir",
+       "none",
+       "link:../outside",
+       {"file"}},
+      {"a linked directory passed over",
+       {"sub", "../outside"},
+       true,
+       1,
+       "de4: passed over: cannot write into ",
+       "file:" + csv,
+       "link:../outside",
+       {"file"}},
+  };
+  for (const Case &c : cases)
+    for (const char *jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -j " + jobs);
+      fs::remove_all(out_);
+      fs::remove_all(outside);
+      fs::create_directory(out_);
+      fs::create_directory(outside);
+      WriteFile(outside / "file", Text("kept"));
+      fs::create_symlink(c.link[1], out_ / c.link[0]);
+      std::vector<std::string> arguments = {"csv", "forms", "-r", "--output-dir",
+                                            "out", "-j",    jobs, "-q"};
+      if (c.keepGoing) arguments.push_back("--keep-going");
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+      EXPECT_EQ(Standing(out_ / "A.csv"), c.outA);
+      EXPECT_EQ(Standing(out_ / "sub"), c.outSub);
+      if (TypeOf(out_ / "sub") == fs::file_type::directory) {
+        EXPECT_EQ(ReadText(out_ / "sub" / "S.csv"), csv);
+      }
+      EXPECT_EQ(Names(outside), c.outsideAfter);
+      EXPECT_EQ(ReadText(outside / "file"), "kept");
+    }
+}
+
+// No output of a run replaces an input of the run, whichever form reads
+// it: every output is checked against every input before anything is
+// written.  A clash names both and refuses the run (exit 1); with
+// --keep-going only the form that would write it is passed over.
+TEST_F(De4FileSystem, NoOutputOfARunReplacesAnyInputOfTheRun) {
+  const std::string csv = Expected("csv");
+  // The second form's definition file is where the first one's output goes.
+  fs::create_directories(dir_ / "in2" / "x");
+  CopySample(dir_ / "in2", "R");
+  CopySample(dir_ / "in2" / "x", "R");
+  fs::rename(dir_ / "in2" / "x" / "R.DBS", dir_ / "in2" / "x" / "R.csv");
+  const Bytes definition = ReadBytes(dir_ / "in2" / "x" / "R.csv");
+  for (bool keepGoing : {false, true})
+    for (const char *jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(keepGoing ? "--keep-going" : "") + " -j " + jobs);
+      fs::remove(dir_ / "in2" / "x" / "R_2.csv");
+      std::vector<std::string> arguments = {"csv",   "in2/R.DBS", "in2/x/R.csv", "--output-dir",
+                                            "in2/x", "-j",        jobs,          "-q"};
+      if (keepGoing) arguments.push_back("--keep-going");
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_TRUE(Contains(run.err, std::string(keepGoing ? "de4: passed over: " : "de4: ") +
+                                        "cannot write to in2/x/R.csv: it is in2/x/R.csv, which "
+                                        "de4 reads"))
+          << run.err;
+      EXPECT_EQ(ReadBytes(dir_ / "in2" / "x" / "R.csv"), definition);
+      // The second form's own output, or nothing at all.
+      EXPECT_EQ(Standing(dir_ / "in2" / "x" / "R_2.csv"), keepGoing ? "file:" + csv : "none");
+    }
+
+  // An output that is another form's data file by another name (a hard
+  // link): refused before the first form is written.
+  fs::create_directories(dir_ / "in");
+  CopySample(dir_ / "in", "A");
+  CopySample(dir_ / "in", "B");
+  const Bytes data = ReadBytes(dir_ / "in" / "B.dbm");
+  fs::create_hard_link(dir_ / "in" / "B.dbm", out_ / "A.csv");
+  ChildRun run = De4({"csv", "in", "--output-dir", "out", "-q"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Contains(run.err, "cannot write to out/A.csv: it is in/B.dbm, which de4 reads"))
+      << run.err;
+  EXPECT_EQ(Names(out_), (std::vector<std::string>{"A.csv"}));
+  fs::remove(out_ / "A.csv");
+
+  // A link to another form's data file is replaced, not written through:
+  // -j 1 and -j 2 alike read B as it was.
+  for (const char *jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("a link to B.dbm, -j ") + jobs);
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    fs::create_symlink("../in/B.dbm", out_ / "A.csv");
+    run = De4({"csv", "in", "--output-dir", "out", "-j", jobs, "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Standing(out_ / "A.csv"), "file:" + csv);
+    EXPECT_EQ(Standing(out_ / "B.csv"), "file:" + csv);
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "in" / "B.dbm"), data);
+
+  // Forms into one output: one that is any form's data file stops the run
+  // before anything is written, --keep-going or not, since passing the
+  // form over would still replace its file.
+  for (const char *command : {"info", "fields", "encodings", "sql", "sqlite"}) {
+    SCOPED_TRACE(command);
+    run = De4({command, "in/A.DBS", "in/B.DBS", "-o", "in/B.dbm", "--keep-going", "-q"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cannot write to in/B.dbm: it is in/B.dbm, which de4 reads"))
+        << run.err;
+    EXPECT_EQ(ReadBytes(dir_ / "in" / "B.dbm"), data);
+  }
+}
+
+// Under -r, a directory of forms named like another form's output (A.csv/
+// beside A.DBS): that form's output is refused before anything is written,
+// or with --keep-going passed over while the forms in A.csv/ are written;
+// the same files and messages for every -j, into another directory as into
+// the forms' own.
+TEST_F(De4FileSystem, ADirectoryNamedLikeAnOutputGivesTheSameRunForEveryJobCount) {
+  const std::string csv = Expected("csv");
+  fs::create_directories(dir_ / "in" / "A.csv");
+  CopySample(dir_ / "in", "A");
+  CopySample(dir_ / "in" / "A.csv", "B");
+  for (const char *into : {"out", "in"})
+    for (bool keepGoing : {false, true}) {
+      std::string first;
+      for (const char *jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(std::string("into ") + into + (keepGoing ? " --keep-going" : "") + " -j " +
+                     jobs);
+        fs::remove_all(out_);
+        fs::remove(dir_ / "in" / "A.csv" / "B.csv");
+        std::vector<std::string> arguments = {"csv", "in", "-r", "--output-dir", into, "-j", jobs};
+        if (keepGoing) arguments.push_back("--keep-going");
+        ChildRun run = De4(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, std::string("cannot write to ") + into +
+                                          "/A.csv: the output of in/A.csv/B.DBS goes into a "
+                                          "directory of that name"))
+            << run.err;
+        EXPECT_EQ(Standing(dir_ / into / "A.csv" / "B.csv"), keepGoing ? "file:" + csv : "none");
+        const std::vector<std::string> inputs = {"B.DBS", "B.dbm"};
+        const std::vector<std::string> written = {"B.DBS", "B.csv", "B.dbm"};
+        EXPECT_EQ(Names(dir_ / "in" / "A.csv"),
+                  keepGoing && std::string(into) == "in" ? written : inputs);
+        if (first.empty()) first = run.err;
+        EXPECT_EQ(run.err, first);
+      }
+    }
 }
 
 // A file-size limit makes the write fail: a message, exit 1, nothing left.

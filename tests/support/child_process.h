@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ struct ChildOptions {
   // Signals the child starts with ignored, as under nohup or in a
   // background job of a script.
   std::vector<int> ignoredSignals;
+  // The child's umask; -1: this process's.
+  int fileModeMask = -1;
 };
 
 // Starts argv[0] with argv, standard output and error on the given
@@ -77,6 +80,7 @@ inline pid_t SpawnChild(const std::vector<std::string> &argv, int stdoutFd, int 
     bool ready = in >= 0 && dup2(in, 0) == 0 && dup2(stdoutFd, 1) == 1 && dup2(stderrFd, 2) == 2 &&
                  (workingDir.empty() || chdir(workingDir.c_str()) == 0);
     for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+    if (options.fileModeMask >= 0) umask(static_cast<mode_t>(options.fileModeMask));
     if (ready && options.openFilesLimit > 0) {
       struct rlimit limit {
         options.openFilesLimit, options.openFilesLimit

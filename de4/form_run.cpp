@@ -178,11 +178,10 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
     names[i] = unique[k];
     outputs[i] = top / PathFromUtf8(names[i] + extension);
     if (unique[k] != wanted[k])
-      SayFormatted("de4: %s: written to %s: %s\n", forms[i].path.c_str(),
-                   Utf8FromPath(outputs[i]).c_str(),
-                   de4reader::RenamingReason(wanted[k] + extension, de4reader::kUnlimitedName,
-                                             "form")
-                       .c_str());
+      SayFormatted(
+          "de4: %s: written to %s: %s\n", forms[i].path.c_str(), Utf8FromPath(outputs[i]).c_str(),
+          de4reader::RenamingReason(wanted[k] + extension, de4reader::kUnlimitedName, "form")
+              .c_str());
   }
   // Refused before anything is written; with --keep-going each such form
   // is passed over at its turn.

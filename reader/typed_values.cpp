@@ -1,10 +1,11 @@
 #include "reader/typed_values.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+
+#include "reader/stored_numbers.h"
 
 namespace de4reader {
 
@@ -37,12 +38,6 @@ void PutDigits(char *out, int value, int digits) {
     out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
-}
-
-uint64_t LittleEndian(const uint8_t *bytes, std::size_t count) {
-  uint64_t value = 0;
-  for (std::size_t i = count; i > 0; --i) value = (value << 8) | bytes[i - 1];
-  return value;
 }
 
 template <typename Float>
@@ -122,11 +117,11 @@ bool IeeeNumber::finite() const { return std::isfinite(value); }
 Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNumber *number) {
   *number = IeeeNumber{};
   if (count == 8) {
-    const double value = std::bit_cast<double>(LittleEndian(bytes, 8));
+    const double value = IeeeDoubleValue(bytes);
     number->value = value;
     WriteShortest(value, number);
   } else if (count == 4) {
-    const float value = std::bit_cast<float>(static_cast<uint32_t>(LittleEndian(bytes, 4)));
+    const float value = IeeeSingleValue(bytes);
     number->single = true;
     WriteShortest(value, number);
     // The float's own value widened would show its binary tail in every

@@ -1,5 +1,9 @@
 #include "name_style.h"
 
+#include <optional>
+
+#include "ascii_letters.h"
+#include "reserved_words.h"
 #include "unicode_letters.h"
 
 namespace de4reader {
@@ -15,22 +19,36 @@ std::string StyledName(std::string_view name, NameStyle style) {
   for (std::size_t at = 0; at < name.size();) {
     std::size_t length;
     const uint32_t code = DecodeUtf8At(name, at, &length);
-    const bool kept = IsLetter(code) || (code >= '0' && code <= '9');
+    at += length;
     if (style == NameStyle::Lower) {
       if (code == 0xFFFD && length == 1)
-        out += name[at];  // not UTF-8 (--encoding raw): the byte as it is
+        out += name[at - length];  // not UTF-8 (--encoding raw): the byte as it is
       else
         AppendUtf8(ToLower(code), out);
-    } else if (kept) {
-      if (gap && !out.empty()) out += '_';
-      gap = false;
-      if (out.empty() && code >= '0' && code <= '9') out += '_';
-      AppendUtf8(ToLower(code), out);
-    } else {
-      gap = true;
+      continue;
     }
-    at += length;
+    std::string_view kept;
+    char ascii = 0;
+    if ((code >= '0' && code <= '9') || (code >= 'a' && code <= 'z')) {
+      ascii = static_cast<char>(code);
+    } else if (code >= 'A' && code <= 'Z') {
+      ascii = static_cast<char>(code - 'A' + 'a');
+    } else if (IsLetter(code)) {
+      const std::optional<std::string_view> spelled = AsciiSpelling(code);
+      if (spelled && spelled->empty()) continue;  // a letter spelled as nothing: no gap either
+      if (spelled) kept = *spelled;
+    }
+    if (ascii != 0) kept = std::string_view(&ascii, 1);
+    if (kept.empty()) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += '_';
+    gap = false;
+    if (out.empty() && kept[0] >= '0' && kept[0] <= '9') out += '_';
+    out += kept;
   }
+  if (style == NameStyle::Snake && IsReservedWord(out)) out += '_';
   return out;
 }
 

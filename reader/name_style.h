@@ -1,5 +1,6 @@
 // How column and table names are written (--names): as stored, in lower
-// case, or in snake case for SQL users ("CUST NO" gives cust_no).  The
+// case, or in snake case, which SQL takes unquoted ("CUST NO" gives
+// cust_no).  The
 // result still goes through the one rule for names (unique_names.h).
 #ifndef DE4_READER_NAME_STYLE_H
 #define DE4_READER_NAME_STYLE_H
@@ -21,9 +22,12 @@ inline constexpr Named<NameStyle> kNameStyles[] = {
 [[nodiscard]] bool ParseNameStyle(std::string_view name, NameStyle *style);
 
 // `name` (UTF-8) in `style`.  Lower: every letter in lower case.  Snake:
-// letters (also beyond ASCII) in lower case and digits kept, one _ for
-// each run of other characters, none at either end, a _ before a leading
-// digit; it may come out empty (fieldN, by the rule for names).
+// a name that SQL takes without quotes: ASCII letters in lower case and
+// digits, the letters beyond ASCII spelled in ASCII (ascii_letters.h: Größe
+// gives grosse), one _ for each run of other characters, none at either
+// end, a _ before a leading digit, and one after a name that SQL keeps for
+// itself (reserved_words.h: order gives order_); it may come out empty
+// (fieldN, by the rule for names).
 std::string StyledName(std::string_view name, NameStyle style);
 
 // A sink that hands the fields on under their styled names.

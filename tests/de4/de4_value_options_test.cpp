@@ -168,7 +168,7 @@ TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
   ChildRun json = De4({"json", "--lines", dbs, "--names", "snake"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.out,
-            "{\"order_date\": \"a\", \"_1st\": \"b\", \"ärger\": \"c\", \"field4\": \"d\", "
+            "{\"order_date\": \"a\", \"_1st\": \"b\", \"arger\": \"c\", \"field4\": \"d\", "
             "\"order_date_2\": \"e\"}\n");
   ChildRun csv = De4({"csv", dbs, "--names", "lower", "--line-end", "lf"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;

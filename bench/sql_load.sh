@@ -38,8 +38,8 @@ pg_load() {  # NAME FLAGS...
   shift
   psql -X -q -d "$db" -c "DROP TABLE IF EXISTS \"$table\""
   measure "$name" "$work" bash -c 'set -o pipefail
-    /usr/bin/time -f %M -o "$0/de4.time" "$1" sql "$2" -q "${@:4}" |
-      psql -X -v ON_ERROR_STOP=1 -q -d "$3"' "$work" "$de4" "$dbs" "$db" "$@"
+    /usr/bin/time -f %M -o "$0/de4.time" "$1" sql "$2" -q --table "$4" "${@:5}" |
+      psql -X -v ON_ERROR_STOP=1 -q -d "$3"' "$work" "$de4" "$dbs" "$db" "$table" "$@"
   awk -v r="$(tail -n 1 "$work/de4.time")" '
     NR > 1 { print last }
     { last = $0 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "options.h"
+#include "reader/name_style.h"
 #include "reader/filter_entries.h"
 #include "reader/text_decoder.h"
 
@@ -48,6 +49,11 @@ struct CommandSpec {
   // the table's).
   bool writesValues;
   std::vector<std::string_view> options;
+  // How it names columns and tables unless --names is given: in snake case
+  // where they become SQL names, so that they need no quotes there; as
+  // stored where they are only read (a command that writes no values
+  // names none).
+  de4reader::NameStyle names;
 
   // How it runs over several forms.  Reads every form into its one output
   // itself (sqlite, sql, list, encodings); else it runs once per form, and

@@ -244,6 +244,8 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   for (std::size_t i = 0; i < table.size(); ++i)
     if (given[i].any() && !Takes(command, table[i]))
       Usage(LongName(table[i]) + " is not an option of " + name);
+  // The command's own default; --names, when given, comes after it.
+  options.pipeline.names = command.names;
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!given[i].values.empty()) {
       // Back in the order given: CLI11 took the arguments reversed.

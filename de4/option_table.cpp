@@ -233,8 +233,9 @@ std::vector<OptionSpec> MakeTable() {
        TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.trim = true; }},
       {"--blank-null", nullptr, "", "a text that is empty or only spaces is missing",
        TakenBy::ValueWriters, false, [](V, Options &o) { o.pipeline.typed.blankNull = true; }},
-      {"--names", "STYLE", "as-is",
-       "column and table names {default} (default), lower, or snake\n(CUST NO gives cust_no)",
+      {"--names", "STYLE", "",
+       "column and table names: snake, which SQL takes unquoted\n(CUST NO gives cust_no; the default "
+       "of sql and sqlite),\nas-is (as stored; the default of the others) or lower",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) { Choose(de4reader::kNameStyles, "--names", v, &o.pipeline.names); }},
       {"--strict", nullptr, "",

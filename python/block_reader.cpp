@@ -22,6 +22,7 @@
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
 #include "reader/unique_names.h"
+#include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
 
 namespace de4py {
@@ -355,13 +356,18 @@ const std::string &BlockReader::dataFile() const { return state_->pipeline->info
 SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &options,
                                    const std::string &outPath, const std::string &table,
                                    bool replace, const std::atomic<bool> &cancel) {
+  OpenOptions named = options;
+  if (!named.namesGiven) named.pipeline.names = de4reader::NameStyle::Snake;
   // The filter's read on one thread, SQLite's work on this one.
-  BlockReader document(path, options, &cancel, true);
+  BlockReader document(path, named, &cancel, true);
   State &s = *document.state_;
   de4writers::SqliteDatabase database(outPath);
-  de4writers::SqliteTableWriter writer(database,
-                                       table.empty() ? de4writers::DefaultTableName(path) : table,
-                                       replace);
+  de4writers::SqliteTableWriter writer(
+      database,
+      table.empty() ? de4writers::SqlTableNames({path}, std::nullopt, named.pipeline.names,
+                                                de4writers::SqlDialect::Sqlite)[0]
+                    : table,
+      replace);
   de4reader::ReadOutcome outcome = s.pipeline->Read(writer, kSqliteTarget).read;
   // No record reaches the block here: every notice came before record 0.
   SqliteResult result;

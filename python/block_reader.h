@@ -28,6 +28,10 @@ namespace de4py {
 struct OpenOptions {
   std::string encoding = de4reader::kDefaultEncoding;  // an iconv name, "auto" or "raw"
   de4reader::ExportOptions pipeline;
+  // open() was given names=: to_sqlite() names its columns and table so
+  // too.  Without it the records keep the stored names and to_sqlite()
+  // writes them in snake case, which SQL takes unquoted.
+  bool namesGiven = false;
 };
 
 struct FieldInfo {

@@ -162,7 +162,8 @@ PYBIND11_MODULE(_de4filter, module) {
            "          replace: bool = False) -> None\n\n"
            "Writes every record into a table of the SQLite database at `path`\n"
            "(created when missing).  The table is named after the file unless `table`\n"
-           "is given; an existing table is refused unless replace=True.")
+           "is given; an existing table is refused unless replace=True.  The table and\n"
+           "its columns are named in snake case unless open() was given names=.")
       .def("iter_pandas", &Database::IterPandas, kCall, py::arg("chunksize"),
            "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
            "The records in DataFrames of `chunksize` records each (an int from 1 on;\n"
@@ -189,8 +190,11 @@ PYBIND11_MODULE(_de4filter, module) {
       "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
       "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
       "    or 'hex' (stored bytes).\n"
-      "names='snake': the keys of the records in snake case (CUST NO gives\n"
-      "    cust_no), or 'lower'; default 'as-is'.\n"
+      "names='snake': the keys of the records in snake case, which SQL takes\n"
+      "    unquoted (CUST NO gives cust_no, Gr\xC3\xB6\xC3\x9F"
+      "e grosse, ORDER order_), or\n"
+      "    'lower', or 'as-is'; by default the records keep the stored names and\n"
+      "    to_sqlite() writes them in snake case.\n"
       "skip_damaged=True: a record that cannot be read is passed over with a\n"
       "    DamagedRecordWarning instead of ending the read with ReadStopped, and\n"
       "    reading goes on past an end marker that records follow (an\n"

@@ -117,9 +117,11 @@ const OpenKeyword kKeywords[] = {
     {"blank_null", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.typed.blankNull = BoolArgument(v, "blank_null"); }},
     {"types", "dict[str | int, str] | None", "None", false, Types, de4reader::Option::Types},
-    {"names", "str", "'as-is'", false,
+    {"names", "str | None", "None", false,
      [](V v, R &r) {
+       if (v.is_none()) return;
        r.options.pipeline.names = ChoiceArgument(v, "names", de4reader::kNameStyles);
+       r.options.namesGiven = true;
      }},
     {"columns", "str | int | Sequence[str | int] | None", "None", false, Columns,
      de4reader::Option::Columns},

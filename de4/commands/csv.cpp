@@ -29,6 +29,7 @@ extern const CommandSpec kCsvCommand = {
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--delimiter", "--bom", "--line-end", "--no-header", "--null"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = false,
     .extension = [](const Options &) { return ".csv"; },

@@ -93,6 +93,7 @@ extern const CommandSpec kEncodingsCommand = {
     // Its ranking passes damaged records over itself: no --skip-damaged.
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--json"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

@@ -44,6 +44,7 @@ extern const CommandSpec kFieldsCommand = {
     // It reads the definition, no records: no --limit.
     .writesValues = false,
     .options = {"--keep-going", "--json"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = true,
     .extension = nullptr,

@@ -28,6 +28,7 @@ extern const CommandSpec kInfoCommand = {
         "where and why reading ended",
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = true,
     .extension = nullptr,

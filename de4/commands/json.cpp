@@ -25,6 +25,7 @@ extern const CommandSpec kJsonCommand = {
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--lines"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = false,
     .extension = [](const Options &options) { return options.lines ? ".jsonl" : ".json"; },

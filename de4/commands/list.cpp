@@ -189,6 +189,7 @@ extern const CommandSpec kListCommand = {
     // taken, and changes nothing.
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--json", "--jobs"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

@@ -22,6 +22,7 @@ extern const CommandSpec kShowCommand = {
     .summary = "the records as a table",
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = false,
     .extension = [](const Options &) { return ".txt"; },

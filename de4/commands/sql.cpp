@@ -83,6 +83,7 @@ extern const CommandSpec kSqlCommand = {
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--dialect", "--table",
                 "--schema-only", "--data-only"},
+    .names = de4reader::NameStyle::Snake,
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

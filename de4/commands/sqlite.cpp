@@ -15,6 +15,7 @@ extern const CommandSpec kSqliteCommand = {
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table", "--replace",
                 "--busy-timeout"},
+    .names = de4reader::NameStyle::Snake,
     .oneOutput = true,
     .blockPerForm = false,
     .extension = nullptr,

@@ -26,6 +26,7 @@ extern const CommandSpec kTsvCommand = {
     .writesValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--no-header"},
+    .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,
     .blockPerForm = false,
     .extension = [](const Options &) { return ".tsv"; },

@@ -81,7 +81,7 @@ def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
          date_order: _DateOrder = "mdy", century_pivot: int = 30,
          numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
-         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
+         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[bytes]: ...
 @overload
@@ -89,7 +89,7 @@ def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[Literal["iso
          date_order: _DateOrder = "mdy", century_pivot: int = 30,
          numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
-         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
+         types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[str]: ...
 

@@ -68,7 +68,7 @@ def test_to_sqlite_writes_to_a_name_that_is_not_utf8(databases, tmp_path):
             db.to_sqlite(target, table=f"t{n}")
             assert db.info.records == expected
         assert os.listdir(os.fsencode(tmp_path)).count(b"out\x94.db") == 1, how
-    with de4filter.open(path) as db:
+    with de4filter.open(path, names="as-is") as db:
         db.to_sqlite(tmp_path / "named.db")  # the table named after the file
     with sqlite3.connect(os.fsencode(tmp_path) + b"/out\x94.db") as connection:
         counts = [connection.execute(f"SELECT count(*) FROM t{n}").fetchone()[0]
@@ -76,7 +76,7 @@ def test_to_sqlite_writes_to_a_name_that_is_not_utf8(databases, tmp_path):
     assert counts == [expected] * 4
     with sqlite3.connect(tmp_path / "named.db") as connection:
         tables = connection.execute("SELECT name FROM sqlite_master").fetchall()
-    assert tables == [("K\ufffdND\ufffd",)]  # as de4 names it
+    assert tables == [("K\ufffdND\ufffd",)]  # as de4 --names as-is names it
 
 
 def test_errors_give_the_path_back_and_messages_stay_printable(databases, tmp_path):

@@ -78,3 +78,31 @@ def test_typed_values_go_in_as_reals_and_iso_texts(tmp_path, databases):
     with pytest.warns(de4filter.ValueWarning, match="SINCE"):
         de4filter.open(SAMPLE, dates="iso", date_order="dmy").to_sqlite(out)
     assert [r[10] for r in rows(out, "CUSTOMER")] == [None, None, "1999-01-12", None]
+
+
+def columns(path, table):
+    with sqlite3.connect(path) as connection:
+        return [r[1] for r in connection.execute(f"PRAGMA table_info({table})")]
+
+
+def test_names_are_snake_case_unless_open_was_given_names(tmp_path, databases):
+    out = tmp_path / "out.db"
+    with de4filter.open(databases / "KINDS.DBS") as db:
+        # The records keep the stored names; the table and its columns need
+        # no quotes.
+        assert db.fields[10].name == 'Caf\u00c9 "q"' and "Caf\u00c9 \"q\"" in next(db.dicts())
+        db.to_sqlite(out)
+    assert columns(out, "kinds") == [
+        "name", "code", "tiny", "small", "big", "real8", "real4", "day", "at", "colour",
+        "cafe_q", "name_2", "field13"]
+    with sqlite3.connect(out) as connection:
+        assert connection.execute("SELECT count(*) FROM kinds WHERE cafe_q IS NOT NULL").fetchone()[0] == 3
+    for style, table, first in [("as-is", "KINDS", "NAME"), ("lower", "kinds", "name"),
+                                ("snake", "kinds", "name")]:
+        target = tmp_path / f"{style}.db"
+        de4filter.open(databases / "KINDS.DBS", names=style).to_sqlite(target)
+        with sqlite3.connect(target) as connection:
+            assert connection.execute("SELECT name FROM sqlite_master").fetchall() == [(table,)]
+        assert columns(target, table)[0] == first
+        assert columns(target, table)[10] == ("cafe_q" if style == "snake" else
+                                              'caf\u00e9 "q"' if style == "lower" else 'Caf\u00c9 "q"')

@@ -304,7 +304,7 @@ TEST_F(DirectoryTest, SqliteTakesADirectoryAndInfoAndFieldsPrintABlockPerForm) {
   {
     SqliteRows db(scratch_.path() / "all.db", SqliteRows::Access::kReadOnly);
     EXPECT_EQ(db.Rows("SELECT name FROM sqlite_master ORDER BY name"),
-              (std::vector<std::string>{"CUSTOMER", "ITEMS", "orders"}));
+              (std::vector<std::string>{"customer", "items", "orders"}));
     EXPECT_EQ(db.Rows("SELECT count(*) FROM orders"), std::vector<std::string>{"2"});
   }
 
@@ -460,8 +460,8 @@ TEST_F(DirectoryTest, TheDefinitionAloneServesFieldsInfoAndTheSchema) {
   } cases[] = {
       {{"fields", "shop/Parts.Dbs"}, 0, "\n2  N ", missing + "; written from the definition"},
       {{"fields", "shop/Parts.Dbs", "--json"}, 0, "\"N\"", missing},
-      {{"sql", "shop/Parts.Dbs", "--schema-only"}, 0, "CREATE TABLE \"Parts\"", missing},
-      {{"sql", "shop/Parts.Dbs", "--schema-only", "--dialect", "sqlite"}, 0, "\"N\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only"}, 0, "CREATE TABLE \"parts\"", missing},
+      {{"sql", "shop/Parts.Dbs", "--schema-only", "--dialect", "sqlite"}, 0, "\"n\"", missing},
       {{"info", "shop/Parts.Dbs"},
        5,
        "records:        unknown (no data file)\n",
@@ -567,7 +567,7 @@ TEST_F(UnreadableDirectoryTest, IsOneMoreThingPassedOverListedAndCounted) {
 
   ChildRun dump = AsUser({"sql", "top", "-r", "--keep-going", "-q"});
   EXPECT_EQ(dump.exitCode, 1) << dump.err;
-  EXPECT_NE(dump.out.find("CREATE TABLE \"Z\""), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("CREATE TABLE \"z\""), std::string::npos) << dump.out;
 
   for (const char *keepGoing : {"", "--keep-going"}) {
     SCOPED_TRACE(keepGoing);

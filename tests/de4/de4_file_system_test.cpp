@@ -597,11 +597,16 @@ TEST_F(De4FileSystem, ATableNamedAfterAFileNameThatIsNotUtf8IsValidUtf8) {
   db.Field({.name = "A", .kind = 1, .displayLength = 4, .width = 4});
   db.AddRecord(0, {Text("x")}).AddRaw({0x1A});
   const std::string dbs = Install(db, "caf\xE9");
-  ChildRun run = De4({"sql", "--schema-only", dbs});
+  ChildRun run = De4({"sql", "--schema-only", dbs, "--names", "as-is"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "CREATE TABLE \"caf\xEF\xBF\xBD\"")) << run.out;
   EXPECT_TRUE(Contains(run.err, "not UTF-8")) << run.err;
-  run = De4({"sqlite", dbs, "-o", (out_ / "t.db").string(), "-q"});
+  // In snake case, the default of sql, the byte is no letter.
+  run = De4({"sql", "--schema-only", dbs});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "CREATE TABLE \"caf\" (")) << run.out;
+  EXPECT_FALSE(Contains(run.err, "not UTF-8")) << run.err;
+  run = De4({"sqlite", dbs, "-o", (out_ / "t.db").string(), "-q", "--names", "as-is"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   SqliteRows rows(out_ / "t.db", SqliteRows::Access::kReadOnly);
   EXPECT_EQ(rows.Rows("SELECT name FROM sqlite_master"),

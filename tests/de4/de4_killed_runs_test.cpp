@@ -225,7 +225,8 @@ TEST_F(KilledRuns, ASqliteDatabaseKeepsItsIntegrityAndItsOtherTables) {
   ASSERT_EQ(earlierRows.size(), 200u);
 
   const fs::path out = dir_ / "out.db";
-  const std::vector<std::string> argv = {DE4_CLI, "sqlite", Dbs().string(), "-o", out.string()};
+  const std::vector<std::string> argv = {DE4_CLI,      "sqlite",  Dbs().string(), "-o",
+                                         out.string(), "--names", "as-is"};
   SizeDatabase(argv, [&] { CopyDatabase(earlier, out); });
   CopyDatabase(earlier, out);
   Timed whole = TimedRun(argv, dir_);

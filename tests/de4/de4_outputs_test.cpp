@@ -84,6 +84,23 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        delivered},
       {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
+      // The dumps name tables and columns in snake case unless told.
+      {"sql", {"sql", S}, "CUSTOMER.snake.sql", false, delivered},
+      {"sql for sqlite",
+       {"sql", "--dialect", "sqlite", S},
+       "CUSTOMER.snake.sqlite.sql",
+       false,
+       delivered},
+      {"sql, the names as stored",
+       {"sql", S, "--names", "as-is"},
+       "CUSTOMER.sql",
+       false,
+       delivered},
+      {"sql for sqlite, the names as stored",
+       {"sql", "--dialect", "sqlite", S, "--names", "as-is"},
+       "CUSTOMER.sqlite.sql",
+       false,
+       delivered},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +147,7 @@ TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {
   EXPECT_EQ(show.out, "TEXT  PLAIN\n----  -----\n\"\"    NULL\nx     abc\n");
 
   const fs::path db = dir_ / "blanks.db";
-  ChildRun sqlite = De4({"sqlite", dbs, "-o", db.string()});
+  ChildRun sqlite = De4({"sqlite", dbs, "-o", db.string(), "--names", "as-is"});
   ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
   Sql sql(db);
   EXPECT_EQ(sql.Rows("SELECT typeof(TEXT), length(TEXT), typeof(PLAIN) "

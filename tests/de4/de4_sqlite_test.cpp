@@ -35,7 +35,8 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
   const fs::path db = dir_ / "customer.db";
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    std::vector<std::string> arguments = {"sqlite", "samples/CUSTOMER.DBS", "-o", db.string()};
+    std::vector<std::string> arguments = {
+        "sqlite", "samples/CUSTOMER.DBS", "-o", db.string(), "--names", "as-is"};
     if (pass == 2) arguments.push_back("--replace");
     ChildRun run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -74,7 +75,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   const std::string dbs = Install(db, "Q'T\"]X");
 
   const fs::path out = dir_ / "odd.db";
-  ChildRun run = De4({"sqlite", dbs, "-o", out.string()});
+  ChildRun run = De4({"sqlite", dbs, "-o", out.string(), "--names", "as-is"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   Sql sql(out);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"),
@@ -135,7 +136,8 @@ TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
   const std::string blanks = Install(NullAndEmptyDatabase(), "BLANKS");
   const std::string many = Install(ManyRecordsDatabase(), "MANY");
   const fs::path db = dir_ / "both.db";
-  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, many, "-o", db.string()});
+  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, many, "-o", db.string(), "--names",
+                      "as-is"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   for (const auto &[dbs, table] :
@@ -207,7 +209,8 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
   }
   // BLANKS clashes with blanks (SQL names ignore case): nothing is written,
   // not even the table that would not clash.
-  ChildRun refused = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string()});
+  ChildRun refused = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(), "--names",
+                          "as-is"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "de4: the table BLANKS already exists in " + db.string() +
                              " (left as it was; --replace replaces it)\n");
@@ -218,8 +221,8 @@ TEST_F(CliTest, AnExistingTableIsRefusedAndLeftAsItWasUnlessReplaced) {
     EXPECT_EQ(sql.Rows("SELECT y FROM blanks"), (std::vector<std::string>{"old"}));
   }
 
-  ChildRun replaced = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(),
-                           "--replace"});
+  ChildRun replaced = De4({"sqlite", "samples/CUSTOMER.DBS", blanks, "-o", db.string(), "--replace",
+                           "--names", "as-is"});
   ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
   Sql sql(db);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master ORDER BY name"),
@@ -250,7 +253,8 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
                               "an earlier file (names are compared without regard to case)\n";
 
   const fs::path db = dir_ / "both.db";
-  ChildRun sqlite = De4({"sqlite", inputs[0], inputs[1], "-o", db.string(), "-q"});
+  ChildRun sqlite = De4({"sqlite", inputs[0], inputs[1], "-o", db.string(), "-q", "--names",
+                         "as-is"});
   ASSERT_EQ(sqlite.exitCode, 0) << sqlite.err;
   EXPECT_EQ(sqlite.err, renamed);
   {
@@ -262,7 +266,8 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
               (std::vector<std::string>{"4 4"}));
   }
 
-  ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1]});
+  ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1],
+                       "--names", "as-is"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;
@@ -294,7 +299,8 @@ TEST_F(CliTest, AFullDiskRollsBackItsTableAndSaysWhichTablesAreKept) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.db);
     const fs::path db = dir_ / k.db;
-    std::vector<std::string> arguments = {"sqlite", a, big, c, "-o", db.string(), "-q"};
+    std::vector<std::string> arguments = {"sqlite",    a,    big,       c,      "-o",
+                                          db.string(), "-q", "--names", "as-is"};
     arguments.insert(arguments.end(), k.flags.begin(), k.flags.end());
     ChildRun run = De4(arguments, DE4_SOURCE_ROOT, kLimit);
     EXPECT_TRUE(run.end.exited) << run.end.Describe();

@@ -103,7 +103,7 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   // SINCE holds dates, CALL AT times: --dates iso types both, unless
   // --type keeps one a text; a single number typed without --numbers.
   ChildRun schema = De4({"sql", "--schema-only", S, "--dates", "iso", "--type", "SINCE=text",
-                         "--type", "BALANCE=number", "--type", "1=text"});
+                         "--type", "BALANCE=number", "--type", "1=text", "--names", "as-is"});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   EXPECT_NE(schema.out.find("\"CUST NO\" text,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"BALANCE\" double precision,"), std::string::npos) << schema.out;
@@ -140,17 +140,28 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   }
 }
 
+// Snake case is the default of sqlite (and sql); the text outputs keep the
+// stored names unless asked, and --names as-is keeps them in SQLite too.
 TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
   const std::string db = (dir_ / "snake.db").string();
-  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", "-o", db, "--names", "snake"});
+  ChildRun run = De4({"sqlite", "samples/CUSTOMER.DBS", "-o", db});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  Sql sql(db);
-  EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"customer"});
-  EXPECT_EQ(sql.Rows("SELECT group_concat(name, ',') FROM pragma_table_info('customer')"),
-            std::vector<std::string>{"cust_no,name,phone,tax_id,postcode,region,visits,points,"
-                                     "balance,discount,since,call_at,status,notes"});
-  EXPECT_EQ(sql.Rows("SELECT cust_no, name FROM customer LIMIT 1"),
-            std::vector<std::string>{"1001|Ann Smith"});
+  {
+    Sql sql(db);
+    EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"customer"});
+    EXPECT_EQ(sql.Rows("SELECT group_concat(name, ',') FROM pragma_table_info('customer')"),
+              std::vector<std::string>{"cust_no,name,phone,tax_id,postcode,region,visits,points,"
+                                       "balance,discount,since,call_at,status,notes"});
+    EXPECT_EQ(sql.Rows("SELECT cust_no, name FROM customer LIMIT 1"),
+              std::vector<std::string>{"1001|Ann Smith"});
+  }
+  const std::string kept = (dir_ / "kept.db").string();
+  ChildRun asIs = De4({"sqlite", "samples/CUSTOMER.DBS", "-o", kept, "--names", "as-is"});
+  ASSERT_EQ(asIs.exitCode, 0) << asIs.err;
+  EXPECT_EQ(Sql(kept).Rows("SELECT \"CUST NO\" FROM CUSTOMER LIMIT 1"),
+            std::vector<std::string>{"1001"});
+  ChildRun header = De4({"csv", "samples/CUSTOMER.DBS", "--limit", "0"});
+  EXPECT_EQ(header.out.substr(0, 17), "CUST NO,NAME,PHON") << header.err;
 
   // The rule's edges: runs of other characters, both ends, a leading
   // digit, letters beyond ASCII, nothing left, and a collision.
@@ -175,7 +186,7 @@ TEST_F(CliTest, SnakeNamesInSqliteJsonAndTheCsvHeader) {
   EXPECT_EQ(csv.out.substr(0, csv.out.find('\n') + 1),
             "  order  date--,1st,ärger,#--#,order date\n");
   const std::string db2 = (dir_ / "odd.db").string();
-  ChildRun table = De4({"sqlite", dbs, "-o", db2, "--names", "snake"});
+  ChildRun table = De4({"sqlite", dbs, "-o", db2});
   ASSERT_EQ(table.exitCode, 0) << table.err;
   EXPECT_EQ(Sql(db2).Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"odd_names"});
 }

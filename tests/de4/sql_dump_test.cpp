@@ -285,13 +285,16 @@ TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
   }
 }
 
-const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee"};
+// The stored names, which the JSON keys and the tables' names here are.
+const std::vector<std::string> kAsIs = {"--names", "as-is"};
+const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee", "--names", "as-is"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Databases, SqlDumpLoads,
-    ::testing::Values(DumpCase{"Sample", true, {}}, DumpCase{"SampleTyped", true, kTyped},
-                      DumpCase{"EveryKind", false, {}}, DumpCase{"EveryKindTyped", false, kTyped}),
-    [](const auto &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Databases, SqlDumpLoads,
+                         ::testing::Values(DumpCase{"Sample", true, kAsIs},
+                                           DumpCase{"SampleTyped", true, kTyped},
+                                           DumpCase{"EveryKind", false, kAsIs},
+                                           DumpCase{"EveryKindTyped", false, kTyped}),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Texts with line ends of every kind, tabs and quotes: the dump loaded by
 // the sqlite3 shell, which drops a CR that ends a line of its input, holds
@@ -310,14 +313,15 @@ TEST_F(SqlDumpTest, TextsWithLineEndsTabsAndQuotesKeepEveryByteThroughTheShells)
   const std::string select = "SELECT hex(A), hex(B) FROM \"LINE ENDS\" ORDER BY rowid";
 
   const fs::path direct = dir_ / "direct.db";
-  ChildRun written = De4({"sqlite", file, "-o", direct.string()});
+  ChildRun written = De4({"sqlite", file, "-o", direct.string(), "--names", "as-is"});
   ASSERT_EQ(written.exitCode, 0) << written.err;
   SqliteRows want(direct, SqliteRows::Access::kReadOnly);
   const std::vector<std::string> rows = want.Rows(select);
   ASSERT_EQ(rows.size(), texts.size()) << want.error();
   EXPECT_EQ(rows[0], "780D0A79|706C61696E");
 
-  ChildRun dump = De4({"sql", "--dialect", "sqlite", file, "-o", (dir_ / "dump.sql").string()});
+  ChildRun dump = De4({"sql", "--dialect", "sqlite", file, "-o", (dir_ / "dump.sql").string(),
+                       "--names", "as-is"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   const fs::path loaded = dir_ / "loaded.db";
   ChildRun load = RunProgram({"sqlite3", "-bail", loaded.string()}, dir_, dir_ / "dump.sql");
@@ -330,7 +334,8 @@ TEST_F(SqlDumpTest, TextsWithLineEndsTabsAndQuotesKeepEveryByteThroughTheShells)
   DE4_REQUIRE_POSTGRES(dir_);
   PostgresDatabase postgres(dir_);
   ASSERT_TRUE(postgres.created());
-  ASSERT_EQ(De4({"sql", file, "-o", (dir_ / "dump-pg.sql").string()}).exitCode, 0);
+  ASSERT_EQ(De4({"sql", file, "-o", (dir_ / "dump-pg.sql").string(), "--names", "as-is"}).exitCode,
+            0);
   ChildRun pgLoad = postgres.Load(dir_ / "dump-pg.sql");
   ASSERT_EQ(pgLoad.exitCode, 0) << pgLoad.err;
   ChildRun pgRows = postgres.Query(
@@ -445,7 +450,7 @@ TEST_F(SqlDumpTest, OnlyColumnsWhoseEveryValueHasTheShapeBecomeDatesOrTimes) {
       .AddRecord(0, {Text("        "), Text(""), Text(""), Text(""), {0}})
       .AddRaw({0x1A});
   const std::string file = Install(db, "SHAPES");
-  ChildRun run = De4({"sql", file, "--dates", "iso", "--schema-only"});
+  ChildRun run = De4({"sql", file, "--dates", "iso", "--schema-only", "--names", "as-is"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("CREATE TABLE \"SHAPES\" (\n"
                          "  \"DATES\" date,\n"
@@ -478,7 +483,7 @@ TEST_F(SqlDumpTest, TypedFlagsWorkForEveryOutput) {
   EXPECT_NE(show.find("1989-03-15"), std::string::npos) << show;
 
   const fs::path out = dir_ / "typed.db";
-  run({"sqlite", kSample, "-o", out.string()});
+  run({"sqlite", kSample, "-o", out.string(), "--names", "as-is"});
   ChildRun back = RunProgram(
       {"sqlite3", out.string(),
        "SELECT typeof(BALANCE), BALANCE, typeof(DISCOUNT), DISCOUNT, SINCE, \"CALL AT\" "
@@ -505,7 +510,7 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
                 dir_ / "other" / "CUSTOMER.dbm");
 
   const std::string dump = (dir_ / "both.sql").string();
-  ChildRun run = De4({"sql", kSample, other, "-o", dump});
+  ChildRun run = De4({"sql", kSample, other, "-o", dump, "--names", "as-is"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(db.Load(dump).exitCode, 0);
   const std::string counts =
@@ -521,7 +526,9 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   // The same for the sqlite3 shell, told to stop at the first error.
   const std::string lite = (dir_ / "both.db").string();
   const std::string liteDump = (dir_ / "both-sqlite.sql").string();
-  ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump}).exitCode, 0);
+  ASSERT_EQ(De4({"sql", "--dialect", "sqlite", kSample, other, "-o", liteDump, "--names", "as-is"})
+                .exitCode,
+            0);
   const std::vector<std::string> load = {"sqlite3", "-bail", lite};
   ASSERT_EQ(RunProgram(load, dir_, liteDump).exitCode, 0);
   ChildRun liteAgain = RunProgram(load, dir_, liteDump);
@@ -531,9 +538,9 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
 
   // The schema alone, then the data alone, give the same table.
   ChildRun schema = De4({"sql", kSample, "--table", "split", "--schema-only", "--dates", "iso",
-                         "-o", (dir_ / "schema.sql").string()});
+                         "-o", (dir_ / "schema.sql").string(), "--names", "as-is"});
   ChildRun data = De4({"sql", kSample, "--table", "split", "--data-only", "--dates", "iso", "-o",
-                       (dir_ / "data.sql").string()});
+                       (dir_ / "data.sql").string(), "--names", "as-is"});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   ASSERT_EQ(data.exitCode, 0) << data.err;
   ASSERT_EQ(db.Load(dir_ / "schema.sql").exitCode, 0);
@@ -541,6 +548,123 @@ TEST_F(SqlDumpTest, SeveralFilesGoInOneTransactionThatRefusesExistingTables) {
   ChildRun loaded = db.Load(dir_ / "data.sql");
   ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
   EXPECT_EQ(db.Query("SELECT count(*), min(\"SINCE\") FROM split").out, "4|1989-03-15\n");
+}
+
+// By default the tables and columns of sql and sqlite are named in snake
+// case, which PostgreSQL and SQLite take unquoted: `de4 sql DIR | psql`, then
+// plain queries.  The names SQL keeps for itself (order, select, group, and
+// PostgreSQL's system column xmin) get a _ after them, names that collide
+// once in snake case get _2, a leading digit a _ before it, and letters
+// beyond ASCII their ASCII spelling, in table names too; an empty form
+// makes an empty table.
+TEST_F(SqlDumpTest, DefaultNamesNeedNoQuotesInPostgresqlOrSqlite) {
+  fs::create_directory(dir_ / "shop");
+  fs::copy_file(kSample, dir_ / "shop" / "CUSTOMER.DBS");
+  fs::copy_file(std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.dbm",
+                dir_ / "shop" / "CUSTOMER.dbm");
+  DatabaseBuilder words;
+  words.Field({.name = "ORDER", .kind = 3, .displayLength = 5, .width = 2})
+      .Field({.name = "select", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "Group", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "Gr\x94\xE1"
+                      "e",
+              .kind = 1,
+              .displayLength = 4,
+              .width = 4})  // Größe in cp437
+      .Field({.name = "CUST NO", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "cust-no", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "1st", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "XMIN", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "??", .kind = 1, .displayLength = 4, .width = 4});
+  words
+      .AddRecord(0, {Le16(7), Text("s"), Text("g"), Text("10cm"), Text("a"), Text("b"), Text("f"),
+                     Text("x"), Text("q")})
+      .AddRaw({0x1A});
+  InstallDatabase(dir_ / "shop", words, "Order");
+  DatabaseBuilder prices;  // Цена and Дата in cp866, and no records
+  prices.Field({.name = "\x96\xA5\xAD\xA0", .kind = 3, .displayLength = 5, .width = 2})
+      .Field({.name = "\x84\xA0\xE2\xA0", .kind = 1, .displayLength = 8, .width = 8})
+      .AddRaw({0x1A});
+  const std::string cyrillic = Install(prices, "\xD0\xA6\xD0\xB5\xD0\xBD\xD1\x8B");  // Цены
+
+  const std::string columns = "order_,select_,group_,grosse,cust_no,cust_no_2,_1st,xmin_,field9\n";
+  const std::string queries =
+      "SELECT count(*) FROM customer WHERE cust_no > 1000 AND tax_id IS NOT NULL AND call_at "
+      "IS NOT NULL;"
+      "SELECT order_, select_, group_, grosse, cust_no, cust_no_2, _1st, xmin_, field9 "
+      "FROM order_ WHERE order_ = 7 ORDER BY order_;"
+      "SELECT count(*) FROM tseny WHERE tsena > 0 OR data IS NULL;";
+  const std::string rows = "3\n7|s|g|10cm|a|b|f|x|q\n0\n";
+
+  {
+    SCOPED_TRACE("sqlite and the sqlite3 shell");
+    const fs::path direct = dir_ / "direct.db";
+    ChildRun written = De4({"sqlite", "shop", "-o", direct.string(), "-q"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.err,
+              "de4: shop/Order.DBS: field 6 written as the column cust_no_2: the "
+              "name cust_no is taken by an earlier field (names are compared "
+              "without regard to case)\n"
+              "de4: shop/Order.DBS: field 9 written as the column field9: the field "
+              "has no name\n");
+    ASSERT_EQ(
+        De4({"sqlite", cyrillic, "-o", direct.string(), "--encoding", "cp866", "-q"}).exitCode, 0);
+    const fs::path loaded = dir_ / "loaded.db";
+    for (const std::vector<std::string> &dump :
+         {std::vector<std::string>{"sql", "--dialect", "sqlite", "shop", "-q"},
+          std::vector<std::string>{"sql", "--dialect", "sqlite", cyrillic, "--encoding",
+                                   "cp866"}}) {
+      ChildRun run = De4(dump);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      WriteFile(dir_ / "dump.sql", run.out);
+      ChildRun load = RunProgram({"sqlite3", "-bail", loaded.string()}, dir_, dir_ / "dump.sql");
+      ASSERT_EQ(load.exitCode, 0) << load.err;
+    }
+    for (const fs::path &db : {direct, loaded}) {
+      ChildRun names = RunProgram(
+          {"sqlite3", db.string(),
+           "SELECT group_concat(name, ',') FROM pragma_table_info('order_')"},
+          dir_);
+      EXPECT_EQ(names.out, columns) << names.err;
+      ChildRun got = RunProgram({"sqlite3", db.string(), queries}, dir_);
+      EXPECT_EQ(got.out, rows) << got.err;
+    }
+  }
+
+  DE4_REQUIRE_POSTGRES(dir_);
+  SCOPED_TRACE("sql and psql");
+  PostgresDatabase postgres(dir_);
+  ASSERT_TRUE(postgres.created());
+  for (const std::vector<std::string> &dump :
+       {std::vector<std::string>{"sql", "shop", "-q"},
+        std::vector<std::string>{"sql", cyrillic, "--encoding", "cp866"}}) {
+    ChildRun run = De4(dump);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    WriteFile(dir_ / "dump.sql", run.out);
+    // The dump on psql's standard input, as from a pipe.
+    ChildRun load = RunProgram({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", postgres.name()},
+                               dir_, dir_ / "dump.sql");
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+  }
+  ChildRun names = postgres.Query(
+      "SELECT string_agg(column_name, ',' ORDER BY ordinal_position) "
+      "FROM information_schema.columns WHERE table_name = 'order_'");
+  EXPECT_EQ(names.out, columns) << names.err;
+  ChildRun got = postgres.Query(queries);
+  EXPECT_EQ(got.out, rows) << got.err;
+  // The names as stored stay one flag away, quoted.
+  ChildRun kept = De4({"sql", "shop/Order.DBS", "--names", "as-is", "--table", "kept"});
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_NE(kept.out.find("CREATE TABLE \"kept\" (\n  \"ORDER\" integer,\n  \"select\" text,"),
+            std::string::npos)
+      << kept.out;
+  WriteFile(dir_ / "kept.sql", kept.out);
+  ASSERT_EQ(postgres.Load(dir_ / "kept.sql").exitCode, 0);
+  EXPECT_EQ(postgres
+                .Query("SELECT \"ORDER\", \"Gr\xC3\xB6\xC3\x9F"
+                       "e\" FROM kept")
+                .out,
+            "7|10cm\n");
 }
 
 TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {

@@ -194,9 +194,14 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == names[i]) continue;
+    const std::string &stored = fields[chosen[i]].name;
+    // Only snake case leaves nothing of a name ("??").
+    const std::string reason = names[i].empty() && !stored.empty()
+                                   ? "the name " + stored +
+                                         " keeps no letter or digit in snake case"
+                                   : de4reader::RenamingReason(names[i], maxBytes, "field");
     SayFormatted("de4: %s: field %zu written as the column %s: %s\n", pipeline.info().path.c_str(),
-                 chosen[i] + 1, columns[i].c_str(),
-                 de4reader::RenamingReason(names[i], maxBytes, "field").c_str());
+                 chosen[i] + 1, columns[i].c_str(), reason.c_str());
   }
 }
 

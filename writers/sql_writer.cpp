@@ -57,8 +57,12 @@ std::vector<std::string> WantedTableNames(const std::vector<std::string> &docume
                                           const std::optional<std::string> &table,
                                           de4reader::NameStyle style) {
   std::vector<std::string> stems;
-  for (const std::string &path : documentPaths)
-    stems.push_back(table ? *table : de4reader::StyledName(DefaultTableName(path), style));
+  for (const std::string &path : documentPaths) {
+    std::string stem = table ? *table : de4reader::StyledName(DefaultTableName(path), style);
+    // Snake case may leave nothing of a stem ("###"): the name of a stem
+    // that has none.
+    stems.push_back(stem.empty() ? DefaultTableName("") : stem);
+  }
   return stems;
 }
 

@@ -8,6 +8,7 @@
 TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@ TEST(SqlDump, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <utility>
 #include <vector>
 
+#include "reader/name_style.h"
 #include "support/database_builder.h"
 #include "support/de4_runner.h"
 #include "support/sql_programs.h"
@@ -605,8 +607,8 @@ TEST_F(SqlDumpTest, DefaultNamesNeedNoQuotesInPostgresqlOrSqlite) {
               "de4: shop/Order.DBS: field 6 written as the column cust_no_2: the "
               "name cust_no is taken by an earlier field (names are compared "
               "without regard to case)\n"
-              "de4: shop/Order.DBS: field 9 written as the column field9: the field "
-              "has no name\n");
+              "de4: shop/Order.DBS: field 9 written as the column field9: the name "
+              "?? keeps no letter or digit in snake case\n");
     ASSERT_EQ(
         De4({"sqlite", cyrillic, "-o", direct.string(), "--encoding", "cp866", "-q"}).exitCode, 0);
     const fs::path loaded = dir_ / "loaded.db";
@@ -630,6 +632,14 @@ TEST_F(SqlDumpTest, DefaultNamesNeedNoQuotesInPostgresqlOrSqlite) {
       EXPECT_EQ(got.out, rows) << got.err;
     }
   }
+
+  // A file name snake case leaves nothing of names the table as no name does.
+  ChildRun nameless = De4({"sql", "--schema-only", Install(prices, "#1#"), "--encoding", "cp866"});
+  EXPECT_NE(nameless.out.find("CREATE TABLE \"_1\" (\n  \"tsena\" integer,\n  \"data\" text\n);"),
+            std::string::npos)
+      << nameless.out;
+  ChildRun none = De4({"sql", "--schema-only", Install(prices, "##"), "--encoding", "cp866"});
+  EXPECT_NE(none.out.find("CREATE TABLE \"records\" ("), std::string::npos) << none.out;
 
   DE4_REQUIRE_POSTGRES(dir_);
   SCOPED_TRACE("sql and psql");
@@ -665,6 +675,44 @@ TEST_F(SqlDumpTest, DefaultNamesNeedNoQuotesInPostgresqlOrSqlite) {
                        "e\" FROM kept")
                 .out,
             "7|10cm\n");
+}
+
+// Each key word of the SQLite and the PostgreSQL at hand, in snake case,
+// names a table and a column that both take without quotes: the list of
+// reserved names holds every word they keep for themselves.
+TEST_F(SqlDumpTest, EveryKeyWordInSnakeCaseNamesATableAndAColumnWithoutQuotes) {
+  auto script = [](const std::string &word) {
+    const std::string name = de4reader::StyledName(word, de4reader::NameStyle::Snake);
+    return "CREATE TABLE " + name + " (x integer, " + name + " integer);\nINSERT INTO " + name +
+           " (x, " + name + ") VALUES (1, 2);\nSELECT " + name + " FROM " + name + " WHERE " +
+           name + " = 2 ORDER BY " + name + ";\nSELECT count(*) FROM " + name + ";\n";
+  };
+  sqlite3 *lite = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
+  for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+    const char *text = nullptr;
+    int length = 0;
+    ASSERT_EQ(sqlite3_keyword_name(i, &text, &length), SQLITE_OK);
+    std::string word(text, static_cast<std::size_t>(length));
+    for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char *error = nullptr;
+    EXPECT_EQ(sqlite3_exec(lite, script(word).c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << word << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+  }
+  sqlite3_close(lite);
+
+  DE4_REQUIRE_POSTGRES(dir_);
+  PostgresDatabase postgres(dir_);
+  ASSERT_TRUE(postgres.created());
+  ChildRun words = postgres.Query("SELECT word FROM pg_get_keywords() ORDER BY word");
+  ASSERT_EQ(words.exitCode, 0) << words.err;
+  ASSERT_GT(Lines(words.out).size(), 400u) << words.out;
+  std::string all;
+  for (const std::string &word : Lines(words.out)) all += script(word);
+  WriteFile(dir_ / "words.sql", all);
+  ChildRun load = postgres.Load(dir_ / "words.sql");
+  EXPECT_EQ(load.exitCode, 0) << load.err;
 }
 
 TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {

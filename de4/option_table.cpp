@@ -133,8 +133,7 @@ std::vector<OptionSpec> MakeTable() {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
-      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp, TakenBy::EveryCommand,
-       false,
+      {"--encoding", "NAME", de4reader::kAutoEncoding, kEncodingHelp, TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;

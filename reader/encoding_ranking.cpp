@@ -173,11 +173,13 @@ const CodePage *PageOf(std::size_t i) { return i < CodePages().size() ? &CodePag
 // kFullReadRecords on a spread that halves each time as many were taken.
 class TextCollector : public RecordSink {
  public:
-  explicit TextCollector(EncodingScorer &scorer) : scorer_(scorer) {}
+  TextCollector(EncodingScorer &scorer, const std::atomic<bool> *cancel)
+      : scorer_(scorer), cancel_(cancel) {}
   void Begin(const DocumentInfo &info) override {
     for (const Field &field : info.fields) scorer_.Add(field.name);
   }
   bool Record(const RecordView &record) override {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return false;
     if (++seen_ % step_ != 0) return true;
     for (const ValueView &value : record.values)
       if (value.kind == ValueKind::Text) scorer_.Add(value.text);
@@ -188,6 +190,7 @@ class TextCollector : public RecordSink {
 
  private:
   EncodingScorer &scorer_;
+  const std::atomic<bool> *cancel_;
   uint64_t seen_ = 0;
   uint64_t taken_ = 0;
   uint64_t step_ = 1;
@@ -263,18 +266,17 @@ EncodingRanking EncodingScorer::Ranking() const {
 }
 
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::vector<std::string> &paths, std::optional<uint64_t> limit,
-                              const std::optional<std::string> &dataFile) {
+                              const std::string &path, std::optional<uint64_t> limit,
+                              const std::optional<std::string> &dataFile,
+                              const std::atomic<bool> *cancel) {
   EncodingScorer scorer;
-  for (const std::string &path : paths) {
-    TextDecoder raw(kRawEncoding);
-    DocumentReader reader(entries, files, path, raw, dataFile);
-    TextCollector collector(scorer);
-    ReadOptions read;
-    read.limit = limit;
-    read.skipDamaged = true;
-    reader.Read(collector, read);
-  }
+  TextDecoder raw(kRawEncoding);
+  DocumentReader reader(entries, files, path, raw, dataFile, true);
+  TextCollector collector(scorer, cancel);
+  ReadOptions read;
+  read.limit = limit;
+  read.skipDamaged = true;
+  reader.Read(collector, read);
   return scorer.Ranking();
 }
 

@@ -11,6 +11,7 @@
 #ifndef DE4_READER_ENCODING_RANKING_H
 #define DE4_READER_ENCODING_RANKING_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,9 @@ struct EncodingRanking {
   // The candidates after the first whose score comes within kCloseScore
   // of it and that read the texts otherwise.
   std::vector<const EncodingCandidate *> Close() const;
+  // Whether the texts tell the code page: some are beyond ASCII, and no
+  // candidate that reads them otherwise comes close to the first.
+  bool Decides() const { return !plainAscii() && Close().empty(); }
 };
 
 inline constexpr int64_t kCloseScore = 10;
@@ -73,16 +77,17 @@ class EncodingScorer {
   std::vector<uint8_t> wide_;    // scratch: how many stored bytes each is
 };
 
-// Reads the field names and the texts of the records of the documents at
-// `paths` (all records, or from the first kFullReadRecords on an ever
-// thinner spread of them) and ranks the encodings.  `dataFile` names the
-// data file of a single document outright.  Throws Error as
-// DocumentReader does.
+// Reads the field names and the texts of the records of the document at
+// `path` (all records, or from the first kFullReadRecords on an ever
+// thinner spread of them) and ranks the encodings; without its data file
+// the field names alone are ranked.  `dataFile` names the data file
+// outright.  Once `cancel` is set the texts read so far are ranked.
+// Throws Error as DocumentReader does.
 inline constexpr uint64_t kFullReadRecords = 50000;
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::vector<std::string> &paths,
-                              std::optional<uint64_t> limit = std::nullopt,
-                              const std::optional<std::string> &dataFile = std::nullopt);
+                              const std::string &path, std::optional<uint64_t> limit = std::nullopt,
+                              const std::optional<std::string> &dataFile = std::nullopt,
+                              const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace de4reader
 

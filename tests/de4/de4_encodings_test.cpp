@@ -307,8 +307,9 @@ TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
   for (const char *jobs : {"1", "4"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);
     const fs::path out = dir_ / (std::string("out") + jobs);
+    // auto named as well as the default.
     ChildRun run = De4({"csv", folder.string(), "--output-dir", out.string(), "--keep-going", "-j",
-                        jobs});
+                        jobs, "--encoding", "auto"});
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_NE(run.err.find("de4: passed over: " + polish), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("de4: 4 forms written, 1 passed over"), std::string::npos) << run.err;
@@ -317,7 +318,8 @@ TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
     // Without --keep-going the forms before it are written, as with a page
     // named.
     const fs::path stopped = dir_ / (std::string("stopped") + jobs);
-    ChildRun stop = De4({"csv", folder.string(), "--output-dir", stopped.string(), "-j", jobs});
+    ChildRun stop = De4({"csv", folder.string(), "--output-dir", stopped.string(), "-j", jobs,
+                         "--encoding", "auto"});
     EXPECT_EQ(stop.exitCode, 5) << stop.err;
     EXPECT_TRUE(fs::exists(stopped / "GREEK.csv"));
     EXPECT_FALSE(fs::exists(stopped / "RUSSIAN.csv"));

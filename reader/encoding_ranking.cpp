@@ -218,28 +218,48 @@ void EncodingScorer::Add(std::string_view stored) {
     sample.emplace_back(stored);
   if (!beyond) return;
   for (char c : stored) beyondAscii_ += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
-  for (std::size_t p = 0; p < tallies_.size(); ++p) {
-    Read(stored, PageOf(p), codes_, wide_);
-    Tally &tally = tallies_[p];
-    for (std::size_t i = 0; i < codes_.size(); ++i) {
-      if (wide_[i] == 0) continue;
-      tally.total += Points(codes_, i) * wide_[i];
-      Digest(tally.digest, codes_[i]);
+  if (const auto found = held_.find(stored); found != held_.end()) {
+    ++found->second;
+  } else if (held_.size() < kHeldTexts) {
+    held_.emplace(stored, 1);
+  } else {
+    Score(stored, 1, tallies_, codes_, wide_);
+  }
+}
+
+void EncodingScorer::Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,
+                           std::vector<uint32_t> &codes, std::vector<uint8_t> &wide) {
+  for (std::size_t p = 0; p < tallies.size(); ++p) {
+    Read(stored, PageOf(p), codes, wide);
+    Tally &tally = tallies[p];
+    int64_t points = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (wide[i] == 0) continue;
+      points += Points(codes, i) * wide[i];
+      Digest(tally.digest, codes[i]);
     }
+    tally.total += points * static_cast<int64_t>(times);
     Digest(tally.digest, 0);
   }
 }
 
 EncodingRanking EncodingScorer::Ranking() const {
+  // The texts held, each once with the times it came: the totals are sums,
+  // and what the digests compare (whether two pages read every text
+  // alike) holds whatever the order.
+  std::vector<Tally> tallies = tallies_;
+  std::vector<uint32_t> codes;
+  std::vector<uint8_t> wide;
+  for (const auto &[text, times] : held_) Score(text, times, tallies, codes, wide);
   EncodingRanking ranking;
   ranking.texts = texts_;
   ranking.bytesBeyondAscii = beyondAscii_;
-  std::vector<std::size_t> order(tallies_.size());
-  std::vector<int64_t> scores(tallies_.size());
-  for (std::size_t p = 0; p < tallies_.size(); ++p) {
+  std::vector<std::size_t> order(tallies.size());
+  std::vector<int64_t> scores(tallies.size());
+  for (std::size_t p = 0; p < tallies.size(); ++p) {
     order[p] = p;
     scores[p] = beyondAscii_ == 0 ? kBestScore
-                                  : tallies_[p].total * kBestScore /
+                                  : tallies[p].total * kBestScore /
                                         (kPerfect * static_cast<int64_t>(beyondAscii_));
   }
   // Equal scores keep the table's order: cp437, the default, first.
@@ -253,7 +273,7 @@ EncodingRanking EncodingScorer::Ranking() const {
     candidate.script = page != nullptr ? page->script : "Unicode";
     candidate.score = scores[p];
     for (std::size_t earlier = 0; earlier < rank; ++earlier)
-      if (tallies_[order[earlier]].digest == tallies_[p].digest &&
+      if (tallies[order[earlier]].digest == tallies[p].digest &&
           scores[order[earlier]] == scores[p]) {
         candidate.sameAs = ranking.candidates[earlier].encoding;
         break;

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "filter_entries.h"
@@ -68,6 +70,20 @@ class EncodingScorer {
     int64_t total = 0;
     uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of what it reads
   };
+  // `times` readings of `stored` into `tallies`.
+  static void Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,
+                    std::vector<uint32_t> &codes, std::vector<uint8_t> &wide);
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  // A text beyond ASCII is scored once however often it comes (the names
+  // of places, colours and codes repeat), for the first kHeldTexts
+  // different ones; the rest are scored as they come.
+  static constexpr std::size_t kHeldTexts = 16384;
+  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> held_;
   std::vector<Tally> tallies_;            // the code pages in order, then UTF-8
   std::vector<std::string> sample_;       // texts beyond ASCII
   std::vector<std::string> asciiSample_;  // plain ones

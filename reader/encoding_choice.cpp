@@ -9,11 +9,15 @@ namespace de4reader {
 namespace {
 
 // The candidates a form that cannot decide may take: those within
-// kCloseScore of its first, all of them for plain ASCII.
+// kCloseScore of its first that read its texts in the same alphabet, all
+// of them for plain ASCII.
 std::vector<const EncodingCandidate *> Candidates(const EncodingRanking &ranking) {
+  const EncodingCandidate &first = ranking.candidates.front();
   std::vector<const EncodingCandidate *> candidates;
   for (const EncodingCandidate &c : ranking.candidates)
-    if (c.score + kCloseScore >= ranking.candidates.front().score) candidates.push_back(&c);
+    if (c.score + kCloseScore >= first.score &&
+        (ranking.plainAscii() || c.alphabet == first.alphabet))
+      candidates.push_back(&c);
   return candidates;
 }
 

@@ -3,9 +3,10 @@
 // A form whose texts decide (EncodingRanking::Decides) is read in the page
 // it ranks first.  One whose texts cannot decide, being plain ASCII or
 // having candidates within kCloseScore of the first that read them
-// otherwise, takes among those candidates the page that the most forms of
-// the run that decided chose (one installation wrote them all), the one it
-// ranks higher on a tie; when none of them did, the page it ranks first.
+// otherwise in the same alphabet, takes among those candidates the page
+// that the most forms of the run that decided chose (one installation
+// wrote them all), the one it ranks higher on a tie; when none of them
+// did, the page it ranks first.
 // A form that could not be ranked has every page for a candidate, and
 // cp437 for its first.
 #ifndef DE4_READER_ENCODING_CHOICE_H

@@ -196,7 +196,22 @@ class TextCollector : public RecordSink {
   uint64_t step_ = 1;
 };
 
+const char *AlphabetOf(const std::array<uint64_t, 6> &letters) {
+  static constexpr const char *kNames[] = {"", "Latin", "Greek", "Cyrillic", "Hebrew", "Arabic"};
+  std::size_t most = 1;  // past Script::None
+  for (std::size_t s = 2; s < letters.size(); ++s)
+    if (letters[s] > letters[most]) most = s;
+  return letters[most] > 0 ? kNames[most] : "";
+}
+
 }  // namespace
+
+bool EncodingRanking::Decides() const {
+  if (plainAscii()) return false;
+  for (const EncodingCandidate *c : Close())
+    if (c->alphabet == candidates.front().alphabet) return false;
+  return true;
+}
 
 std::vector<const EncodingCandidate *> EncodingRanking::Close() const {
   std::vector<const EncodingCandidate *> close;
@@ -237,6 +252,7 @@ void EncodingScorer::Score(std::string_view stored, uint64_t times, std::vector<
       if (wide[i] == 0) continue;
       points += Points(codes, i) * wide[i];
       Digest(tally.digest, codes[i]);
+      tally.letters[static_cast<std::size_t>(ClassOf(codes[i]).script)] += times;
     }
     tally.total += points * static_cast<int64_t>(times);
     Digest(tally.digest, 0);
@@ -272,6 +288,7 @@ EncodingRanking EncodingScorer::Ranking() const {
     candidate.encoding = page != nullptr ? page->name : kUtf8Encoding;
     candidate.script = page != nullptr ? page->script : "Unicode";
     candidate.score = scores[p];
+    candidate.alphabet = AlphabetOf(tallies[p].letters);
     for (std::size_t earlier = 0; earlier < rank; ++earlier)
       if (tallies[order[earlier]].digest == tallies[p].digest &&
           scores[order[earlier]] == scores[p]) {

@@ -11,6 +11,7 @@
 #ifndef DE4_READER_ENCODING_RANKING_H
 #define DE4_READER_ENCODING_RANKING_H
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,10 @@ inline constexpr int64_t kBestScore = 100;
 struct EncodingCandidate {
   std::string encoding;  // as --encoding takes it: "cp866", "utf-8"
   std::string script;    // "Cyrillic (Russian)", "Unicode"
-  int64_t score = 0;     // per character beyond ASCII, up to kBestScore
+  // The alphabet most of the letters it reads beyond ASCII are in:
+  // "Latin", "Greek", "Cyrillic", "Hebrew", "Arabic"; empty for none.
+  std::string alphabet;
+  int64_t score = 0;  // per character beyond ASCII, up to kBestScore
   // An earlier (better or equal) candidate that reads every text exactly
   // alike; empty when there is none.
   std::string sameAs;
@@ -52,8 +56,12 @@ struct EncodingRanking {
   // of it and that read the texts otherwise.
   std::vector<const EncodingCandidate *> Close() const;
   // Whether the texts tell the code page: some are beyond ASCII, and no
-  // candidate that reads them otherwise comes close to the first.
-  bool Decides() const { return !plainAscii() && Close().empty(); }
+  // candidate that reads them otherwise in the first's alphabet comes close
+  // to it.  One that reads them in another alphabet does not sway it: a
+  // text read in the wrong alphabet still reads as letters among letters,
+  // and may score near the right one (Russian as Greek), but the alphabet
+  // of the first is what the texts tell best.
+  bool Decides() const;
 };
 
 inline constexpr int64_t kCloseScore = 10;
@@ -69,6 +77,7 @@ class EncodingScorer {
   struct Tally {
     int64_t total = 0;
     uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of what it reads
+    std::array<uint64_t, 6> letters{};      // beyond ASCII, by Script
   };
   // `times` readings of `stored` into `tallies`.
   static void Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,

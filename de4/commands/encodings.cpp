@@ -55,6 +55,8 @@ void PutJson(de4writers::ByteSink &out, const std::string &path,
     out.PutInteger(c.score);
     out.Put(", \"script\": ");
     de4writers::PutJsonString(out, c.script);
+    out.Put(", \"alphabet\": ");
+    de4writers::PutJsonString(out, c.alphabet);
     out.Put(", \"same_as\": ");
     if (c.sameAs.empty())
       out.Put("null");

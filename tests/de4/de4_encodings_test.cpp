@@ -193,8 +193,10 @@ TEST_F(CliTest, EncodingAutoReadsWithTheFirstCandidateAndNamesIt) {
 namespace {
 
 // A folder of forms written in three code pages, as forms copied together
-// from several installations are: two Russian forms, a Greek and a Polish
-// one, and one in plain ASCII.
+// from several installations are: three Russian forms, a Greek and a
+// Polish one, and one in plain ASCII.  The short Russian one has so few
+// texts that Greek comes within 10 points of it: read as Greek, Russian
+// still reads as letters among letters.
 struct FolderForm {
   const char *name;
   const char *encoding;
@@ -214,6 +216,10 @@ const FolderForm kFolderForms[] = {
      "cp866",
      {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург", "Кузнецов Сергей",
       "Новосибирск", "Попова Наталья", "Екатеринбург"}},
+    {"SHORT",
+     "cp866",
+     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург", "Кузнецов Сергей",
+      "Новосибирск"}},
     {"SUPPLIER",
      "cp866",
      {"Соколов Андрей", "Казань", "Михайлова Анна", "Самара, проспект Мира", "Фёдоров Илья",
@@ -246,7 +252,12 @@ TEST_F(CliTest, EncodingAutoReadsEachFormOfAFolderInItsOwnCodePage) {
       const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
       if (std::string(form.encoding) == "ASCII") {
         // Plain ASCII takes the page most other forms chose.
-        EXPECT_EQ(line, told + "cp866 (plain ASCII, as 2 other forms of the run)");
+        EXPECT_EQ(line, told + "cp866 (plain ASCII, as 3 other forms of the run)");
+      } else if (std::string(form.name) == "SHORT") {
+        // The close page is named; the run's Greek form does not sway it.
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(told + "cp866 \\(score 9[0-9]; close: cp737 [0-9]+\\)")))
+            << line;
       } else {
         EXPECT_TRUE(
             std::regex_match(line, std::regex(told + form.encoding + " \\(score (9[0-9]|100)\\)")))
@@ -297,6 +308,27 @@ TEST_F(CliTest, EncodingAutoReadsEachFormOfAFolderInItsOwnCodePage) {
     EXPECT_EQ(form["encoding"], "cp852");
 }
 
+TEST_F(CliTest, EncodingAutoKeepsTheAlphabetOfAFormWhoseTextsAreFew) {
+  // One form of each page: the short Russian one, which Greek comes close
+  // to, beside a Greek one that decided.
+  const fs::path folder = dir_ / "three";
+  fs::create_directories(folder);
+  for (const FolderForm &form : kFolderForms)
+    if (std::string(form.name) == "SHORT" || std::string(form.name) == "GREEK" ||
+        std::string(form.name) == "POLISH")
+      InstallDatabase(folder, TextsIn(form.encoding, form.texts), form.name);
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    ChildRun run = De4({"list", folder.string(), "--json", "-j", jobs});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json list = nlohmann::json::parse(run.out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].value("encoding", ""), "cp737");
+    EXPECT_EQ(list[1].value("encoding", ""), "cp852");
+    EXPECT_EQ(list[2].value("encoding", ""), "cp866");
+  }
+}
+
 TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
   const fs::path folder = dir_ / "forms";
   fs::create_directories(folder);
@@ -312,7 +344,7 @@ TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
                         jobs, "--encoding", "auto"});
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_NE(run.err.find("de4: passed over: " + polish), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("de4: 4 forms written, 1 passed over"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("de4: 5 forms written, 1 passed over"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out / "POLISH.csv"));
     EXPECT_NE(ReadText(out / "GREEK.csv").find(kFolderForms[1].texts[0]), std::string::npos);
     // Without --keep-going the forms before it are written, as with a page

@@ -1,6 +1,7 @@
 // The code page of each form of a run under --encoding auto: a form whose
 // texts decide keeps its own; one that cannot decide takes, among the
-// pages close in its ranking, the one most forms that decided chose.
+// pages close in its ranking that read it in the same alphabet, the one
+// most forms that decided chose.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 struct Page {
   const char *encoding;
   int64_t score;
+  const char *alphabet;
   const char *sameAs = "";
 };
 
@@ -26,20 +28,31 @@ std::optional<EncodingRanking> Ranked(const std::vector<Page> &pages, bool plain
   ranking.texts = 10;
   ranking.bytesBeyondAscii = plainAscii ? 0 : 40;
   for (const Page &page : pages)
-    ranking.candidates.push_back(
-        {.encoding = page.encoding, .score = page.score, .sameAs = page.sameAs});
+    ranking.candidates.push_back({.encoding = page.encoding,
+                                  .alphabet = page.alphabet,
+                                  .score = page.score,
+                                  .sameAs = page.sameAs});
   return ranking;
 }
 
-const std::optional<EncodingRanking> kRussian = Ranked({{"cp866", 99}, {"cp737", 70}});
-const std::optional<EncodingRanking> kGreek = Ranked({{"cp737", 97}, {"cp869", 60}});
-const std::optional<EncodingRanking> kCloseRussian = Ranked({{"cp866", 99}, {"cp737", 89}});
+const char *const C = "Cyrillic";
+const char *const G = "Greek";
+const char *const L = "Latin";
+const std::optional<EncodingRanking> kRussian = Ranked({{"cp866", 99, C}, {"cp737", 70, G}});
+const std::optional<EncodingRanking> kGreek = Ranked({{"cp737", 97, G}, {"cp869", 60, G}});
+const std::optional<EncodingRanking> kGreek869 = Ranked({{"cp869", 96, G}, {"cp737", 60, G}});
+const std::optional<EncodingRanking> kCyrillic855 = Ranked({{"cp855", 97, C}, {"cp866", 50, C}});
+const std::optional<EncodingRanking> kGreekOrCyrillic = Ranked(
+    {{"cp737", 95, G}, {"cp855", 91, C}, {"cp869", 88, G}});
+// Russian read as Greek still reads as letters among letters.
+const std::optional<EncodingRanking> kRussianNearGreek = Ranked({{"cp866", 99, C},
+                                                                 {"cp737", 89, G}});
 const std::optional<EncodingRanking> kAscii = Ranked(
-    {{"cp437", 100}, {"cp737", 100, "cp437"}, {"cp866", 100, "cp437"}}, true);
+    {{"cp437", 100, ""}, {"cp737", 100, "", "cp437"}, {"cp866", 100, "", "cp437"}}, true);
 const std::optional<EncodingRanking> kWestern = Ranked(
-    {{"cp437", 96}, {"cp850", 96, "cp437"}, {"cp852", 60}});
+    {{"cp437", 96, L}, {"cp850", 96, L, "cp437"}, {"cp852", 60, L}, {"cp855", 90, C}});
 const std::optional<EncodingRanking> kCentralOrWestern = Ranked(
-    {{"cp852", 95}, {"cp850", 90}, {"cp437", 30}});
+    {{"cp852", 95, L}, {"cp850", 90, L}, {"cp437", 30, L}});
 
 struct RunCase {
   const char *name;
@@ -77,27 +90,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{
             "DecidedKeepsItsOwnAgainstTheRun", {kGreek, kGreek, kRussian}, "cp866", Basis::Texts},
-        RunCase{
-            "CloseAloneTakesItsFirst", {kCloseRussian}, "cp866", Basis::FirstRanked, 0, {"cp737"}},
+        RunCase{"CloseAloneTakesItsFirst",
+                {kCentralOrWestern},
+                "cp852",
+                Basis::FirstRanked,
+                0,
+                {"cp850"}},
         RunCase{"CloseTakesThePageOfTheRun",
-                {kGreek, kGreek, kCloseRussian},
-                "cp737",
+                {kWestern, kWestern, kCentralOrWestern},
+                "cp850",
                 Basis::OtherForms,
                 2,
-                {"cp866"}},
-        RunCase{"CloseTakesTheCandidateMostChose",
-                {kGreek, kRussian, kRussian, kCloseRussian},
+                {"cp852"}},
+        // cp855, which most chose, reads it in another alphabet.
+        RunCase{"CloseTakesTheCandidateOfItsAlphabetMostChose",
+                {kGreek, kGreek869, kCyrillic855, kGreek869, kCyrillic855, kCyrillic855,
+                 kGreekOrCyrillic},
+                "cp869",
+                Basis::OtherForms,
+                2,
+                {"cp737", "cp855"}},
+        // The run's page does not take a form to another alphabet: the
+        // close one is named, and the form keeps its own.
+        RunCase{"AnotherAlphabetCloseDoesNotSway",
+                {kGreek, kGreek, kRussianNearGreek},
                 "cp866",
-                Basis::OtherForms,
-                2,
+                Basis::Texts,
+                0,
                 {"cp737"}},
         // A page that no close candidate is stays out of reach.
         RunCase{"CloseIgnoresPagesFarInItsRanking",
-                {kWestern, kWestern, kCloseRussian},
-                "cp866",
+                {kRussian, kRussian, kCentralOrWestern},
+                "cp852",
                 Basis::FirstRanked,
                 0,
-                {"cp737"}},
+                {"cp850"}},
         // cp850 reads the Western forms exactly as cp437 does.
         RunCase{"PagesReadingAlikeCountForTheRun",
                 {kWestern, kCentralOrWestern},

@@ -1,6 +1,8 @@
 #include "encoding_ranking.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 
 #include "code_pages.h"
 #include "document_reader.h"
@@ -39,8 +41,19 @@ constexpr std::u32string_view kFrequentLetters =
     U"éèêàáâäçíóöüúñßãõøåæôûîïëœ"      // Western
     U"ąęłśżźćńčšžřěůýőűțșţşğıďťňľĺŕ";  // Central, Baltic, Turkish
 
+// Every one of them lies below U+0500.
+constexpr uint32_t kFrequentBelow = 0x500;
+
 bool IsFrequent(uint32_t code) {
-  return kFrequentLetters.find(static_cast<char32_t>(ToLower(code))) != std::u32string_view::npos;
+  // Looked up in a set made once: the ranking asks for every character it
+  // scores on every page.
+  static const std::bitset<kFrequentBelow> frequent = [] {
+    std::bitset<kFrequentBelow> letters;
+    for (char32_t letter : kFrequentLetters) letters.set(static_cast<std::size_t>(letter));
+    return letters;
+  }();
+  const uint32_t lower = ToLower(code);
+  return lower < kFrequentBelow && frequent.test(lower);
 }
 
 bool IsBox(uint32_t code) { return code >= 0x2500 && code <= 0x259F; }
@@ -71,16 +84,38 @@ bool IsCommonPunctuation(uint32_t code) {
   }
 }
 
-// The points of the character at `i` of `codes`, read from bytes beyond
-// ASCII.
+// A character as the ranking looks at it, in 32 bits: the code point, its
+// script and case, and whether it is a frequent letter, found once for
+// each byte of each code page rather than for each character scored.
+constexpr uint32_t kCodeBits = 0x1FFFFF;
+constexpr int kScriptShift = 21;
+constexpr int kCaseShift = 24;
+constexpr uint32_t kFrequentBit = 1u << 26;
+
+uint32_t Packed(uint32_t code) {
+  const CharacterClass c = ClassOf(code);
+  return code | static_cast<uint32_t>(c.script) << kScriptShift |
+         static_cast<uint32_t>(c.letterCase) << kCaseShift |
+         (c.script != Script::None && IsFrequent(code) ? kFrequentBit : 0);
+}
+uint32_t CodeOf(uint32_t packed) { return packed & kCodeBits; }
+CharacterClass ClassIn(uint32_t packed) {
+  return {static_cast<Script>(packed >> kScriptShift & 7),
+          static_cast<LetterCase>(packed >> kCaseShift & 3)};
+}
+
+// The points of the character at `i` of `codes` (packed), read from bytes
+// beyond ASCII.
 int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
-  const uint32_t code = codes[i];
+  const uint32_t code = CodeOf(codes[i]);
   if (IsControl(code)) return kControl;
-  const uint32_t before = i > 0 ? codes[i - 1] : ' ';
-  const uint32_t after = i + 1 < codes.size() ? codes[i + 1] : ' ';
-  const CharacterClass self = ClassOf(code);
-  const CharacterClass left = ClassOf(before);
-  const CharacterClass right = ClassOf(after);
+  const uint32_t packedBefore = i > 0 ? codes[i - 1] : ' ';
+  const uint32_t packedAfter = i + 1 < codes.size() ? codes[i + 1] : ' ';
+  const uint32_t before = CodeOf(packedBefore);
+  const uint32_t after = CodeOf(packedAfter);
+  const CharacterClass self = ClassIn(codes[i]);
+  const CharacterClass left = ClassIn(packedBefore);
+  const CharacterClass right = ClassIn(packedAfter);
   const bool letterLeft = left.script != Script::None;
   const bool letterRight = right.script != Script::None;
   if (self.script == Script::None) {
@@ -93,7 +128,7 @@ int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
     return letterLeft || letterRight ? kSymbolInWord : kSymbol;
   }
   int64_t points = kLetter;
-  if (IsFrequent(code)) points += kFrequent;
+  if ((codes[i] & kFrequentBit) != 0) points += kFrequent;
   bool amid = false;
   bool accentedOnly = true;
   for (const auto &[neighbour, cls] : {std::pair{before, left}, std::pair{after, right}}) {
@@ -122,41 +157,59 @@ void Digest(uint64_t &digest, uint32_t code) {
   }
 }
 
-// The characters of `stored` as `page` (null: UTF-8) reads them, and how
+using PackedPage = std::array<uint32_t, 256>;
+
+// Each code page's 256 characters packed, then those of ASCII for UTF-8.
+const std::vector<PackedPage> &PackedPages() {
+  static const std::vector<PackedPage> pages = [] {
+    std::vector<PackedPage> packed(CodePages().size() + 1);
+    for (std::size_t p = 0; p < packed.size(); ++p) {
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        uint32_t code = byte;
+        if (byte >= 0x80) {
+          code = p < CodePages().size() ? CodePages()[p].characters[byte] : kNoCharacter;
+          if (code == kUnmapped) code = kNoCharacter;
+        }
+        packed[p][byte] = Packed(code);
+      }
+    }
+    return packed;
+  }();
+  return pages;
+}
+
+// The characters of `stored` as candidate `p` reads them (packed), and how
 // many stored bytes each comes from, 0 for an ASCII byte.
-void Read(std::string_view stored, const CodePage *page, std::vector<uint32_t> &codes,
+void Read(std::string_view stored, std::size_t p, std::vector<uint32_t> &codes,
           std::vector<uint8_t> &wide) {
   codes.clear();
   wide.clear();
+  const PackedPage &page = PackedPages()[p];
+  const bool utf8 = p == CodePages().size();
   for (std::size_t at = 0; at < stored.size();) {
     const auto byte = static_cast<unsigned char>(stored[at]);
-    if (byte < 0x80) {
-      codes.push_back(byte);
-      wide.push_back(0);
+    if (byte < 0x80 || !utf8) {
+      codes.push_back(page[byte]);
+      wide.push_back(byte < 0x80 ? 0 : 1);
       ++at;
       continue;
     }
     std::size_t length = 1;
-    uint32_t code;
-    if (page != nullptr) {
-      code = page->characters[byte];
-      if (code == kUnmapped) code = kNoCharacter;
-    } else {
-      code = DecodeUtf8At(stored, at, &length);
-    }
-    codes.push_back(code);
+    codes.push_back(Packed(DecodeUtf8At(stored, at, &length)));
     wide.push_back(static_cast<uint8_t>(length));
     at += length;
   }
 }
 
-std::string SampleText(std::string_view stored, const CodePage *page) {
+std::string SampleText(std::string_view stored, std::size_t p) {
   std::vector<uint32_t> codes;
   std::vector<uint8_t> wide;
-  Read(stored, page, codes, wide);
+  Read(stored, p, codes, wide);
   std::string text;
-  for (std::size_t i = 0; i < codes.size() && i < kSampleCharacters; ++i)
-    AppendUtf8(IsControl(codes[i]) ? kNoCharacter : codes[i], text);
+  for (std::size_t i = 0; i < codes.size() && i < kSampleCharacters; ++i) {
+    const uint32_t code = CodeOf(codes[i]);
+    AppendUtf8(IsControl(code) ? kNoCharacter : code, text);
+  }
   if (codes.size() > kSampleCharacters) text += "\xE2\x80\xA6";
   return text;
 }
@@ -245,14 +298,14 @@ void EncodingScorer::Add(std::string_view stored) {
 void EncodingScorer::Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,
                            std::vector<uint32_t> &codes, std::vector<uint8_t> &wide) {
   for (std::size_t p = 0; p < tallies.size(); ++p) {
-    Read(stored, PageOf(p), codes, wide);
+    Read(stored, p, codes, wide);
     Tally &tally = tallies[p];
     int64_t points = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
       if (wide[i] == 0) continue;
       points += Points(codes, i) * wide[i];
-      Digest(tally.digest, codes[i]);
-      tally.letters[static_cast<std::size_t>(ClassOf(codes[i]).script)] += times;
+      Digest(tally.digest, CodeOf(codes[i]));
+      tally.letters[static_cast<std::size_t>(ClassIn(codes[i]).script)] += times;
     }
     tally.total += points * static_cast<int64_t>(times);
     Digest(tally.digest, 0);
@@ -296,7 +349,7 @@ EncodingRanking EncodingScorer::Ranking() const {
         break;
       }
     for (const std::string &text : sample_.empty() ? asciiSample_ : sample_)
-      candidate.sample.push_back(SampleText(text, page));
+      candidate.sample.push_back(SampleText(text, p));
     ranking.candidates.push_back(std::move(candidate));
   }
   return ranking;

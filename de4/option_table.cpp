@@ -53,7 +53,8 @@ std::vector<OptionSpec> MakeTable() {
       // Of one command or two.
       {"--json", nullptr, "",
        "JSON: each form's fields as an object (fields), each form\nas an object (list), an "
-       "array of them for several forms;\nthe ranking as an array (encodings)",
+       "array of them for several forms;\neach form's ranking and code page as an object, in "
+       "an\narray also for one form (encodings)",
        TakenBy::ItsCommands, true, [](V, Options &o) { o.json = true; }},
       {"--output-dir", "DIR", "",
        "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "

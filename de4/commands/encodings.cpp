@@ -136,8 +136,8 @@ extern const CommandSpec kEncodingsCommand = {
     .name = "encodings",
     .synopsis = "encodings PATH... [--json]",
     .summary =
-        "the code pages that could have written the texts of the forms, best "
-        "first, with scores and samples",
+        "for each form, the code pages that could have written its texts, best "
+        "first, with scores and samples, and the one chosen",
     // Its ranking passes damaged records over itself: no --skip-damaged.
     .writesValues = false,
     .options = {"--keep-going", "--limit", "--json", "--jobs"},

@@ -18,19 +18,20 @@
 
 namespace de4cli {
 
-class Destination;  // export_run.h
-struct HeldFile;    // export_run.h
-struct OptionSpec;  // option_table.h
+class Destination;    // export_run.h
+class FormEncodings;  // form_encodings.h
+struct HeldFile;      // export_run.h
+struct OptionSpec;    // option_table.h
 
-// What every command runs with: the filter and the decoder of the texts
-// (each form reads with a copy of its own), and the output that several
+// What every command runs with: the filter and the code page of each
+// form's texts (each form reads with a copy of its decoder), and the output that several
 // forms share, when there is one.  While forms run at once: where a form's
 // output file waits to be put in place, and the flag that calls reading
 // off.  Below --output-dir, where de4 names the files, a link at -o's name
 // is replaced rather than followed (writers/atomic_file.h).
 struct RunContext {
   const de4reader::FilterEntries &filter;
-  const de4reader::TextDecoder &decoder;
+  const FormEncodings &encodings;
   Destination *shared = nullptr;
   HeldFile *held = nullptr;
   const std::atomic<bool> *cancel = nullptr;

@@ -6,6 +6,8 @@ namespace de4cli {
 
 namespace {
 
+using Basis = de4reader::EncodingChoice::Basis;
+
 std::string Alike(const de4reader::EncodingRanking &ranking) {
   const std::string &best = ranking.candidates.front().encoding;
   std::string alike;
@@ -16,6 +18,10 @@ std::string Alike(const de4reader::EncodingRanking &ranking) {
 
 std::string Scored(const de4reader::EncodingCandidate &c) {
   return c.encoding + " (" + std::to_string(c.score) + ")";
+}
+
+std::string OtherForms(std::size_t forms) {
+  return "as " + std::to_string(forms) + " other form" + (forms == 1 ? "" : "s") + " of the run";
 }
 
 }  // namespace
@@ -39,24 +45,34 @@ void ReportRanking(const std::string &path, const de4reader::EncodingRanking &ra
                  ranking.candidates.front().encoding.c_str(), close.c_str());
 }
 
-std::string ChooseAutoEncoding(const de4reader::EncodingRanking &ranking, bool quiet) {
-  const de4reader::EncodingCandidate &best = ranking.candidates.front();
-  if (quiet) return best.encoding;
-  if (ranking.plainAscii()) {
-    SayFormatted("de4: --encoding auto: %s (the texts are plain ASCII)\n", best.encoding.c_str());
-    return best.encoding;
+std::string ChoiceText(const de4reader::EncodingChoice &choice) {
+  std::string why;
+  const de4reader::EncodingCandidate *chosen = choice.Chosen();
+  if (choice.basis == Basis::Named) {
+    why = "--encoding";
+  } else if (!choice.ranking) {
+    why = "the texts could not be read";
+  } else if (choice.ranking->plainAscii()) {
+    why = "plain ASCII";
+  } else if (chosen != nullptr) {
+    why = "score " + std::to_string(chosen->score);
   }
-  std::string line = "de4: --encoding auto: " + best.encoding + " (score " +
-                     std::to_string(best.score) + " of " + std::to_string(de4reader::kBestScore) +
-                     ")";
-  const std::string alike = Alike(ranking);
-  if (!alike.empty()) line += "; " + alike + " read the texts alike";
+  if (choice.basis == Basis::OtherForms) why += ", " + OtherForms(choice.otherForms);
   std::string close;
-  for (const de4reader::EncodingCandidate *c : ranking.Close())
-    close += (close.empty() ? "" : ", ") + Scored(*c);
-  if (!close.empty()) line += "; close: " + close;
-  Say(line + "\n");
-  return best.encoding;
+  for (const de4reader::EncodingCandidate *c : choice.Close())
+    close += (close.empty() ? "" : ", ") + c->encoding + " " + std::to_string(c->score);
+  if (!close.empty()) why += "; close: " + close;
+  return choice.encoding + " (" + why + ")";
+}
+
+const char *BasisName(Basis basis) {
+  switch (basis) {
+    case Basis::Named: return "encoding";
+    case Basis::Texts: return "texts";
+    case Basis::OtherForms: return "other_forms";
+    case Basis::FirstRanked: return "first_ranked";
+  }
+  return "";
 }
 
 }  // namespace de4cli

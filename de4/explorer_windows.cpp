@@ -14,6 +14,8 @@
 #include "cli_error.h"
 #include "command_line.h"
 #include "export_run.h"
+#include "form_choices.h"
+#include "form_encodings.h"
 #include "messages.h"
 #include "platform.h"
 #include "reader/system_files.h"
@@ -94,10 +96,11 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   options.output = output;
   de4reader::SystemFiles files;
   Reporters reporters(options);
-  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
   de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
                                      ExportOptionsFor(options, reporters));
   pipeline.Survey();
+  ReportFormChoices(input, {.encoding = &context.encodings.ChoiceFor(input)}, false);
   Destination destination(options.output);
   destination.out().Put("\xEF\xBB\xBF");
   de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});
@@ -114,9 +117,11 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
     return kExitFailure;
   }
   Options defaults;
-  de4reader::TextDecoder decoder(defaults.encoding);
+  for (const fs::path &input : inputs) defaults.inputs.push_back(de4reader::Utf8FromPath(input));
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(defaults, argv0);
-  RunContext context{module->entries(), decoder};
+  // Each form in the code page its texts tell.
+  const FormEncodings encodings = EncodingsOfForms(defaults, module->entries());
+  RunContext context{module->entries(), encodings};
   HandleSignals();
   const fs::path folder = NewFolderBeside(paths.front());
   int exitCode = kExitOk;

@@ -1,4 +1,7 @@
 #include "export_run.h"
+#include "form_choices.h"
+#include "form_encodings.h"
+#include "form_encodings.h"
 
 #include <unistd.h>
 
@@ -111,7 +114,7 @@ int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOut
 int ExportDocument(const Options &options, RunContext &context, de4reader::Target target,
                    const WriterMaker &makeWriter) {
   de4reader::SystemFiles files;
-  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::TextDecoder decoder(context.encodings.DecoderFor(options.inputs.front()));
   Reporters reporters(options);
   // The columns are checked, and the dates surveyed, before an output file
   // is begun.
@@ -120,6 +123,9 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info());
   pipeline.Survey();
+  ReportFormChoices(options.inputs.front(),
+                    {.encoding = &context.encodings.ChoiceFor(options.inputs.front())},
+                    options.quiet);
   if (options.command->reportsColumnNames) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   std::unique_ptr<Destination> destination;
   if (context.shared == nullptr)

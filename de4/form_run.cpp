@@ -12,6 +12,7 @@
 
 #include "cli_error.h"
 #include "export_run.h"
+#include "form_encodings.h"
 #include "form_jobs.h"
 #include "forms.h"
 #include "messages.h"
@@ -210,7 +211,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
     const bool atOnce = run.jobs > 1;
     RunContext own{context.filter,
-                   context.decoder,
+                   context.encodings,
                    nullptr,
                    atOnce ? &done[i].held : nullptr,
                    atOnce ? &cancel : nullptr,
@@ -288,7 +289,7 @@ int RunIntoOneOutput(const Options &options, const std::vector<Form> &forms, Run
   RefuseOutputOntoInputs(options, context);
   Destination destination(options.output);
   destination.SeparateBlocksWith(array ? ",\n" : "\n");
-  RunContext inner{context.filter, context.decoder, &destination};
+  RunContext inner{context.filter, context.encodings, &destination};
   FormFailures failures(options.keepGoing);
   if (array) destination.out().Put("[\n");
   try {

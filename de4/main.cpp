@@ -11,15 +11,13 @@
 #include "command.h"
 #include "command_line.h"
 #include "de4_version.h"
-#include "encoding_report.h"
 #include "export_run.h"
+#include "form_encodings.h"
 #include "form_run.h"
-#include "forms.h"
 #include "messages.h"
 #include "option_words.h"
 #include "platform.h"
 #include "reader/encoding_ranking.h"
-#include "reader/system_files.h"
 #include "writers/atomic_file.h"
 
 using namespace de4cli;
@@ -41,22 +39,13 @@ int Run(const Options &options, const char *argv0) {
   }
   HandleSignals();
   // An unknown encoding is told before a missing module.
-  std::optional<de4reader::TextDecoder> decoder;
-  if (options.encoding != de4reader::kAutoEncoding) decoder.emplace(options.encoding);
+  std::optional<FormEncodings> encodings;
+  if (options.encoding != de4reader::kAutoEncoding) encodings.emplace(options.encoding);
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(options, argv0);
-  if (!decoder) {
-    // One choice for every form the command line names; a directory that
-    // could not be listed is told where the run comes to it.
-    std::vector<std::string> forms;
-    for (const Form &form : FindForms(options.inputs, options.recursive))
-      if (form.unlisted.empty()) forms.push_back(form.path);
-    de4reader::SystemFiles files;
-    decoder.emplace(ChooseAutoEncoding(de4reader::RankEncodings(module->entries(), files, forms,
-                                                                options.pipeline.limit,
-                                                                options.pipeline.dataFile),
-                                       options.quiet));
-  }
-  RunContext context{module->entries(), *decoder};
+  // Every form ranked before the first is written: one that cannot
+  // decide takes the page the others chose.
+  if (!encodings) encodings.emplace(EncodingsOfForms(options, module->entries()));
+  RunContext context{module->entries(), *encodings};
   return RunCommand(options, context);
 }
 

@@ -53,7 +53,8 @@ std::vector<OptionSpec> MakeTable() {
       // Of one command or two.
       {"--json", nullptr, "",
        "JSON: each form's fields as an object (fields), each form\nas an object (list), an "
-       "array of them for several forms;\nthe ranking as an array (encodings)",
+       "array of them for several forms;\neach form's ranking and code page as an object, in "
+       "an\narray also for one form (encodings)",
        TakenBy::ItsCommands, true, [](V, Options &o) { o.json = true; }},
       {"--output-dir", "DIR", "",
        "one file per form in DIR (made if missing), named after\nit: NAME.csv, .tsv, .json, "
@@ -133,8 +134,7 @@ std::vector<OptionSpec> MakeTable() {
          if (v.empty()) Usage("-o needs a file name");
          o.output = v;
        }},
-      {"--encoding", "NAME", de4reader::kDefaultEncoding, kEncodingHelp, TakenBy::EveryCommand,
-       false,
+      {"--encoding", "NAME", de4reader::kAutoEncoding, kEncodingHelp, TakenBy::EveryCommand, false,
        [](V v, Options &o) {
          if (v.empty()) Usage("--encoding needs a name");
          o.encoding = v;

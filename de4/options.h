@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reader/export_pipeline.h"
+#include "reader/encoding_ranking.h"
 #include "reader/text_decoder.h"
 
 namespace de4cli {
@@ -28,26 +29,26 @@ struct GivenOption {
 };
 
 struct Options {
-  const CommandSpec *command = nullptr;   // none: de4 itself (--help, --version)
-  std::vector<std::string> inputs;        // the definition files and directories of them
-  std::optional<std::string> output;      // -o
-  std::optional<std::string> outputDir;   // show, csv, tsv, json --output-dir
-  bool recursive = false;                 // -r: directories with the ones below
-  bool keepGoing = false;                 // --keep-going
-  std::optional<unsigned> jobs;           // -j: forms at once (default: the cores)
-  std::optional<std::string> filterPath;  // --filter
-  std::string encoding = de4reader::kDefaultEncoding;  // --encoding
-  bool json = false;                                   // fields, list --json
-  bool lines = false;                                  // json --lines
-  char delimiter = ',';                                // csv --delimiter
-  bool noHeader = false;                               // csv, tsv --no-header
-  std::optional<std::string> nullText;                 // csv --null
-  std::optional<std::string> table;                    // sqlite, sql --table
-  bool replace = false;                                // sqlite --replace
-  int busyTimeoutMs = 5000;                            // sqlite --busy-timeout
-  bool postgresql = true;                              // sql --dialect postgresql|sqlite
-  bool schemaOnly = false;                             // sql --schema-only
-  bool dataOnly = false;                               // sql --data-only
+  const CommandSpec *command = nullptr;             // none: de4 itself (--help, --version)
+  std::vector<std::string> inputs;                  // the definition files and directories of them
+  std::optional<std::string> output;                // -o
+  std::optional<std::string> outputDir;             // show, csv, tsv, json --output-dir
+  bool recursive = false;                           // -r: directories with the ones below
+  bool keepGoing = false;                           // --keep-going
+  std::optional<unsigned> jobs;                     // -j: forms at once (default: the cores)
+  std::optional<std::string> filterPath;            // --filter
+  std::string encoding = de4reader::kAutoEncoding;  // --encoding
+  bool json = false;                                // fields, list --json
+  bool lines = false;                               // json --lines
+  char delimiter = ',';                             // csv --delimiter
+  bool noHeader = false;                            // csv, tsv --no-header
+  std::optional<std::string> nullText;              // csv --null
+  std::optional<std::string> table;                 // sqlite, sql --table
+  bool replace = false;                             // sqlite --replace
+  int busyTimeoutMs = 5000;                         // sqlite --busy-timeout
+  bool postgresql = true;                           // sql --dialect postgresql|sqlite
+  bool schemaOnly = false;                          // sql --schema-only
+  bool dataOnly = false;                            // sql --data-only
   // What every export is asked for (--data, --limit, --columns, --type,
   // the typed values, ...), as the pipeline takes it.  The observers, the
   // cancel flag and the hand-off are the run's, not the command line's

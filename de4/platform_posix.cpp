@@ -44,9 +44,9 @@ const char *SeparatorAfter(const std::string &directory) {
 }
 
 const char *const kEncodingHelp =
-    "code page of the stored texts (default {default}); any iconv\nname, auto for the code "
-    "page de4 encodings ranks first,\nor raw to pass the bytes through (not for json, "
-    "sqlite,\nsql)";
+    "code page of the stored texts: auto (the default) for each\nform's own, as de4 "
+    "encodings ranks them; any iconv\nname for every form, or raw to pass the bytes "
+    "through\n(not for json, sqlite, sql)";
 const char *const kFilterHelp =
     "the filter module (default: libde4filter.so.0 next to de4,\nthen in the install's library "
     "directory)";

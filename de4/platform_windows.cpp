@@ -145,9 +145,9 @@ const char *SeparatorAfter(const std::string &directory) {
 
 // Without iconv: the code pages of the tables only.
 const char *const kEncodingHelp =
-    "code page of the stored texts (default {default}): a DOS or\nWindows code page that "
-    "de4 encodings ranks (cp850,\ncp866, cp1252, ...), auto for the one it ranks first,\nor "
-    "raw to pass the bytes through (not for json, sqlite,\nsql)";
+    "code page of the stored texts: auto (the default) for each\nform's own, as de4 "
+    "encodings ranks them; a DOS or\nWindows code page it ranks (cp850, cp866, cp1252, ...)\n"
+    "for every form, or raw to pass the bytes through (not\nfor json, sqlite, sql)";
 const char *const kFilterHelp = "the filter module (default: de4filter.dll next to de4.exe)";
 
 }  // namespace de4cli

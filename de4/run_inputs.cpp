@@ -1,5 +1,6 @@
 #include "run_inputs.h"
 
+#include "form_encodings.h"
 #include "reader/document_reader.h"
 #include "reader/reader_error.h"
 #include "reader/system_files.h"
@@ -14,7 +15,7 @@ RunInputs::RunInputs(const std::vector<std::string> &paths, const Options &optio
   for (const std::string &path : paths) {
     Add(path);
     try {
-      de4reader::TextDecoder decoder(context.decoder);
+      de4reader::TextDecoder decoder(context.encodings.DecoderFor(path));
       de4reader::DocumentReader document(context.filter, files, path, decoder,
                                          options.pipeline.dataFile);
       Add(document.info().dataFile);

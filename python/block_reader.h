@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/encoding_ranking.h"
 #include "reader/export_pipeline.h"
 #include "reader/text_decoder.h"
 #include "record_block.h"
@@ -26,7 +27,7 @@ namespace de4py {
 // reader's pipeline takes it.  The observers, the cancel flag and the
 // hand-off are each read's own (BlockReader sets them).
 struct OpenOptions {
-  std::string encoding = de4reader::kDefaultEncoding;  // an iconv name, "auto" or "raw"
+  std::string encoding = de4reader::kAutoEncoding;  // an iconv name, "auto" or "raw"
   de4reader::ExportOptions pipeline;
   // open() was given names=: to_sqlite() names its columns and table so
   // too.  Without it the records keep the stored names and to_sqlite()

@@ -86,7 +86,7 @@ using V = const py::handle &;
 const OpenKeyword kKeywords[] = {
     {"path", "str | os.PathLike", nullptr, true,
      [](V v, R &r) { r.path = PathArgument(v, "path"); }},
-    {"encoding", "str", "'cp437'", true,
+    {"encoding", "str", "'auto'", true,
      [](V v, R &r) { r.options.encoding = StringArgument(v, "encoding"); },
      de4reader::Option::Encoding},
     {"dates", "str | None", "None", false,

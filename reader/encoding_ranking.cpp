@@ -1,6 +1,8 @@
 #include "encoding_ranking.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 
 #include "code_pages.h"
 #include "document_reader.h"
@@ -39,8 +41,19 @@ constexpr std::u32string_view kFrequentLetters =
     U"éèêàáâäçíóöüúñßãõøåæôûîïëœ"      // Western
     U"ąęłśżźćńčšžřěůýőűțșţşğıďťňľĺŕ";  // Central, Baltic, Turkish
 
+// Every one of them lies below U+0500.
+constexpr uint32_t kFrequentBelow = 0x500;
+
 bool IsFrequent(uint32_t code) {
-  return kFrequentLetters.find(static_cast<char32_t>(ToLower(code))) != std::u32string_view::npos;
+  // Looked up in a set made once: the ranking asks for every character it
+  // scores on every page.
+  static const std::bitset<kFrequentBelow> frequent = [] {
+    std::bitset<kFrequentBelow> letters;
+    for (char32_t letter : kFrequentLetters) letters.set(static_cast<std::size_t>(letter));
+    return letters;
+  }();
+  const uint32_t lower = ToLower(code);
+  return lower < kFrequentBelow && frequent.test(lower);
 }
 
 bool IsBox(uint32_t code) { return code >= 0x2500 && code <= 0x259F; }
@@ -71,16 +84,38 @@ bool IsCommonPunctuation(uint32_t code) {
   }
 }
 
-// The points of the character at `i` of `codes`, read from bytes beyond
-// ASCII.
+// A character as the ranking looks at it, in 32 bits: the code point, its
+// script and case, and whether it is a frequent letter, found once for
+// each byte of each code page rather than for each character scored.
+constexpr uint32_t kCodeBits = 0x1FFFFF;
+constexpr int kScriptShift = 21;
+constexpr int kCaseShift = 24;
+constexpr uint32_t kFrequentBit = 1u << 26;
+
+uint32_t Packed(uint32_t code) {
+  const CharacterClass c = ClassOf(code);
+  return code | static_cast<uint32_t>(c.script) << kScriptShift |
+         static_cast<uint32_t>(c.letterCase) << kCaseShift |
+         (c.script != Script::None && IsFrequent(code) ? kFrequentBit : 0);
+}
+uint32_t CodeOf(uint32_t packed) { return packed & kCodeBits; }
+CharacterClass ClassIn(uint32_t packed) {
+  return {static_cast<Script>(packed >> kScriptShift & 7),
+          static_cast<LetterCase>(packed >> kCaseShift & 3)};
+}
+
+// The points of the character at `i` of `codes` (packed), read from bytes
+// beyond ASCII.
 int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
-  const uint32_t code = codes[i];
+  const uint32_t code = CodeOf(codes[i]);
   if (IsControl(code)) return kControl;
-  const uint32_t before = i > 0 ? codes[i - 1] : ' ';
-  const uint32_t after = i + 1 < codes.size() ? codes[i + 1] : ' ';
-  const CharacterClass self = ClassOf(code);
-  const CharacterClass left = ClassOf(before);
-  const CharacterClass right = ClassOf(after);
+  const uint32_t packedBefore = i > 0 ? codes[i - 1] : ' ';
+  const uint32_t packedAfter = i + 1 < codes.size() ? codes[i + 1] : ' ';
+  const uint32_t before = CodeOf(packedBefore);
+  const uint32_t after = CodeOf(packedAfter);
+  const CharacterClass self = ClassIn(codes[i]);
+  const CharacterClass left = ClassIn(packedBefore);
+  const CharacterClass right = ClassIn(packedAfter);
   const bool letterLeft = left.script != Script::None;
   const bool letterRight = right.script != Script::None;
   if (self.script == Script::None) {
@@ -93,7 +128,7 @@ int64_t Points(const std::vector<uint32_t> &codes, std::size_t i) {
     return letterLeft || letterRight ? kSymbolInWord : kSymbol;
   }
   int64_t points = kLetter;
-  if (IsFrequent(code)) points += kFrequent;
+  if ((codes[i] & kFrequentBit) != 0) points += kFrequent;
   bool amid = false;
   bool accentedOnly = true;
   for (const auto &[neighbour, cls] : {std::pair{before, left}, std::pair{after, right}}) {
@@ -122,41 +157,59 @@ void Digest(uint64_t &digest, uint32_t code) {
   }
 }
 
-// The characters of `stored` as `page` (null: UTF-8) reads them, and how
+using PackedPage = std::array<uint32_t, 256>;
+
+// Each code page's 256 characters packed, then those of ASCII for UTF-8.
+const std::vector<PackedPage> &PackedPages() {
+  static const std::vector<PackedPage> pages = [] {
+    std::vector<PackedPage> packed(CodePages().size() + 1);
+    for (std::size_t p = 0; p < packed.size(); ++p) {
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        uint32_t code = byte;
+        if (byte >= 0x80) {
+          code = p < CodePages().size() ? CodePages()[p].characters[byte] : kNoCharacter;
+          if (code == kUnmapped) code = kNoCharacter;
+        }
+        packed[p][byte] = Packed(code);
+      }
+    }
+    return packed;
+  }();
+  return pages;
+}
+
+// The characters of `stored` as candidate `p` reads them (packed), and how
 // many stored bytes each comes from, 0 for an ASCII byte.
-void Read(std::string_view stored, const CodePage *page, std::vector<uint32_t> &codes,
+void Read(std::string_view stored, std::size_t p, std::vector<uint32_t> &codes,
           std::vector<uint8_t> &wide) {
   codes.clear();
   wide.clear();
+  const PackedPage &page = PackedPages()[p];
+  const bool utf8 = p == CodePages().size();
   for (std::size_t at = 0; at < stored.size();) {
     const auto byte = static_cast<unsigned char>(stored[at]);
-    if (byte < 0x80) {
-      codes.push_back(byte);
-      wide.push_back(0);
+    if (byte < 0x80 || !utf8) {
+      codes.push_back(page[byte]);
+      wide.push_back(byte < 0x80 ? 0 : 1);
       ++at;
       continue;
     }
     std::size_t length = 1;
-    uint32_t code;
-    if (page != nullptr) {
-      code = page->characters[byte];
-      if (code == kUnmapped) code = kNoCharacter;
-    } else {
-      code = DecodeUtf8At(stored, at, &length);
-    }
-    codes.push_back(code);
+    codes.push_back(Packed(DecodeUtf8At(stored, at, &length)));
     wide.push_back(static_cast<uint8_t>(length));
     at += length;
   }
 }
 
-std::string SampleText(std::string_view stored, const CodePage *page) {
+std::string SampleText(std::string_view stored, std::size_t p) {
   std::vector<uint32_t> codes;
   std::vector<uint8_t> wide;
-  Read(stored, page, codes, wide);
+  Read(stored, p, codes, wide);
   std::string text;
-  for (std::size_t i = 0; i < codes.size() && i < kSampleCharacters; ++i)
-    AppendUtf8(IsControl(codes[i]) ? kNoCharacter : codes[i], text);
+  for (std::size_t i = 0; i < codes.size() && i < kSampleCharacters; ++i) {
+    const uint32_t code = CodeOf(codes[i]);
+    AppendUtf8(IsControl(code) ? kNoCharacter : code, text);
+  }
   if (codes.size() > kSampleCharacters) text += "\xE2\x80\xA6";
   return text;
 }
@@ -173,11 +226,13 @@ const CodePage *PageOf(std::size_t i) { return i < CodePages().size() ? &CodePag
 // kFullReadRecords on a spread that halves each time as many were taken.
 class TextCollector : public RecordSink {
  public:
-  explicit TextCollector(EncodingScorer &scorer) : scorer_(scorer) {}
+  TextCollector(EncodingScorer &scorer, const std::atomic<bool> *cancel)
+      : scorer_(scorer), cancel_(cancel) {}
   void Begin(const DocumentInfo &info) override {
     for (const Field &field : info.fields) scorer_.Add(field.name);
   }
   bool Record(const RecordView &record) override {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return false;
     if (++seen_ % step_ != 0) return true;
     for (const ValueView &value : record.values)
       if (value.kind == ValueKind::Text) scorer_.Add(value.text);
@@ -188,12 +243,28 @@ class TextCollector : public RecordSink {
 
  private:
   EncodingScorer &scorer_;
+  const std::atomic<bool> *cancel_;
   uint64_t seen_ = 0;
   uint64_t taken_ = 0;
   uint64_t step_ = 1;
 };
 
+const char *AlphabetOf(const std::array<uint64_t, 6> &letters) {
+  static constexpr const char *kNames[] = {"", "Latin", "Greek", "Cyrillic", "Hebrew", "Arabic"};
+  std::size_t most = 1;  // past Script::None
+  for (std::size_t s = 2; s < letters.size(); ++s)
+    if (letters[s] > letters[most]) most = s;
+  return letters[most] > 0 ? kNames[most] : "";
+}
+
 }  // namespace
+
+bool EncodingRanking::Decides() const {
+  if (plainAscii()) return false;
+  for (const EncodingCandidate *c : Close())
+    if (c->alphabet == candidates.front().alphabet) return false;
+  return true;
+}
 
 std::vector<const EncodingCandidate *> EncodingRanking::Close() const {
   std::vector<const EncodingCandidate *> close;
@@ -215,28 +286,49 @@ void EncodingScorer::Add(std::string_view stored) {
     sample.emplace_back(stored);
   if (!beyond) return;
   for (char c : stored) beyondAscii_ += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
-  for (std::size_t p = 0; p < tallies_.size(); ++p) {
-    Read(stored, PageOf(p), codes_, wide_);
-    Tally &tally = tallies_[p];
-    for (std::size_t i = 0; i < codes_.size(); ++i) {
-      if (wide_[i] == 0) continue;
-      tally.total += Points(codes_, i) * wide_[i];
-      Digest(tally.digest, codes_[i]);
+  if (const auto found = held_.find(stored); found != held_.end()) {
+    ++found->second;
+  } else if (held_.size() < kHeldTexts) {
+    held_.emplace(stored, 1);
+  } else {
+    Score(stored, 1, tallies_, codes_, wide_);
+  }
+}
+
+void EncodingScorer::Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,
+                           std::vector<uint32_t> &codes, std::vector<uint8_t> &wide) {
+  for (std::size_t p = 0; p < tallies.size(); ++p) {
+    Read(stored, p, codes, wide);
+    Tally &tally = tallies[p];
+    int64_t points = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (wide[i] == 0) continue;
+      points += Points(codes, i) * wide[i];
+      Digest(tally.digest, CodeOf(codes[i]));
+      tally.letters[static_cast<std::size_t>(ClassIn(codes[i]).script)] += times;
     }
+    tally.total += points * static_cast<int64_t>(times);
     Digest(tally.digest, 0);
   }
 }
 
 EncodingRanking EncodingScorer::Ranking() const {
+  // The texts held, each once with the times it came: the totals are sums,
+  // and what the digests compare (whether two pages read every text
+  // alike) holds whatever the order.
+  std::vector<Tally> tallies = tallies_;
+  std::vector<uint32_t> codes;
+  std::vector<uint8_t> wide;
+  for (const auto &[text, times] : held_) Score(text, times, tallies, codes, wide);
   EncodingRanking ranking;
   ranking.texts = texts_;
   ranking.bytesBeyondAscii = beyondAscii_;
-  std::vector<std::size_t> order(tallies_.size());
-  std::vector<int64_t> scores(tallies_.size());
-  for (std::size_t p = 0; p < tallies_.size(); ++p) {
+  std::vector<std::size_t> order(tallies.size());
+  std::vector<int64_t> scores(tallies.size());
+  for (std::size_t p = 0; p < tallies.size(); ++p) {
     order[p] = p;
     scores[p] = beyondAscii_ == 0 ? kBestScore
-                                  : tallies_[p].total * kBestScore /
+                                  : tallies[p].total * kBestScore /
                                         (kPerfect * static_cast<int64_t>(beyondAscii_));
   }
   // Equal scores keep the table's order: cp437, the default, first.
@@ -249,32 +341,32 @@ EncodingRanking EncodingScorer::Ranking() const {
     candidate.encoding = page != nullptr ? page->name : kUtf8Encoding;
     candidate.script = page != nullptr ? page->script : "Unicode";
     candidate.score = scores[p];
+    candidate.alphabet = AlphabetOf(tallies[p].letters);
     for (std::size_t earlier = 0; earlier < rank; ++earlier)
-      if (tallies_[order[earlier]].digest == tallies_[p].digest &&
+      if (tallies[order[earlier]].digest == tallies[p].digest &&
           scores[order[earlier]] == scores[p]) {
         candidate.sameAs = ranking.candidates[earlier].encoding;
         break;
       }
     for (const std::string &text : sample_.empty() ? asciiSample_ : sample_)
-      candidate.sample.push_back(SampleText(text, page));
+      candidate.sample.push_back(SampleText(text, p));
     ranking.candidates.push_back(std::move(candidate));
   }
   return ranking;
 }
 
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::vector<std::string> &paths, std::optional<uint64_t> limit,
-                              const std::optional<std::string> &dataFile) {
+                              const std::string &path, std::optional<uint64_t> limit,
+                              const std::optional<std::string> &dataFile,
+                              const std::atomic<bool> *cancel) {
   EncodingScorer scorer;
-  for (const std::string &path : paths) {
-    TextDecoder raw(kRawEncoding);
-    DocumentReader reader(entries, files, path, raw, dataFile);
-    TextCollector collector(scorer);
-    ReadOptions read;
-    read.limit = limit;
-    read.skipDamaged = true;
-    reader.Read(collector, read);
-  }
+  TextDecoder raw(kRawEncoding);
+  DocumentReader reader(entries, files, path, raw, dataFile, true);
+  TextCollector collector(scorer, cancel);
+  ReadOptions read;
+  read.limit = limit;
+  read.skipDamaged = true;
+  reader.Read(collector, read);
   return scorer.Ranking();
 }
 

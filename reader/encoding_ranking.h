@@ -11,11 +11,15 @@
 #ifndef DE4_READER_ENCODING_RANKING_H
 #define DE4_READER_ENCODING_RANKING_H
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "filter_entries.h"
@@ -33,7 +37,10 @@ inline constexpr int64_t kBestScore = 100;
 struct EncodingCandidate {
   std::string encoding;  // as --encoding takes it: "cp866", "utf-8"
   std::string script;    // "Cyrillic (Russian)", "Unicode"
-  int64_t score = 0;     // per character beyond ASCII, up to kBestScore
+  // The alphabet most of the letters it reads beyond ASCII are in:
+  // "Latin", "Greek", "Cyrillic", "Hebrew", "Arabic"; empty for none.
+  std::string alphabet;
+  int64_t score = 0;  // per character beyond ASCII, up to kBestScore
   // An earlier (better or equal) candidate that reads every text exactly
   // alike; empty when there is none.
   std::string sameAs;
@@ -48,6 +55,13 @@ struct EncodingRanking {
   // The candidates after the first whose score comes within kCloseScore
   // of it and that read the texts otherwise.
   std::vector<const EncodingCandidate *> Close() const;
+  // Whether the texts tell the code page: some are beyond ASCII, and no
+  // candidate that reads them otherwise in the first's alphabet comes close
+  // to it.  One that reads them in another alphabet does not sway it: a
+  // text read in the wrong alphabet still reads as letters among letters,
+  // and may score near the right one (Russian as Greek), but the alphabet
+  // of the first is what the texts tell best.
+  bool Decides() const;
 };
 
 inline constexpr int64_t kCloseScore = 10;
@@ -63,7 +77,22 @@ class EncodingScorer {
   struct Tally {
     int64_t total = 0;
     uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of what it reads
+    std::array<uint64_t, 6> letters{};      // beyond ASCII, by Script
   };
+  // `times` readings of `stored` into `tallies`.
+  static void Score(std::string_view stored, uint64_t times, std::vector<Tally> &tallies,
+                    std::vector<uint32_t> &codes, std::vector<uint8_t> &wide);
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  // A text beyond ASCII is scored once however often it comes (the names
+  // of places, colours and codes repeat), for the first kHeldTexts
+  // different ones; the rest are scored as they come.
+  static constexpr std::size_t kHeldTexts = 16384;
+  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> held_;
   std::vector<Tally> tallies_;            // the code pages in order, then UTF-8
   std::vector<std::string> sample_;       // texts beyond ASCII
   std::vector<std::string> asciiSample_;  // plain ones
@@ -73,16 +102,17 @@ class EncodingScorer {
   std::vector<uint8_t> wide_;    // scratch: how many stored bytes each is
 };
 
-// Reads the field names and the texts of the records of the documents at
-// `paths` (all records, or from the first kFullReadRecords on an ever
-// thinner spread of them) and ranks the encodings.  `dataFile` names the
-// data file of a single document outright.  Throws Error as
-// DocumentReader does.
+// Reads the field names and the texts of the records of the document at
+// `path` (all records, or from the first kFullReadRecords on an ever
+// thinner spread of them) and ranks the encodings; without its data file
+// the field names alone are ranked.  `dataFile` names the data file
+// outright.  Once `cancel` is set the texts read so far are ranked.
+// Throws Error as DocumentReader does.
 inline constexpr uint64_t kFullReadRecords = 50000;
 EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::vector<std::string> &paths,
-                              std::optional<uint64_t> limit = std::nullopt,
-                              const std::optional<std::string> &dataFile = std::nullopt);
+                              const std::string &path, std::optional<uint64_t> limit = std::nullopt,
+                              const std::optional<std::string> &dataFile = std::nullopt,
+                              const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace de4reader
 

@@ -3,6 +3,8 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_choices.h"
+#include "de4/form_encodings.h"
 #include "reader/document_reader.h"
 #include "reader/system_files.h"
 #include "writers/field_list_writer.h"
@@ -13,12 +15,15 @@ namespace {
 
 int RunFields(const Options &options, RunContext &context) {
   de4reader::SystemFiles files;
-  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::TextDecoder decoder(context.encodings.DecoderFor(options.inputs.front()));
   // The definition alone gives the fields: a missing data file is said,
   // not a failure.
   de4reader::DocumentReader reader(context.filter, files, options.inputs.front(), decoder,
                                    options.pipeline.dataFile, true);
   ReportDataFile(reader.info(), options);
+  ReportFormChoices(options.inputs.front(),
+                    {.encoding = &context.encodings.ChoiceFor(options.inputs.front())},
+                    options.quiet);
   std::optional<Destination> destination;
   if (context.shared == nullptr) destination.emplace(options.output);
   const Destination &output = destination ? *destination : *context.shared;

@@ -11,6 +11,7 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_encodings.h"
 #include "de4/form_jobs.h"
 #include "de4/form_run.h"
 #include "de4/forms.h"
@@ -39,6 +40,7 @@ struct Listed {
   // Found by a name that differs in case from the ones the filter asks for.
   bool dataPathByCase = false;
   std::size_t fields = 0;
+  std::string encoding;  // the code page of its texts
   de4reader::ReadOutcome outcome;
   std::optional<std::string> error;  // the form could not be read
   bool noDataFile = false;
@@ -49,8 +51,9 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
                 const std::atomic<bool> *cancel) {
   Listed listed;
   listed.path = path;
+  listed.encoding = context.encodings.ChoiceFor(path).encoding;
   de4reader::SystemFiles files;
-  de4reader::TextDecoder decoder(context.decoder);
+  de4reader::TextDecoder decoder(context.encodings.DecoderFor(path));
   Reporters reporters(options);
   try {
     RefuseUnlisted(options, path);
@@ -123,6 +126,8 @@ void WriteJson(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
       out.Put("null");
     else
       de4writers::PutJsonString(out, form.dataPath);
+    out.Put(", \"encoding\": ");
+    de4writers::PutJsonString(out, form.encoding);
     if (form.error) {
       out.Put(
           ", \"data_path_by_case\": false, \"fields\": null, \"records\": null, "

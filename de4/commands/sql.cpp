@@ -4,6 +4,8 @@
 // cannot be opened is passed over.
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_choices.h"
+#include "de4/form_encodings.h"
 #include "de4/form_run.h"
 #include "de4/forms.h"
 #include "reader/system_files.h"
@@ -39,7 +41,7 @@ int RunSql(const Options &options, RunContext &context) {
     // Passed over with --keep-going only when it cannot be opened: a table
     // begun in the dump is finished or fails the whole dump.
     std::unique_ptr<de4reader::ExportPipeline> opened;
-    de4reader::TextDecoder decoder(context.decoder);
+    de4reader::TextDecoder decoder(context.encodings.DecoderFor(options.inputs[i]));
     const bool open = failures.Attempt(options.inputs[i], [&] {
       RefuseUnlisted(options, options.inputs[i]);
       // The schema alone needs no data file.
@@ -51,6 +53,8 @@ int RunSql(const Options &options, RunContext &context) {
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
     ReportDataFile(pipeline.info(), options);
+    ReportFormChoices(options.inputs[i],
+                      {.encoding = &context.encodings.ChoiceFor(options.inputs[i])}, options.quiet);
     destination.RefuseToOverwrite(pipeline.info().dataFile);
     ReportPositionLimit(pipeline.info());
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));

@@ -7,6 +7,8 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
+#include "de4/form_choices.h"
+#include "de4/form_encodings.h"
 #include "de4/form_run.h"
 #include "de4/forms.h"
 #include "de4/platform.h"
@@ -100,7 +102,7 @@ int ExportTables(const Options &options, RunContext &context,
     for (const std::string &input : options.inputs) {
       std::string dataFile;
       try {
-        de4reader::TextDecoder decoder(context.decoder);
+        de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
         de4reader::DocumentReader document(context.filter, files, input, decoder,
                                            options.pipeline.dataFile);
         dataFile = document.info().dataFile;
@@ -132,10 +134,13 @@ int ExportTables(const Options &options, RunContext &context,
       bool rolledBack = false;
       try {
         RefuseUnlisted(options, options.inputs[i]);
-        de4reader::TextDecoder decoder(context.decoder);
+        de4reader::TextDecoder decoder(context.encodings.DecoderFor(options.inputs[i]));
         de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
                                            ExportOptionsFor(options, reporters));
         ReportDataFile(pipeline.info(), options);
+        ReportFormChoices(options.inputs[i],
+                          {.encoding = &context.encodings.ChoiceFor(options.inputs[i])},
+                          options.quiet);
         ReportPositionLimit(pipeline.info());
         ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
         de4writers::SqliteTableWriter writer(db, tables[i], options.replace);

@@ -85,7 +85,7 @@ def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[bytes]: ...
 @overload
-def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[Literal["iso"]] = None,
+def open(path: StrPath, encoding: str = "auto", *, dates: Optional[Literal["iso"]] = None,
          date_order: _DateOrder = "mdy", century_pivot: int = 30,
          numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,

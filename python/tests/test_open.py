@@ -10,7 +10,7 @@ from conftest import MANY_IDS, SAMPLE
 def test_the_package_tells_its_version_and_signatures():
     assert de4filter.__version__.count(".") == 2
     text = pydoc.render_doc(de4filter.open)
-    assert "open(path: str | os.PathLike, encoding: str = 'cp437', *," in text
+    assert "open(path: str | os.PathLike, encoding: str = 'auto', *," in text
     methods = pydoc.render_doc(de4filter.Database)
     assert "iter_pandas(self, chunksize: int) -> FrameIterator" in methods
     assert "to_sqlite(self, path: str | os.PathLike, table: str | None = None," in methods

@@ -87,7 +87,8 @@ def test_the_encoding_decides_how_texts_are_read(databases):
 
 
 def test_encoding_auto_reads_with_the_code_page_that_fits(databases):
-    with de4filter.open(databases / "RUSSIAN.DBS", encoding="auto") as db:
+    # encoding="auto", the default.
+    with de4filter.open(databases / "RUSSIAN.DBS") as db:
         assert db.encoding == "cp866"
         assert [r[0] for r in db] == ["\u0418\u0432\u0430\u043d\u043e\u0432 "
                                       "\u041f\u0451\u0442\u0440",

@@ -116,7 +116,7 @@ TEST_F(CliTest, AReadThatStopsBeforeTheEndOfTheDataSaysWhereAndExitsNonzero) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dbs = Install(*c.db, "CUT");
-    ChildRun run = De4({"csv", dbs});
+    ChildRun run = De4({"csv", dbs, "--encoding", "cp437"});
     EXPECT_EQ(run.exitCode, 6);
     EXPECT_EQ(run.out, c.csv);
     std::string err = c.err;
@@ -209,7 +209,7 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dbs = Install(c.db, "M");
-    std::vector<std::string> arguments = {"csv", "--no-header", dbs};
+    std::vector<std::string> arguments = {"csv", "--no-header", dbs, "--encoding", "cp437"};
     if (c.skipDamaged) arguments.push_back("--skip-damaged");
     ChildRun run = De4(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
@@ -265,7 +265,7 @@ TEST_F(CliTest, SkipDamagedGoesOnAfterEachRecordThatCannotBeReadAndSaysWhere) {
       << stops.err;
 
   const fs::path out = dir_ / "rescued.csv";
-  ChildRun rescued = De4({"csv", dbs, "--skip-damaged", "-o", out.string()});
+  ChildRun rescued = De4({"csv", dbs, "--skip-damaged", "-o", out.string(), "--encoding", "cp437"});
   EXPECT_EQ(rescued.exitCode, 6);
   // What was delivered is written, also with exit 6.
   EXPECT_EQ(ReadText(out), "NAME,PICK\r\none,\r\ntwo,\r\ntri,\r\n");

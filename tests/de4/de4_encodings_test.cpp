@@ -1,5 +1,6 @@
 // The code page of the texts: bytes without a character, --encoding raw,
-// de4 encodings ranking the code pages, and --encoding auto.
+// de4 encodings ranking the code pages, and --encoding auto, the default,
+// choosing each form's own.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -113,7 +114,12 @@ TEST_F(CliTest, EncodingsRanksTheCodePageThatWroteTheTextsFirst) {
     const std::string dbs = Install(TextsIn(c.encoding, c.texts), c.name);
     ChildRun run = De4({"encodings", dbs, "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const nlohmann::json ranking = nlohmann::json::parse(run.out);
+    const nlohmann::json forms = nlohmann::json::parse(run.out);
+    ASSERT_EQ(forms.size(), 1u) << run.out;
+    EXPECT_EQ(forms[0]["path"], dbs);
+    EXPECT_EQ(forms[0]["chosen"], c.encoding);
+    EXPECT_FALSE(forms[0]["plain_ascii"].get<bool>());
+    const nlohmann::json &ranking = forms[0]["ranking"];
     ASSERT_GE(ranking.size(), 21u);
     EXPECT_EQ(ranking[0]["encoding"], c.encoding) << run.out;
     // Better than every candidate that reads the texts otherwise.
@@ -122,7 +128,6 @@ TEST_F(CliTest, EncodingsRanksTheCodePageThatWroteTheTextsFirst) {
         EXPECT_LT(ranking[i]["score"].get<int>(), ranking[0]["score"].get<int>()) << run.out;
       }
     }
-    EXPECT_FALSE(ranking[0]["plain_ascii"].get<bool>());
     // The first candidate reads the texts as they were written.
     EXPECT_EQ(ranking[0]["sample"][0].get<std::string>(), c.texts[0]);
     for (std::size_t i = 1; i < ranking.size(); ++i)
@@ -153,6 +158,7 @@ TEST_F(CliTest, EncodingsSaysWhenTheTextsArePlainAsciiOrReadAlike) {
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.err, "");
   EXPECT_TRUE(nlohmann::json::parse(json.out)[0]["plain_ascii"].get<bool>());
+  EXPECT_EQ(nlohmann::json::parse(json.out)[0]["chosen"], "cp437");
 
   // ü and é are the same bytes in cp437 and cp850.
   const std::string alike = Install(TextsIn("cp437", {"Müller", "Café"}), "ALIKE");
@@ -166,21 +172,195 @@ TEST_F(CliTest, EncodingsSaysWhenTheTextsArePlainAsciiOrReadAlike) {
 TEST_F(CliTest, EncodingAutoReadsWithTheFirstCandidateAndNamesIt) {
   const CodePageCase &russian = kCodePageCases[0];
   const std::string dbs = Install(TextsIn(russian.encoding, russian.texts), "RU");
-  ChildRun autoRun = De4({"csv", dbs, "--encoding", "auto"});
+  ChildRun autoRun = De4({"csv", dbs});
   ChildRun given = De4({"csv", dbs, "--encoding", "cp866"});
   ASSERT_EQ(autoRun.exitCode, 0) << autoRun.err;
   EXPECT_EQ(autoRun.out, given.out);
   EXPECT_NE(autoRun.out.find("Иванов Пётр"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(autoRun.err,
-                                std::regex("^de4: --encoding auto: cp866 \\(score [0-9]+ of "
-                                           "100\\)(; close: .*)?\n")))
+  // So few texts leave cp737 close: the first is taken, the close one named.
+  EXPECT_TRUE(std::regex_search(
+      autoRun.err,
+      std::regex("^de4: " + dbs + ": texts cp866 \\(score 9[0-9]; close: cp737 [0-9]+\\)\n")))
       << autoRun.err;
   EXPECT_NE(autoRun.err.find("texts converted from cp866 to UTF-8"), std::string::npos);
   // Quiet: no word of it.
-  ChildRun quiet = De4({"-q", "json", dbs, "--encoding", "auto"});
+  ChildRun quiet = De4({"-q", "json", dbs});
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
   EXPECT_NE(quiet.out.find("Москва"), std::string::npos);
+}
+
+namespace {
+
+// A folder of forms written in three code pages, as forms copied together
+// from several installations are: three Russian forms, a Greek and a
+// Polish one, and one in plain ASCII.  The short Russian one has so few
+// texts that Greek comes within 10 points of it: read as Greek, Russian
+// still reads as letters among letters.
+struct FolderForm {
+  const char *name;
+  const char *encoding;
+  std::vector<std::string> texts;
+};
+const FolderForm kFolderForms[] = {
+    {"ASCII", "ASCII", {"Smith", "Boston", "Jones", "Leeds"}},
+    {"GREEK",
+     "cp737",
+     {"Παπαδόπουλος Γιώργος", "Αθήνα", "Κωνσταντίνου Μαρία", "Θεσσαλονίκη", "Νικολάου Ελένη",
+      "Πάτρα", "Γεωργίου Δημήτρης", "Ηράκλειο"}},
+    {"POLISH",
+     "cp852",
+     {"Wiśniewski Józef", "Łódź", "Wójcik Małgorzata", "Kraków, ulica Świętego Jana",
+      "Kamiński Paweł", "Gdańsk", "Zieliński Michał", "Poznań"}},
+    {"RUSSIAN",
+     "cp866",
+     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург", "Кузнецов Сергей",
+      "Новосибирск", "Попова Наталья", "Екатеринбург"}},
+    {"SHORT",
+     "cp866",
+     {"Иванов Пётр", "Москва, улица Ленина", "Смирнова Ольга", "Санкт-Петербург", "Кузнецов Сергей",
+      "Новосибирск"}},
+    {"SUPPLIER",
+     "cp866",
+     {"Соколов Андрей", "Казань", "Михайлова Анна", "Самара, проспект Мира", "Фёдоров Илья",
+      "Воронеж"}},
+};
+
+}  // namespace
+
+TEST_F(CliTest, EncodingAutoReadsEachFormOfAFolderInItsOwnCodePage) {
+  const fs::path folder = dir_ / "forms";
+  fs::create_directories(folder);
+  for (const FolderForm &form : kFolderForms)
+    InstallDatabase(folder, TextsIn(form.encoding, form.texts), form.name);
+  auto path = [&](const FolderForm &form) { return (folder / form.name).string() + ".DBS"; };
+
+  std::string firstErr;
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const fs::path out = dir_ / (std::string("out") + jobs);
+    ChildRun run = De4({"csv", folder.string(), "--output-dir", out.string(), "-j", jobs});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const FolderForm &form : kFolderForms) {
+      const std::string csv = ReadText(out / (std::string(form.name) + ".csv"));
+      for (const std::string &text : form.texts)
+        EXPECT_NE(csv.find(text), std::string::npos) << form.name << ": " << csv;
+      // The line that tells the page, before the closing line.
+      const std::string told = "de4: " + path(form) + ": texts ";
+      const std::size_t at = run.err.find(told);
+      ASSERT_NE(at, std::string::npos) << run.err;
+      const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+      if (std::string(form.encoding) == "ASCII") {
+        // Plain ASCII takes the page most other forms chose.
+        EXPECT_EQ(line, told + "cp866 (plain ASCII, as 3 other forms of the run)");
+      } else if (std::string(form.name) == "SHORT") {
+        // The close page is named; the run's Greek form does not sway it.
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex(told + "cp866 \\(score 9[0-9]; close: cp737 [0-9]+\\)")))
+            << line;
+      } else {
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(told + form.encoding + " \\(score (9[0-9]|100)\\)")))
+            << line;
+      }
+      EXPECT_LT(at, run.err.find("de4: " + path(form) + ": " +
+                                 std::to_string(form.texts.size() / 2) + " records delivered"))
+          << run.err;
+    }
+    // Said alike whatever the number of jobs.
+    if (firstErr.empty())
+      firstErr = run.err;
+    else
+      EXPECT_EQ(run.err, firstErr);
+  }
+
+  // Each form's ranking, an object per form.
+  ChildRun ranked = De4({"encodings", folder.string(), "--json", "-j", "4"});
+  ASSERT_EQ(ranked.exitCode, 0) << ranked.err;
+  const nlohmann::json forms = nlohmann::json::parse(ranked.out);
+  ASSERT_EQ(forms.size(), std::size(kFolderForms)) << ranked.out;
+  ChildRun listed = De4({"list", folder.string(), "--json"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const nlohmann::json list = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(list.size(), std::size(kFolderForms)) << listed.out;
+  for (std::size_t i = 0; i < std::size(kFolderForms); ++i) {
+    const FolderForm &form = kFolderForms[i];
+    const std::string page = std::string(form.encoding) == "ASCII" ? "cp866" : form.encoding;
+    EXPECT_EQ(forms[i]["path"], path(form));
+    EXPECT_EQ(forms[i]["chosen"], page);
+    EXPECT_EQ(forms[i]["plain_ascii"], std::string(form.encoding) == "ASCII");
+    EXPECT_EQ(forms[i]["chosen_by"],
+              std::string(form.encoding) == "ASCII" ? "other_forms" : "texts");
+    if (std::string(form.encoding) != "ASCII") {
+      EXPECT_EQ(forms[i]["ranking"][0]["encoding"], form.encoding);
+      EXPECT_EQ(forms[i]["ranking"][0]["sample"][0], form.texts[0]);
+    }
+    EXPECT_EQ(list[i]["encoding"], page);
+  }
+
+  // A page named is every form's, and no line tells it.
+  ChildRun named = De4({"csv", path(kFolderForms[1]), "--encoding", "cp866"});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.err.find(": texts "), std::string::npos) << named.err;
+  EXPECT_EQ(named.out.find(kFolderForms[1].texts[0]), std::string::npos) << named.out;
+  ChildRun namedList = De4({"list", folder.string(), "--json", "--encoding", "cp852"});
+  for (const nlohmann::json &form : nlohmann::json::parse(namedList.out))
+    EXPECT_EQ(form["encoding"], "cp852");
+}
+
+TEST_F(CliTest, EncodingAutoKeepsTheAlphabetOfAFormWhoseTextsAreFew) {
+  // One form of each page: the short Russian one, which Greek comes close
+  // to, beside a Greek one that decided.
+  const fs::path folder = dir_ / "three";
+  fs::create_directories(folder);
+  for (const FolderForm &form : kFolderForms)
+    if (std::string(form.name) == "SHORT" || std::string(form.name) == "GREEK" ||
+        std::string(form.name) == "POLISH")
+      InstallDatabase(folder, TextsIn(form.encoding, form.texts), form.name);
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    ChildRun run = De4({"list", folder.string(), "--json", "-j", jobs});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json list = nlohmann::json::parse(run.out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].value("encoding", ""), "cp737");
+    EXPECT_EQ(list[1].value("encoding", ""), "cp852");
+    EXPECT_EQ(list[2].value("encoding", ""), "cp866");
+  }
+}
+
+TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
+  const fs::path folder = dir_ / "forms";
+  fs::create_directories(folder);
+  for (const FolderForm &form : kFolderForms)
+    InstallDatabase(folder, TextsIn(form.encoding, form.texts), form.name);
+  fs::remove(folder / "POLISH.dbm");
+  const std::string polish = (folder / "POLISH.DBS").string();
+  for (const char *jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const fs::path out = dir_ / (std::string("out") + jobs);
+    // auto named as well as the default.
+    ChildRun run = De4({"csv", folder.string(), "--output-dir", out.string(), "--keep-going", "-j",
+                        jobs, "--encoding", "auto"});
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    EXPECT_NE(run.err.find("de4: passed over: " + polish), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("de4: 5 forms written, 1 passed over"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out / "POLISH.csv"));
+    EXPECT_NE(ReadText(out / "GREEK.csv").find(kFolderForms[1].texts[0]), std::string::npos);
+    // Without --keep-going the forms before it are written, as with a page
+    // named.
+    const fs::path stopped = dir_ / (std::string("stopped") + jobs);
+    ChildRun stop = De4({"csv", folder.string(), "--output-dir", stopped.string(), "-j", jobs,
+                         "--encoding", "auto"});
+    EXPECT_EQ(stop.exitCode, 5) << stop.err;
+    EXPECT_TRUE(fs::exists(stopped / "GREEK.csv"));
+    EXPECT_FALSE(fs::exists(stopped / "RUSSIAN.csv"));
+  }
+  // The field names alone rank a form without its data file.
+  ChildRun fields = De4({"fields", polish});
+  EXPECT_EQ(fields.exitCode, 0) << fields.err;
+  ChildRun ranked = De4({"encodings", folder.string(), "--json", "--keep-going"});
+  EXPECT_EQ(ranked.exitCode, 0) << ranked.err;
 }
 
 #endif

@@ -77,11 +77,7 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        false,
        deliveredAll},
       {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
-      {"json to a file",
-       {"--encoding", "cp437", "json", S, "-o", out},
-       "CUSTOMER.json",
-       true,
-       delivered},
+      {"json to a file", {"json", S, "-o", out}, "CUSTOMER.json", true, delivered},
       {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
       // The dumps name tables and columns in snake case unless told.
@@ -105,7 +101,10 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(out);
-    ChildRun run = De4(c.arguments);
+    // Today's output is one set of flags away from the defaults.
+    std::vector<std::string> arguments = {"--encoding", "cp437"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ChildRun run = De4(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(c.golden));
     if (c.toFile) {

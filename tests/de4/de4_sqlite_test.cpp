@@ -75,7 +75,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   const std::string dbs = Install(db, "Q'T\"]X");
 
   const fs::path out = dir_ / "odd.db";
-  ChildRun run = De4({"sqlite", dbs, "-o", out.string(), "--names", "as-is"});
+  ChildRun run = De4({"sqlite", dbs, "-o", out.string(), "--names", "as-is", "--encoding", "cp437"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   Sql sql(out);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"),
@@ -95,7 +95,7 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   EXPECT_EQ(run.err.substr(0, renamed.size()), renamed);
 
   // The same names key the JSON objects.
-  ChildRun json = De4({"json", dbs});
+  ChildRun json = De4({"json", dbs, "--encoding", "cp437"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(json.err.substr(0, renamed.size()), renamed);
   EXPECT_EQ(json.out,
@@ -267,7 +267,7 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
   }
 
   ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1],
-                       "--names", "as-is"});
+                       "--names", "as-is", "--encoding", "cp437"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;

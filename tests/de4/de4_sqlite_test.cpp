@@ -75,7 +75,8 @@ TEST_F(CliTest, SqliteExportTakesAnyFieldAndFileNameAsOneIdentifier) {
   const std::string dbs = Install(db, "Q'T\"]X");
 
   const fs::path out = dir_ / "odd.db";
-  ChildRun run = De4({"sqlite", dbs, "-o", out.string(), "--names", "as-is", "--encoding", "cp437"});
+  ChildRun run = De4({"sqlite", dbs, "-o", out.string(), "--names", "as-is", "--encoding",
+                      "cp437"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   Sql sql(out);
   EXPECT_EQ(sql.Rows("SELECT name FROM sqlite_master WHERE type = 'table'"),

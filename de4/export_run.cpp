@@ -79,7 +79,13 @@ void Destination::Commit() {
 // Progress is one line for one read: forms that run at once hold their
 // messages, and the run shows how many forms are done instead.
 Reporters::Reporters(const Options &options)
-    : read(!options.quiet && StderrIsTerminal() && CurrentBlock() == nullptr) {}
+    : read(!options.quiet && StderrIsTerminal() && CurrentBlock() == nullptr),
+      quiet(options.quiet || (options.command != nullptr && !options.command->writesValues)) {}
+
+de4reader::RunDateOrders &TheRunDateOrders() {
+  static de4reader::RunDateOrders orders;
+  return orders;
+}
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel) {
@@ -88,13 +94,21 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.misfitObserver = &reporters.misfits;
   exportOptions.cancel = cancel;
   exportOptions.handOff = options.command->handOff;
+  exportOptions.runDateOrders = &TheRunDateOrders();
   return exportOptions;
+}
+
+void SurveyAndReport(de4reader::ExportPipeline &pipeline, const Reporters &reporters) {
+  const std::vector<de4reader::ColumnReading> &readings = pipeline.readings();
+  if (!reporters.quiet)
+    ReportReadings(pipeline.info().path, pipeline.columnFields(), readings,
+                   pipeline.columnOptions());
 }
 
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
                                              de4reader::Target target) {
-  pipeline.Survey();
+  SurveyAndReport(pipeline, reporters);
   reporters.read.Start(pipeline.info());
   de4reader::ExportOutcome outcome = pipeline.Read(writer, target);
   reporters.read.Finish();
@@ -104,7 +118,6 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet) {
   const int exitCode = ReportReading(info, outcome.read, quiet);
-  if (!quiet) ReportStoredValues(info, outcome.stored);
   return std::max(exitCode, ReportMisfits(info, outcome.misfits));
 }
 

@@ -80,13 +80,22 @@ struct HeldFile {
 struct Reporters {
   ReadReporter read;
   MisfitReporter misfits;
+  bool quiet;  // the readings chosen are not said (-q, or a command that writes no values)
   explicit Reporters(const Options &options);
 };
+// The run's date orders (one run a process): those decided in its forms
+// break the ties of the others.
+de4reader::RunDateOrders &TheRunDateOrders();
+
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel = nullptr);
 
+// The pipeline's survey made and its readings said (ReportReadings), unless
+// quiet.
+void SurveyAndReport(de4reader::ExportPipeline &pipeline, const Reporters &reporters);
+
 // The pipeline's document read into `writer`, progress shown as the
-// options ask.
+// options ask; the survey made and said first.
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
                                              de4reader::Target target);

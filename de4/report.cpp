@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <bit>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "reader/read_end.h"
 #include "reader/read_texts.h"
 #include "reader/text_decoder.h"
+#include "writers/text_table.h"
 
 namespace de4cli {
 
@@ -101,6 +103,13 @@ void MisfitReporter::DoesNotFit(const de4reader::Misfit &misfit) {
   SayTo(block_, line);
 }
 
+void MisfitReporter::MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
+                                   std::string_view why) {
+  SayTo(block_, "de4: warning: " + path + ": field \"" + de4writers::Printable(field) + "\": " +
+                    std::to_string(more) + " more value(s) not told one by one (the last " +
+                    std::string(why) + ") were written as missing\n");
+}
+
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits) {
   if (misfits == 0) return kExitOk;
   SayFormatted(
@@ -164,22 +173,98 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
 }
 
 namespace {
+
 std::string Listed(const std::vector<std::string> &names) {
   std::string list;
   for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
   return list;
 }
+
+const char *OrderWords(de4reader::DateOrder order) {
+  switch (order) {
+    case de4reader::DateOrder::Mdy: return "month first";
+    case de4reader::DateOrder::Dmy: return "day first";
+    case de4reader::DateOrder::Ymd: return "year first";
+  }
+  return "?";
+}
+
+// "mdy and dmy", "mdy, dmy and ymd".
+std::string OrdersListed(de4reader::DateOrders orders) {
+  de4reader::DateOrder in[3];
+  const std::size_t count = de4reader::OrdersIn(orders, in);
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i)
+    list += std::string(i == 0           ? ""
+                        : i + 1 == count ? " and "
+                                         : ", ") +
+            de4reader::DateOrderName(in[i]);
+  return list;
+}
+
+// "SINCE dates day first (dmy), pivot 30", with the tie and how it was
+// broken when the values fit several orders.
+std::string DatePart(const std::string &name, const de4reader::ColumnReading &reading) {
+  const de4reader::DateOrder order = reading.dates.order;
+  std::string part = name + " dates " + OrderWords(order) + " (" + de4reader::DateOrderName(order);
+  if (std::popcount(reading.fits) > 1) {
+    part += std::string(": every value fits ") + OrdersListed(reading.fits) + "; ";
+    switch (reading.tieBreak) {
+      case de4reader::TieBreak::Asked: part += "--date-order"; break;
+      case de4reader::TieBreak::OtherColumns: part += "as the run's other date columns"; break;
+      case de4reader::TieBreak::Default:
+        part += order == de4reader::DateOrder::Mdy ? "month first by default"
+                                                   : "the first of them by default";
+        break;
+    }
+  }
+  return part + "), pivot " + std::to_string(reading.dates.centuryPivot);
+}
+
 }  // namespace
 
-void ReportStoredValues(const de4reader::DocumentInfo &info,
-                        const de4reader::StoredValues &stored) {
-  if (!stored.any()) return;
-  std::string line = "de4: " + info.path + ": written as stored: ";
-  if (!stored.numbers.empty()) line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
-  if (!stored.dates.empty())
-    line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
-            " (--dates iso gives dates and times)";
+void ReportReadings(const std::string &path, const std::vector<de4reader::Field> &fields,
+                    const std::vector<de4reader::ColumnReading> &readings,
+                    const de4reader::TypedOptions &options) {
+  std::vector<std::string> parts;
+  std::vector<std::string> details;
+  std::vector<std::string> storedNumbers;
+  for (std::size_t i = 0; i < fields.size() && i < readings.size(); ++i) {
+    const de4reader::ColumnReading &reading = readings[i];
+    const std::string name = de4writers::Printable(fields[i].name);
+    const bool bytes = fields[i].type == de4reader::ValueType::Bytes8 ||
+                       fields[i].type == de4reader::ValueType::Bytes4;
+    if (bytes && options.KindOf(i) == de4reader::ColumnKind::AsFlags && !options.ieeeNumbers())
+      storedNumbers.push_back(name);
+    if (reading.by != de4reader::Decided::BySurvey) continue;
+    if (reading.keptAsStored) {
+      const de4reader::DateColumnFinding &finding = reading.dateFinding;
+      const bool times = finding.shape == de4reader::Shape::Time;
+      parts.push_back(name + " kept as stored (" +
+                      (times ? "not every value a time of day" : "no date order fits") + ")");
+      std::string detail = path + ": " + name + ": \"" +
+                           de4writers::Printable(std::string(finding.misfit.view())) +
+                           "\" (record at byte " + std::to_string(finding.misfit.record) + ") ";
+      detail += times ? "is no time of day; --type \"" + name +
+                            "=time\" reads the column as times, the values that are none "
+                            "written as missing"
+                      : "fits no date order that the values before it fit; --type \"" + name +
+                            "=date\" with --date-order ORDER reads the column in ORDER, the "
+                            "values that do not fit written as missing";
+      details.push_back(detail);
+    } else if (reading.as == de4reader::ReadAs::Date) {
+      parts.push_back(DatePart(name, reading));
+    } else if (reading.as == de4reader::ReadAs::Time) {
+      parts.push_back(name + " times of day");
+    }
+  }
+  if (!storedNumbers.empty())
+    parts.push_back(Listed(storedNumbers) + " written as stored (--numbers ieee gives numbers)");
+  if (parts.empty()) return;
+  std::string line = "de4: " + path + ": ";
+  for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? "" : "; ") + parts[i];
   Say(line + "\n");
+  for (const std::string &detail : details) Say("de4: " + detail + "\n");
 }
 
 int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet) {

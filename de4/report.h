@@ -9,7 +9,7 @@
 
 #include "messages.h"
 #include "reader/document_reader.h"
-#include "reader/stored_value_hints.h"
+#include "reader/column_readings.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
@@ -50,9 +50,12 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                   bool quiet);
 
 // Each value that did not fit the type asked for, one line on stderr.
+// A column's misfits past the first ten, one line with their count.
 class MisfitReporter : public de4reader::MisfitObserver {
  public:
   void DoesNotFit(const de4reader::Misfit &misfit) override;
+  void MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
+                     std::string_view why) override;
 
  private:
   MessageBlock *block_ = CurrentBlock();
@@ -66,12 +69,18 @@ int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits);
 // positions reach.
 void ReportPositionLimit(const de4reader::DocumentInfo &info);
 
+// Before the records are written: one line saying how the survey had the
+// columns read (`fields` and `readings` by column, as the export writes
+// them), then one line for each column of dates or times kept as stored,
+// naming its first misfit and how to have it read all the same; and the
+// stored number columns that a flag would type.  Nothing when nothing was
+// chosen.
+void ReportReadings(const std::string &path, const std::vector<de4reader::Field> &fields,
+                    const std::vector<de4reader::ColumnReading> &readings,
+                    const de4reader::TypedOptions &options);
+
 // A warning for a field list that broke off, and for stored bytes without
 // a character.
-// One line naming the columns written as stored that --numbers ieee or
-// --dates iso would type; nothing when there are none.
-void ReportStoredValues(const de4reader::DocumentInfo &info, const de4reader::StoredValues &stored);
-
 void ReportFieldList(const de4reader::DocumentInfo &info);
 
 // For a form opened for its definition alone (info, fields, sql

@@ -255,6 +255,13 @@ struct BlockReader::State : de4reader::RecordSink,
   void DoesNotFit(const de4reader::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
+  void MoreDidNotFit(const std::string &, const std::string &field, uint64_t more,
+                     std::string_view why) override {
+    filling.notices.push_back({Notice::Kind::Misfit, filling.records, -1,
+                               std::to_string(more) + " more values of " + field +
+                                   " did not fit (the last " + std::string(why) +
+                                   "): they became None"});
+  }
 };
 
 BlockReader::BlockReader(const std::string &path, const OpenOptions &options,

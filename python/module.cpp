@@ -50,7 +50,7 @@ PYBIND11_MODULE(_de4filter, module) {
       "            print(record)\n\n"
       "Values are None (no value), int, str, bytes (stored bytes of a number whose\n"
       "meaning is not decoded), float (numbers='ieee'), datetime.date and\n"
-      "datetime.time (dates='iso').  In DataFrames dates are datetime64[ns] and times\n"
+      "datetime.time (dates='auto' or 'iso').  In DataFrames dates are datetime64[ns] and times\n"
       "timedelta64[ns] (the time since midnight), NaT where missing.";
 
   AddErrorTypes(module);
@@ -133,7 +133,7 @@ PYBIND11_MODULE(_de4filter, module) {
            "a repeated one NAME_2, as in de4's JSON).")
       .def("to_pandas", &Database::ToPandas, kCall,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
-           "numbers='ieee' as Float64, dates='iso' as datetime64[ns] (dates outside\n"
+           "numbers='ieee' as Float64, dates as datetime64[ns] (dates outside\n"
            "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
            "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
            "stops early, the ReadStopped error carries what was read as `frame`.")
@@ -180,9 +180,13 @@ PYBIND11_MODULE(_de4filter, module) {
       "encoding: the code page of the texts (any name iconv knows), 'auto' for\n"
       "    the one that reads them best (Database.encoding tells which), or 'raw'\n"
       "    for the stored bytes as bytes.\n"
-      "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
-      "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
-      "    century_pivot are 20NN, the others 19NN.\n"
+      "dates='auto' (the default): each column of dates as datetime.date in the\n"
+      "    one order its values fit, times as datetime.time; a tie goes to\n"
+      "    date_order when given, else to the order of the other date columns,\n"
+      "    else to 'mdy'; a column that fits no order stays as stored.\n"
+      "dates='iso': every column of dates read in date_order ('mdy', 'dmy' or\n"
+      "    'ymd'; default 'mdy'); dates='stored' (or None): the texts as stored.\n"
+      "    Two-digit years below century_pivot are 20NN, the others 19NN.\n"
       "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
       "trim=True: texts without their trailing spaces.\n"
       "blank_null=True: a text that is empty or only spaces is None.\n"

@@ -30,7 +30,8 @@ const char *ColumnKindName(ColumnKind kind) {
 bool KindFits(ColumnKind kind, ValueType type) {
   switch (kind) {
     case ColumnKind::AsFlags:
-    case ColumnKind::Text: return true;
+    case ColumnKind::Text:
+    case ColumnKind::Stored: return true;
     case ColumnKind::Date:
     case ColumnKind::Time: return type == ValueType::Text;
     case ColumnKind::Number:
@@ -66,13 +67,6 @@ bool MayHoldDates(const de4reader::Field &field) {
          field.precision == kDateTimeTextLength;
 }
 
-bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info) {
-  if (!options.isoDates()) return false;
-  for (const de4reader::Field &field : info.fields)
-    if (MayHoldDates(field)) return true;
-  return false;
-}
-
 namespace {
 
 // `text` with its control characters as \xNN: names and values come from
@@ -104,36 +98,13 @@ std::string DescribeMisfit(const Misfit &misfit) {
   return line;
 }
 
-void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
-  candidate_.assign(info.fields.size(), false);
-  columns_.assign(info.fields.size(), ColumnShape());
-  for (std::size_t i = 0; i < info.fields.size(); ++i) candidate_[i] = MayHoldDates(info.fields[i]);
-  shapes_.assign(info.fields.size(), Shape::Unseen);
-}
-
-bool ShapeSurvey::Record(const de4reader::RecordView &record) {
-  bool open = false;  // a column that may still turn out dates or times
-  for (std::size_t i = 0; i < record.values.size() && i < candidate_.size(); ++i) {
-    if (!candidate_[i]) continue;
-    const de4reader::ValueView &value = record.values[i];
-    if (value.kind == ValueKind::Text) {
-      columns_[i].Observe(value.text);
-      shapes_[i] = columns_[i].shape();
-    }
-    open = open || shapes_[i] != Shape::Text;
-  }
-  // Once every column is plain text, the rest of the records cannot change it.
-  return open;
-}
-
 TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options, Target target,
-                         std::vector<Shape> shapes, MisfitObserver &observer)
+                         std::vector<ColumnReading> readings, MisfitObserver &observer)
     : next_(next),
       options_(options),
       target_(target),
-      shapes_(std::move(shapes)),
-      observer_(observer),
-      notADate_(std::string("is not a date (") + DateOrderName(options.dates.order) + ")") {}
+      readings_(std::move(readings)),
+      observer_(observer) {}
 
 void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   de4reader::DocumentInfo typed = info;
@@ -141,33 +112,41 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   path_ = info.path;
   names_.clear();
   plans_.assign(n, Plan::Keep);
+  dateSettings_.assign(n, options_.dates);
+  notADate_.assign(n, std::string());
+  columnMisfits_.assign(n, 0);
+  lastWhy_.assign(n, std::string());
   for (std::size_t i = 0; i < n; ++i) {
     de4reader::Field &field = typed.fields[i];
     names_.push_back(field.name);
-    const Shape shape = i < shapes_.size() ? shapes_[i] : Shape::Unseen;
     const ColumnKind kind = options_.KindOf(i);
     if (kind != ColumnKind::AsFlags && !KindFits(kind, field.type)) continue;
-    if (kind == ColumnKind::Date) {
-      plans_[i] = Plan::Date;
-      field.type = ValueType::Date;
-    } else if (kind == ColumnKind::Time) {
-      plans_[i] = Plan::Time;
-      field.type = ValueType::Time;
-    } else if (kind == ColumnKind::Number) {
+    const ColumnReading reading = i < readings_.size() ? readings_[i] : ColumnReading{};
+    if (kind == ColumnKind::Number) {
       plans_[i] = Plan::Number;
       field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
-    } else if (kind == ColumnKind::Text) {
-      if (field.type != ValueType::Text) plans_[i] = Plan::AsText;
-      field.type = ValueType::Text;
-    } else if (kind == ColumnKind::Hex) {
-      // As stored, whatever --numbers says.
-    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Date) {
-      plans_[i] = Plan::Date;
-      field.type = ValueType::Date;
-    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Time) {
-      plans_[i] = Plan::Time;
-      field.type = ValueType::Time;
-    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
+      continue;
+    }
+    if (kind == ColumnKind::Hex) continue;  // as stored, whatever --numbers says
+    switch (reading.as) {
+      case ReadAs::Stored: break;
+      case ReadAs::Text:
+        plans_[i] = Plan::AsText;
+        field.type = ValueType::Text;
+        break;
+      case ReadAs::Date:
+        plans_[i] = Plan::Date;
+        field.type = ValueType::Date;
+        dateSettings_[i] = reading.dates;
+        notADate_[i] = std::string("is not a date (") + DateOrderName(reading.dates.order) + ")";
+        break;
+      case ReadAs::Time:
+        plans_[i] = Plan::Time;
+        field.type = ValueType::Time;
+        break;
+    }
+    if (plans_[i] != Plan::Keep || kind != ColumnKind::AsFlags) continue;
+    if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
       plans_[i] = Plan::Number;
       field.type = ValueType::Float64;
     } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes4) {
@@ -182,6 +161,13 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   next_.Begin(typed);
 }
 
+void TypedValues::End(const de4reader::ReadOutcome &outcome) {
+  for (std::size_t i = 0; i < columnMisfits_.size(); ++i)
+    if (columnMisfits_[i] > kMisfitsTold)
+      observer_.MoreDidNotFit(path_, names_[i], columnMisfits_[i] - kMisfitsTold, lastWhy_[i]);
+  next_.End(outcome);
+}
+
 void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t column,
                              std::string_view value, std::string_view why) {
   ++misfits_;
@@ -192,7 +178,10 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
         DescribeMisfit(misfit) +
             de4reader::Mention(de4reader::Words().Name(de4reader::Option::Strict), " (", ")"),
         path_);
-  observer_.DoesNotFit(misfit);
+  if (++columnMisfits_[column] <= kMisfitsTold)
+    observer_.DoesNotFit(misfit);
+  else if (lastWhy_[column] != why)
+    lastWhy_[column] = why;
 }
 
 bool TypedValues::Record(const de4reader::RecordView &record) {
@@ -230,7 +219,7 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
         break;
       case Plan::Date:
         if (value.kind != ValueKind::Text) break;
-        switch (DateToIso(value.text, options_.dates, dates_[i].text)) {
+        switch (DateToIso(value.text, dateSettings_[i], dates_[i].text)) {
           case Fit::Ok:
             out.kind = ValueKind::Date;
             out.text = std::string_view(dates_[i].text, kIsoDateLength);
@@ -238,7 +227,7 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
           case Fit::Missing: out = de4reader::ValueView{}; break;
           case Fit::DoesNotFit:
             out = de4reader::ValueView{};
-            NotFitting(record, i, value.text, notADate_);
+            NotFitting(record, i, value.text, notADate_[i]);
             break;
         }
         break;

@@ -29,11 +29,12 @@ enum class DateOrder : uint8_t { Mdy, Dmy, Ymd };
 inline constexpr de4reader::Named<DateOrder> kDateOrders[] = {
     {DateOrder::Mdy, "mdy"}, {DateOrder::Dmy, "dmy"}, {DateOrder::Ymd, "ymd"}};
 
-// How dates and times come out (--dates): the stored texts, or ISO dates
-// and checked times.
-enum class DateForm : uint8_t { Stored, Iso };
-inline constexpr de4reader::Named<DateForm> kDateForms[] = {{DateForm::Iso, "iso"},
-                                                            {DateForm::Stored, "stored"}};
+// How dates and times come out (--dates): ISO dates in the order each
+// column's values tell (and checked times), ISO dates in the order asked
+// for, or the stored texts.
+enum class DateForm : uint8_t { Auto, Iso, Stored };
+inline constexpr de4reader::Named<DateForm> kDateForms[] = {
+    {DateForm::Auto, "auto"}, {DateForm::Iso, "iso"}, {DateForm::Stored, "stored"}};
 // How stored number bytes come out (--numbers): as their hex digits, or
 // as IEEE 754 numbers.
 enum class NumberForm : uint8_t { Stored, Ieee };

@@ -57,6 +57,7 @@ int RunSql(const Options &options, RunContext &context) {
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {
       // The table alone: its columns as the records would give them.
+      SurveyAndReport(pipeline, reporters);
       pipeline.Describe(writer, values);
       failures.Finished(ReportMissingDataFile(pipeline.info(), false, options.quiet));
       continue;

@@ -8,6 +8,7 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,15 +28,15 @@ std::string Golden(const std::string &name) { return ReadText(fs::path(DE4_GOLDE
 
 }  // namespace
 
+// With the defaults, each output is its golden file in golden/defaults;
+// with the flags that keep the values as stored, it is byte for byte what
+// it was before the values were typed by default (the files in golden).
 TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
+  const std::string readings =
+      "de4: samples/CUSTOMER.DBS: SINCE dates month first (mdy), pivot 30; CALL AT times of day; "
+      "BALANCE, DISCOUNT written as stored (--numbers ieee gives numbers)\n";
   const std::string delivered =
-      "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
-      "converted from cp437 to UTF-8\n"
-      "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-      "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n";
-  // Chosen columns that hold neither numbers nor dates get no hint.
-  const std::string deliveredAll =
       "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
       "converted from cp437 to UTF-8\n";
   const std::string S = "samples/CUSTOMER.DBS";
@@ -44,20 +45,22 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
     std::vector<std::string> arguments;
     const char *golden;
     bool toFile;
-    std::string err;
+    std::string err;     // with the defaults
+    bool values = true;  // a command that writes values (and takes the flags)
   } cases[] = {
       // fields reads no records, and info tells its count on stdout.
-      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, ""},
-      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, ""},
-      {"info", {"info", S}, "CUSTOMER.info.txt", false, ""},
-      {"show", {"show", S}, "CUSTOMER.show.txt", false, delivered},
-      {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, delivered},
-      {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, delivered},
+      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, "", false},
+      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, "", false},
+      {"info", {"info", S}, "CUSTOMER.info.txt", false, "", false},
+      {"show", {"show", S}, "CUSTOMER.show.txt", false, readings + delivered},
+      {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, readings + delivered},
+      {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, readings + delivered},
       {"csv with a delimiter, no header and a text for NULL",
        {"--delimiter", ";", "csv", S, "--no-header", "--null", "NULL"},
        "CUSTOMER.semicolon.csv",
        false,
-       delivered},
+       readings + delivered},
+      // Chosen columns that hold neither numbers nor dates get no line.
       {"csv of chosen columns, the first records",
        {"csv", "--columns", "notes,1,NAME,13", S, "--limit", "3"},
        "CUSTOMER.columns.csv",
@@ -70,32 +73,43 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
        false,
        "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
        "--limit); texts converted from cp437 to UTF-8\n"},
-      {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
+      {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, readings + delivered},
       {"tsv of chosen columns, no header",
        {"tsv", S, "--no-header", "--columns", "14,1"},
        "CUSTOMER.columns.tsv",
        false,
-       deliveredAll},
-      {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
+       delivered},
+      {"json to stdout", {"json", S}, "CUSTOMER.json", false, readings + delivered},
       {"json to a file",
        {"--encoding", "cp437", "json", S, "-o", out},
        "CUSTOMER.json",
        true,
-       delivered},
-      {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
+       readings + delivered},
+      {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, readings + delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(out);
-    ChildRun run = De4(c.arguments);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(c.golden));
-    if (c.toFile) {
-      EXPECT_EQ(run.out, "");
+  const std::vector<std::string> asStored = {"--dates", "stored",  "--encoding",
+                                             "cp437",   "--names", "as-is"};
+  for (bool stored : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (stored ? ", as stored" : ", the defaults"));
+      fs::remove(out);
+      std::vector<std::string> arguments = c.arguments;
+      if (stored && c.values)
+        for (std::size_t i = 0; i < asStored.size(); i += 2)
+          if (std::find(arguments.begin(), arguments.end(), asStored[i]) == arguments.end())
+            arguments.insert(arguments.end(), {asStored[i], asStored[i + 1]});
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      const std::string golden = stored ? c.golden : std::string("defaults/") + c.golden;
+      EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(golden));
+      if (c.toFile) {
+        EXPECT_EQ(run.out, "");
+      }
+      if (!stored) {
+        EXPECT_EQ(run.err, c.err);
+      }
     }
-    EXPECT_EQ(run.err, c.err);
-  }
 }
 
 TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {

@@ -35,7 +35,9 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
   const fs::path db = dir_ / "customer.db";
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    std::vector<std::string> arguments = {"sqlite", "samples/CUSTOMER.DBS", "-o", db.string()};
+    // The values as stored: the typed ones are the survey's tests'.
+    std::vector<std::string> arguments = {
+        "sqlite", "samples/CUSTOMER.DBS", "-o", db.string(), "--dates", "stored"};
     if (pass == 2) arguments.push_back("--replace");
     ChildRun run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -262,7 +264,7 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
               (std::vector<std::string>{"4 4"}));
   }
 
-  ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1]});
+  ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1], "-q"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;

@@ -20,38 +20,36 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 using namespace de4test;
 namespace fs = std::filesystem;
 
-TEST_F(CliTest, AHintNamesTheColumnsLeftAsStoredOnStderrOnly) {
+// What the survey chose is said on stderr, one line per form, before the
+// records; nothing for what the flags chose or with -q.
+TEST_F(CliTest, TheReadingsChosenAreSaidOnStderrBeforeTheRecords) {
   const std::string S = "samples/CUSTOMER.DBS";
+  const std::string numbers = "BALANCE, DISCOUNT written as stored (--numbers ieee gives numbers)";
+  const std::string dates = "SINCE dates month first (mdy), pivot 30; CALL AT times of day";
   struct Case {
     const char *name;
     std::vector<std::string> arguments;
-    const char *hint;  // null: none
+    std::string line;  // empty: none
   } cases[] = {
-      {"numbers and dates",
-       {"json", S},
-       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-       "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n"},
-      {"dates typed",
-       {"csv", S, "--dates", "iso"},
-       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-       "numbers)\n"},
+      {"the defaults", {"json", S}, dates + "; " + numbers},
+      {"dates typed by the flag", {"csv", S, "--dates", "iso"}, numbers},
       {"numbers typed, one kept by choice",
        {"tsv", S, "--numbers", "ieee", "--type", "9=hex"},
-       "de4: samples/CUSTOMER.DBS: written as stored: SINCE, CALL AT (--dates iso gives dates "
-       "and times)\n"},
-      {"everything typed", {"csv", S, "--numbers", "ieee", "--dates", "iso"}, nullptr},
-      {"quiet", {"csv", S, "-q"}, nullptr},
-      {"columns without either", {"csv", S, "--columns", "NAME"}, nullptr},
+       dates},
+      {"dates kept", {"csv", S, "--numbers", "ieee", "--dates", "stored"}, ""},
+      {"quiet", {"csv", S, "-q"}, ""},
+      {"columns without either", {"csv", S, "--columns", "NAME"}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ChildRun run = De4(c.arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::size_t at = run.err.find("written as stored");
-    if (c.hint == nullptr) {
-      EXPECT_EQ(at, std::string::npos) << run.err;
+    const std::string said = "de4: samples/CUSTOMER.DBS: " + c.line + "\n";
+    if (c.line.empty()) {
+      EXPECT_EQ(run.err.find("written as stored"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("pivot"), std::string::npos) << run.err;
     } else {
-      EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find(said), 0u) << run.err;
     }
     EXPECT_EQ(run.out.find("written as stored"), std::string::npos);
   }

@@ -1,0 +1,46 @@
+// How each column of an export is read, as the survey and the options
+// decided (value_survey.h), for the typed values that read it so and for
+// the hosts that say what was chosen.
+#ifndef DE4_READER_COLUMN_READINGS_H
+#define DE4_READER_COLUMN_READINGS_H
+
+#include <cstdint>
+
+#include "reader/date_order_survey.h"
+#include "reader/typed_values.h"
+
+namespace de4reader {
+
+// How a column is read, as decided.
+enum class ReadAs : uint8_t {
+  Stored,  // the value as the filter gives it
+  Text,    // an integer or stored bytes written as a text (--type NAME=text)
+  Date,    // ISO dates in `dates`
+  Time,    // times of day
+};
+
+// Why a column is read as it is: what says so on stderr.
+enum class Decided : uint8_t {
+  AsStored,  // as stored: the flags ask for nothing else, or not a column of that kind
+  ByFlags,   // --dates iso
+  ByType,    // --type
+  BySurvey,  // --dates auto: the values told
+};
+
+struct ColumnReading {
+  ReadAs as = ReadAs::Stored;
+  Decided by = Decided::AsStored;
+  DateSettings dates;  // Date: the order and pivot read in
+  // Date, by the survey or by --type: the orders the values fit (more than
+  // one: a tie, broken as `tieBreak` says).
+  DateOrders fits = 0;
+  TieBreak tieBreak = TieBreak::Default;
+  // As stored under --dates auto although the column holds dates or
+  // times: a value fits no order (or is no time); the finding names it.
+  bool keptAsStored = false;
+  DateColumnFinding dateFinding;
+};
+
+}  // namespace de4reader
+
+#endif

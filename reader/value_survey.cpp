@@ -1,0 +1,209 @@
+#include "reader/value_survey.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace de4reader {
+
+namespace {
+
+// A column whose dates the survey tells apart: under --dates auto or iso,
+// and when --type asks for dates, times or auto.
+bool LooksAtDates(const TypedOptions &options, const Field &field, ColumnKind kind) {
+  if (field.type != ValueType::Text) return false;
+  switch (kind) {
+    case ColumnKind::Date:
+    case ColumnKind::Time: return true;
+    case ColumnKind::AsFlags: return options.dateForm != DateForm::Stored && MayHoldDates(field);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::vector<SurveyOf> SurveyPlan(const TypedOptions &options, const std::vector<Field> &fields) {
+  std::vector<SurveyOf> plan(fields.size(), SurveyOf::Nothing);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (LooksAtDates(options, fields[i], options.KindOf(i))) plan[i] = SurveyOf::Dates;
+  return plan;
+}
+
+bool NeedsSurvey(const std::vector<SurveyOf> &plan) {
+  return std::any_of(plan.begin(), plan.end(), [](SurveyOf of) { return of != SurveyOf::Nothing; });
+}
+
+ValueSurvey::ValueSurvey(std::vector<SurveyOf> plan, int centuryPivot)
+    : plan_(std::move(plan)), centuryPivot_(centuryPivot) {}
+
+void ValueSurvey::Begin(const DocumentInfo &info) {
+  plan_.resize(info.fields.size(), SurveyOf::Nothing);
+  dateSurveys_.assign(plan_.size(), DateColumnSurvey(centuryPivot_));
+  open_.clear();
+  for (std::size_t i = 0; i < plan_.size(); ++i)
+    if (plan_[i] != SurveyOf::Nothing) open_.push_back(i);
+}
+
+bool ValueSurvey::Record(const RecordView &record) {
+  const ValueView *values = record.values.data();
+  const std::size_t count = record.values.size();
+  const auto offset = static_cast<uint64_t>(record.offset);
+  for (std::size_t k = 0; k < open_.size();) {
+    const std::size_t column = open_[k];
+    if (column < count && values[column].kind == ValueKind::Text) {
+      DateColumnSurvey &survey = dateSurveys_[column];
+      survey.Observe(values[column].text, offset);
+      // Texts of another shape: the rest of the column cannot make it dates.
+      if (survey.shape() == Shape::Text) {
+        open_[k] = open_.back();
+        open_.pop_back();
+        continue;
+      }
+    }
+    ++k;
+  }
+  // Once no column is open, the other records cannot change a finding.
+  return !open_.empty();
+}
+
+std::vector<DateColumnFinding> ValueSurvey::dates() const {
+  std::vector<DateColumnFinding> dates(plan_.size());
+  for (std::size_t i = 0; i < plan_.size(); ++i)
+    if (plan_[i] == SurveyOf::Dates) dates[i] = dateSurveys_[i].finding();
+  return dates;
+}
+
+void RunDateOrders::Before(std::size_t form, std::size_t (&decided)[3]) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (form != kUnordered) settled_.wait(lock, [&] { return settledUpTo_ >= form; });
+  for (std::size_t i = 0; i < 3; ++i) decided[i] = decided_[i];
+}
+
+void RunDateOrders::Settle(std::size_t form, const std::size_t (&decided)[3]) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (form != kUnordered) {
+      if (forms_.size() <= form) forms_.resize(form + 1, false);
+      if (forms_[form]) return;
+      forms_[form] = true;
+      while (settledUpTo_ < forms_.size() && forms_[settledUpTo_]) ++settledUpTo_;
+    }
+    for (std::size_t i = 0; i < 3; ++i) decided_[i] += decided[i];
+  }
+  settled_.notify_all();
+}
+
+namespace {
+
+const DateColumnFinding *FindingOf(const std::vector<DateColumnFinding> &dates,
+                                   std::size_t column) {
+  return column < dates.size() ? &dates[column] : nullptr;
+}
+
+// A date column of orders `fits` (one or several), read in one of them.
+void ReadAsDates(ColumnReading &reading, const TypedOptions &options, DateOrders fits,
+                 const std::size_t (&decided)[3]) {
+  reading.as = ReadAs::Date;
+  reading.dates.centuryPivot = options.dates.centuryPivot;
+  reading.fits = fits;
+  if (std::popcount(fits) == 1) {
+    DateOrder only[3];
+    OrdersIn(fits, only);
+    reading.dates.order = only[0];
+    return;
+  }
+  const DateOrderChoice choice = BreakDateTie(
+      fits, options.dateOrderGiven ? &options.dates.order : nullptr, decided);
+  reading.dates.order = choice.order;
+  reading.tieBreak = choice.by;
+}
+
+}  // namespace
+
+std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
+                                          const std::vector<Field> &fields,
+                                          const std::vector<DateColumnFinding> &dates,
+                                          RunDateOrders *run, std::size_t form) {
+  std::vector<ColumnReading> readings(fields.size());
+  // The columns decided alone first: they break the ties of the others.
+  std::size_t decidedHere[3] = {};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const DateColumnFinding *finding = FindingOf(dates, i);
+    if (finding != nullptr && finding->shape == Shape::Date &&
+        finding->verdict == DateVerdict::One && options.KindOf(i) == ColumnKind::AsFlags &&
+        options.dateForm == DateForm::Auto)
+      ++decidedHere[static_cast<std::size_t>(finding->order)];
+  }
+  std::size_t decided[3] = {};
+  if (run != nullptr) run->Before(form, decided);
+  for (std::size_t i = 0; i < 3; ++i) decided[i] += decidedHere[i];
+
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field &field = fields[i];
+    ColumnReading &reading = readings[i];
+    const ColumnKind kind = options.KindOf(i);
+    const DateColumnFinding *finding = FindingOf(dates, i);
+    if (finding != nullptr) reading.dateFinding = *finding;
+    const Shape shape = finding != nullptr ? finding->shape : Shape::Unseen;
+    switch (kind) {
+      case ColumnKind::Text:
+        if (field.type != ValueType::Text) reading.as = ReadAs::Text;
+        reading.by = Decided::ByType;
+        continue;
+      case ColumnKind::Date: {
+        reading.by = Decided::ByType;
+        // --date-order when given; else the order the values fit (or the
+        // tie broken), else month-first.
+        const bool fitsSome = finding != nullptr && finding->shape == Shape::Date &&
+                              (finding->verdict == DateVerdict::One ||
+                               finding->verdict == DateVerdict::Several);
+        if (options.dateOrderGiven || !fitsSome) {
+          reading.as = ReadAs::Date;
+          reading.dates = options.dates;
+        } else {
+          ReadAsDates(reading, options, finding->orders, decided);
+        }
+        continue;
+      }
+      case ColumnKind::Time:
+        reading.as = ReadAs::Time;
+        reading.by = Decided::ByType;
+        continue;
+      case ColumnKind::Stored:
+      case ColumnKind::Hex: reading.by = Decided::ByType; continue;
+      default: break;
+    }
+    if (!MayHoldDates(field) || options.dateForm == DateForm::Stored) continue;
+    if (options.dateForm == DateForm::Iso) {
+      // Every column of dates in the order asked for, as the flags say.
+      if (shape == Shape::Date) {
+        reading.as = ReadAs::Date;
+        reading.dates = options.dates;
+        reading.by = Decided::ByFlags;
+      } else if (shape == Shape::Time) {
+        reading.as = ReadAs::Time;
+        reading.by = Decided::ByFlags;
+      }
+      continue;
+    }
+    // --dates auto.
+    if (shape != Shape::Date && shape != Shape::Time) continue;
+    reading.by = Decided::BySurvey;
+    if (finding->verdict == DateVerdict::None) {
+      reading.keptAsStored = true;
+      continue;
+    }
+    if (shape == Shape::Time) {
+      reading.as = ReadAs::Time;
+      continue;
+    }
+    // Blanks alone tell nothing: every order fits them.
+    const DateOrders fits = finding->verdict == DateVerdict::NoEvidence ? kEveryDateOrder
+                                                                        : finding->orders;
+    ReadAsDates(reading, options, fits, decided);
+  }
+  if (run != nullptr) run->Settle(form, decidedHere);
+  return readings;
+}
+
+}  // namespace de4reader

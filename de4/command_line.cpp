@@ -120,8 +120,8 @@ void CheckTogether(const Options &options, const CommandSpec &command,
     Usage("--date-order tells how to read dates, which --dates stored keeps as texts");
   if (wasGiven("--century-pivot") && storedDates)
     Usage("--century-pivot tells how to read dates, which --dates stored keeps as texts");
-  if (pipeline.typed.strict && storedDates && !pipeline.typed.ieeeNumbers() &&
-      pipeline.types.empty())
+  if (pipeline.typed.strict && storedDates &&
+      pipeline.typed.numberForm == de4reader::NumberForm::Stored && pipeline.types.empty())
     Usage("--strict goes with typed values: --dates or --numbers other than stored, or --type");
   if (options.output && options.outputDir)
     Usage("-o names one output, --output-dir a directory of them: give one");

@@ -100,9 +100,7 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
 
 void SurveyAndReport(de4reader::ExportPipeline &pipeline, const Reporters &reporters) {
   const std::vector<de4reader::ColumnReading> &readings = pipeline.readings();
-  if (!reporters.quiet)
-    ReportReadings(pipeline.info().path, pipeline.columnFields(), readings,
-                   pipeline.columnOptions());
+  if (!reporters.quiet) ReportReadings(pipeline.info().path, pipeline.columnFields(), readings);
 }
 
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,

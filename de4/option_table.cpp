@@ -212,17 +212,20 @@ std::vector<OptionSpec> MakeTable() {
                  std::to_string(de4reader::kMaxCenturyPivot) + ", not '" + v + "'");
          o.pipeline.typed.dates.centuryPivot = *pivot;
        }},
-      {"--numbers", "ieee", "stored",
-       "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
-       "digits",
+      {"--numbers", "FORM", "auto",
+       "auto (default): each column of stored number bytes in the\none form all its values "
+       "make sense in (IEEE 754, MBF of the\nDOS era, a 64-bit integer), else kept as stored;"
+       "\nieee: 8 bytes a double, 4 a float; mbf: Microsoft Binary\nFormat; int64: 8 bytes "
+       "a little-endian integer; stored\n(or hex): their hex digits",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          Choose(de4reader::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
        }},
       {"--type", "NAME=KIND", "",
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
-       "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
-       "or\nhex (stored bytes); repeatable",
+       "name or 1-based number; KIND\ntext or stored (any field), date or time (a text "
+       "field),\nauto (a text field or stored bytes), a form of --numbers\n(stored bytes); "
+       "repeatable",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          const std::size_t equals = v.rfind('=');

@@ -174,12 +174,6 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
 
 namespace {
 
-std::string Listed(const std::vector<std::string> &names) {
-  std::string list;
-  for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
-  return list;
-}
-
 const char *OrderWords(de4reader::DateOrder order) {
   switch (order) {
     case de4reader::DateOrder::Mdy: return "month first";
@@ -221,22 +215,74 @@ std::string DatePart(const std::string &name, const de4reader::ColumnReading &re
   return part + "), pivot " + std::to_string(reading.dates.centuryPivot);
 }
 
+// "IEEE double, MBF double".
+std::string EncodingsListed(const de4reader::NumberEncoding *encodings, std::size_t count) {
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i)
+    list += std::string(i == 0 ? "" : ", ") + de4reader::NumberEncodingName(encodings[i]);
+  return list;
+}
+
+// The number columns the survey left as stored: the part of the form's
+// line, and a line of their own with the forms that came close and how to
+// read the column in one.
+void KeptNumbers(const std::string &path, const std::string &name, const de4reader::Field &field,
+                 const de4reader::NumberFormFinding &finding, std::vector<std::string> &parts,
+                 std::vector<std::string> &details) {
+  std::size_t fitting = 0;
+  for (std::size_t i = 0; i < finding.tallyCount; ++i)
+    if (finding.tallies[i].fits()) ++fitting;
+  if (fitting > 1) {
+    parts.push_back(name + " kept as stored (more than one form fits)");
+    details.push_back(path + ": " + name + ": every value makes sense as " +
+                      EncodingsListed(finding.close, finding.closeCount) + "; --type \"" + name +
+                      "=FORM\" reads the column in one");
+    return;
+  }
+  parts.push_back(name + " kept as stored (no form fits)");
+  std::string detail = path + ": " + name + ": no form makes sense of every value";
+  if (finding.closeCount > 0) {
+    detail += " (close: ";
+    for (std::size_t c = 0; c < finding.closeCount; ++c) {
+      for (std::size_t i = 0; i < finding.tallyCount; ++i) {
+        const de4reader::EncodingTally &tally = finding.tallies[i];
+        if (tally.encoding != finding.close[c]) continue;
+        detail += std::string(c == 0 ? "" : "; ") + de4reader::NumberEncodingName(tally.encoding) +
+                  ", " + std::to_string(tally.implausible) + " of " +
+                  std::to_string(tally.plausible + tally.zeros + tally.implausible) +
+                  " values not, the first at byte " + std::to_string(tally.firstImplausibleRecord);
+      }
+    }
+    detail += ")";
+  }
+  detail += "; --type \"" + name + "=FORM\" reads the column in one (" +
+            (field.type == de4reader::ValueType::Bytes8 ? "ieee, mbf or int64" : "ieee or mbf") +
+            "), the values as that form reads them";
+  details.push_back(detail);
+}
+
 }  // namespace
 
 void ReportReadings(const std::string &path, const std::vector<de4reader::Field> &fields,
-                    const std::vector<de4reader::ColumnReading> &readings,
-                    const de4reader::TypedOptions &options) {
+                    const std::vector<de4reader::ColumnReading> &readings) {
   std::vector<std::string> parts;
   std::vector<std::string> details;
-  std::vector<std::string> storedNumbers;
   for (std::size_t i = 0; i < fields.size() && i < readings.size(); ++i) {
     const de4reader::ColumnReading &reading = readings[i];
     const std::string name = de4writers::Printable(fields[i].name);
     const bool bytes = fields[i].type == de4reader::ValueType::Bytes8 ||
                        fields[i].type == de4reader::ValueType::Bytes4;
-    if (bytes && options.KindOf(i) == de4reader::ColumnKind::AsFlags && !options.ieeeNumbers())
-      storedNumbers.push_back(name);
     if (reading.by != de4reader::Decided::BySurvey) continue;
+    if (bytes) {
+      if (reading.keptAsStored)
+        KeptNumbers(path, name, fields[i], reading.numberFinding, parts, details);
+      else if (reading.as == de4reader::ReadAs::Zero)
+        parts.push_back(name + " numbers (every value 0)");
+      else if (reading.as == de4reader::ReadAs::Number)
+        parts.push_back(name + " numbers (" + de4reader::NumberEncodingName(reading.encoding) +
+                        ")");
+      continue;
+    }
     if (reading.keptAsStored) {
       const de4reader::DateColumnFinding &finding = reading.dateFinding;
       const bool times = finding.shape == de4reader::Shape::Time;
@@ -258,8 +304,6 @@ void ReportReadings(const std::string &path, const std::vector<de4reader::Field>
       parts.push_back(name + " times of day");
     }
   }
-  if (!storedNumbers.empty())
-    parts.push_back(Listed(storedNumbers) + " written as stored (--numbers ieee gives numbers)");
   if (parts.empty()) return;
   std::string line = "de4: " + path + ": ";
   for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? "" : "; ") + parts[i];

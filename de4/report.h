@@ -72,12 +72,11 @@ void ReportPositionLimit(const de4reader::DocumentInfo &info);
 // Before the records are written: one line saying how the survey had the
 // columns read (`fields` and `readings` by column, as the export writes
 // them), then one line for each column of dates or times kept as stored,
-// naming its first misfit and how to have it read all the same; and the
-// stored number columns that a flag would type.  Nothing when nothing was
-// chosen.
+// naming its first misfit and how to have it read all the same, and for
+// each number column kept as stored, with the forms that came close.
+// Nothing when the survey chose nothing.
 void ReportReadings(const std::string &path, const std::vector<de4reader::Field> &fields,
-                    const std::vector<de4reader::ColumnReading> &readings,
-                    const de4reader::TypedOptions &options);
+                    const std::vector<de4reader::ColumnReading> &readings);
 
 // A warning for a field list that broke off, and for stored bytes without
 // a character.

@@ -321,6 +321,18 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
 
 BlockReader::~BlockReader() = default;
 
+void BlockReader::Survey(const std::atomic<bool> &cancel) {
+  State &s = *state_;
+  s.pipeline->Survey(&cancel);
+  const std::vector<de4reader::ColumnReading> &readings = s.pipeline->readings();
+  for (std::size_t i = 0; i < s.fields.size() && i < readings.size(); ++i)
+    s.fields[i].reading = readings[i];
+}
+
+const std::vector<de4reader::ColumnReading> &BlockReader::readings() {
+  return state_->pipeline->readings();
+}
+
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 
 const std::string &BlockReader::encoding() const { return state_->options.encoding; }

@@ -49,7 +49,7 @@ PYBIND11_MODULE(_de4filter, module) {
       "        for record in db:\n"
       "            print(record)\n\n"
       "Values are None (no value), int, str, bytes (stored bytes of a number whose\n"
-      "meaning is not decoded), float (numbers='ieee'), datetime.date and\n"
+      "meaning is not decoded), float (numbers='auto' or a form), datetime.date and\n"
       "datetime.time (dates='auto' or 'iso').  In DataFrames dates are datetime64[ns] and times\n"
       "timedelta64[ns] (the time since midnight), NaT where missing.";
 
@@ -133,7 +133,7 @@ PYBIND11_MODULE(_de4filter, module) {
            "a repeated one NAME_2, as in de4's JSON).")
       .def("to_pandas", &Database::ToPandas, kCall,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
-           "numbers='ieee' as Float64, dates as datetime64[ns] (dates outside\n"
+           "numbers read as numbers as Float64, dates as datetime64[ns] (dates outside\n"
            "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
            "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
            "stops early, the ReadStopped error carries what was read as `frame`.")
@@ -187,12 +187,17 @@ PYBIND11_MODULE(_de4filter, module) {
       "dates='iso': every column of dates read in date_order ('mdy', 'dmy' or\n"
       "    'ymd'; default 'mdy'); dates='stored' (or None): the texts as stored.\n"
       "    Two-digit years below century_pivot are 20NN, the others 19NN.\n"
-      "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
+      "numbers='auto' (the default): each column of numbers stored as 8 or 4\n"
+      "    bytes as float, read in the one form all its values make sense in\n"
+      "    (IEEE 754, MBF, a 64-bit integer), else kept as bytes; 'ieee', 'mbf'\n"
+      "    or 'int64' (8 bytes) reads every such column in that form; 'stored'\n"
+      "    (or 'hex', or None) keeps the bytes.\n"
       "trim=True: texts without their trailing spaces.\n"
       "blank_null=True: a text that is empty or only spaces is None.\n"
       "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
-      "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
-      "    or 'hex' (stored bytes).\n"
+      "    numbers: 'text' or 'stored' (any field), 'date' or 'time' (a text\n"
+      "    field), 'auto' (a text field or stored bytes), or a form numbers\n"
+      "    takes (stored bytes; 'number' is 'ieee', 'hex' is 'stored').\n"
       "names='snake': the keys of the records in snake case (CUST NO gives\n"
       "    cust_no), or 'lower'; default 'as-is'.\n"
       "skip_damaged=True: a record that cannot be read is passed over with a\n"

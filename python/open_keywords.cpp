@@ -15,8 +15,7 @@ namespace {
 // Python's names of --dates and --numbers: None is the stored values, as
 // 'stored' is.
 constexpr const auto &kDates = de4reader::kDateForms;
-constexpr de4reader::Named<de4reader::NumberForm> kNumbers[] = {
-    {de4reader::NumberForm::Ieee, "ieee"}};
+constexpr const auto &kNumbers = de4reader::kNumberForms;
 
 // A field named by its name or by its 1-based number (an int), as the
 // reader's lists and de4's options name them.
@@ -102,10 +101,10 @@ const OpenKeyword kKeywords[] = {
        r.options.pipeline.typed.dateOrderGiven = true;
      }},
     {"century_pivot", "int", "30", false, CenturyPivot},
-    {"numbers", "str | None", "None", false,
+    {"numbers", "str | None", "'auto'", false,
      [](V v, R &r) {
-       if (!v.is_none())
-         r.options.pipeline.typed.numberForm = ChoiceArgument(v, "numbers", kNumbers);
+       r.options.pipeline.typed.numberForm = v.is_none() ? de4reader::NumberForm::Stored
+                                                         : ChoiceArgument(v, "numbers", kNumbers);
      }},
     {"skip_damaged", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.skipDamaged = BoolArgument(v, "skip_damaged"); },

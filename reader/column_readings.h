@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "reader/date_order_survey.h"
+#include "reader/number_form_survey.h"
+#include "reader/stored_numbers.h"
 #include "reader/typed_values.h"
 
 namespace de4reader {
@@ -17,14 +19,16 @@ enum class ReadAs : uint8_t {
   Text,    // an integer or stored bytes written as a text (--type NAME=text)
   Date,    // ISO dates in `dates`
   Time,    // times of day
+  Number,  // stored number bytes read in `encoding`
+  Zero,    // stored number bytes that read 0 in every form: the number 0
 };
 
 // Why a column is read as it is: what says so on stderr.
 enum class Decided : uint8_t {
   AsStored,  // as stored: the flags ask for nothing else, or not a column of that kind
-  ByFlags,   // --dates iso
+  ByFlags,   // --dates iso, --numbers ieee, mbf or int64
   ByType,    // --type
-  BySurvey,  // --dates auto: the values told
+  BySurvey,  // --dates auto, --numbers auto: the values told
 };
 
 struct ColumnReading {
@@ -35,10 +39,13 @@ struct ColumnReading {
   // one: a tie, broken as `tieBreak` says).
   DateOrders fits = 0;
   TieBreak tieBreak = TieBreak::Default;
-  // As stored under --dates auto although the column holds dates or
-  // times: a value fits no order (or is no time); the finding names it.
+  NumberEncoding encoding = NumberEncoding::IeeeDouble;  // Number
+  // As stored by the survey although the column holds dates or times (a
+  // value fits no order, or is no time) or stored numbers (no form fits,
+  // or more than one): the finding names the misfit or the forms close.
   bool keptAsStored = false;
   DateColumnFinding dateFinding;
+  NumberFormFinding numberFinding;
 };
 
 }  // namespace de4reader

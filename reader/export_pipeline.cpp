@@ -68,11 +68,16 @@ ExportPipeline::~ExportPipeline() = default;
 
 const DocumentInfo &ExportPipeline::info() const { return reader_->info(); }
 
-void ExportPipeline::Survey() {
+void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
   if (surveyed_) return;
   surveyed_ = true;
+  if (options_.readings && options_.readings->size() == columnFields_.size()) {
+    readings_ = *options_.readings;
+    return;
+  }
   std::vector<de4reader::SurveyOf> plan = de4reader::SurveyPlan(columnOptions_, columnFields_);
   std::vector<de4reader::DateColumnFinding> dates;
+  std::vector<de4reader::NumberFormFinding> numbers;
   if (de4reader::NeedsSurvey(plan)) {
     // A decoder of its own: the document's counts the bytes without a
     // character, and those of this read are not the output's.
@@ -86,10 +91,11 @@ void ExportPipeline::Survey() {
     ReadOptions read;
     read.limit = options_.limit;
     read.skipDamaged = options_.skipDamaged;
-    ReadThrough(reader, front, read, options_.cancel);
+    ReadThrough(reader, front, read, cancel != nullptr ? cancel : options_.cancel);
     dates = survey.dates();
+    numbers = survey.numbers();
   }
-  readings_ = de4reader::DecideReadings(columnOptions_, columnFields_, dates,
+  readings_ = de4reader::DecideReadings(columnOptions_, columnFields_, dates, numbers,
                                         options_.runDateOrders, options_.runForm);
 }
 

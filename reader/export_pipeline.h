@@ -63,6 +63,9 @@ struct ExportOptions {
   // This form's place in the run (RunDateOrders): the forms before it
   // break its ties.
   std::size_t runForm = de4reader::RunDateOrders::kUnordered;
+  // Each column's reading as an earlier pipeline of the same document and
+  // options decided it (readings()): no survey is made again.
+  std::optional<std::vector<de4reader::ColumnReading>> readings;
   // When given, the survey and the read end at the next record once it is
   // set (a host that reads on a thread of its own calls a read off).
   const std::atomic<bool> *cancel = nullptr;
@@ -102,8 +105,9 @@ class ExportPipeline {
   // Makes the survey now, if the typed values need one and it was not made
   // yet, and decides every column's reading; Read and Describe make it
   // otherwise.  Throws Error when the filter breaks its contract.  Called
-  // off (options.cancel), it leaves the readings of what it saw.
-  void Survey();
+  // off (`cancel` when given, else options.cancel), it leaves the readings
+  // of what it saw.
+  void Survey(const std::atomic<bool> *cancel = nullptr);
 
   // How each chosen column (all fields without a choice) is read, and the
   // fields as the chosen columns deliver them.  They make the survey.

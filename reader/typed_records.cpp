@@ -34,8 +34,10 @@ bool KindFits(ColumnKind kind, ValueType type) {
     case ColumnKind::Stored: return true;
     case ColumnKind::Date:
     case ColumnKind::Time: return type == ValueType::Text;
-    case ColumnKind::Number:
-    case ColumnKind::Hex: return IsStoredBytes(type);
+    case ColumnKind::Auto: return type == ValueType::Text || IsStoredBytes(type);
+    case ColumnKind::Ieee:
+    case ColumnKind::Mbf: return IsStoredBytes(type);
+    case ColumnKind::Int64: return type == ValueType::Bytes8;
   }
   return false;
 }
@@ -49,12 +51,15 @@ std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &reque
     const std::size_t field = de4reader::FindField(fields, typeRequest.field,
                                                    de4reader::Option::Types, given);
     if (!KindFits(kind, fields[field].type))
-      throw de4reader::Error(
-          de4reader::Cause::Usage,
-          given + ": the field " + fields[field].name + " holds " +
-              (IsStoredBytes(fields[field].type)       ? "stored bytes (text, number or hex)"
-               : fields[field].type == ValueType::Text ? "texts (text, date or time)"
-                                                       : "integers (text only)"))
+      throw de4reader::Error(de4reader::Cause::Usage,
+                             given + ": the field " + fields[field].name + " holds " +
+                                 (fields[field].type == ValueType::Bytes8
+                                      ? "8 stored bytes (text, stored, auto, ieee, mbf or int64)"
+                                  : fields[field].type == ValueType::Bytes4
+                                      ? "4 stored bytes (text, stored, auto, ieee or mbf)"
+                                  : fields[field].type == ValueType::Text
+                                      ? "texts (text, stored, auto, date or time)"
+                                      : "integers (text or stored)"))
           .About(de4reader::Option::Types, typeRequest.field);
     if (kinds.size() <= field) kinds.resize(field + 1, ColumnKind::AsFlags);
     kinds[field] = kind;
@@ -112,6 +117,7 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   path_ = info.path;
   names_.clear();
   plans_.assign(n, Plan::Keep);
+  encodings_.assign(n, NumberEncoding::IeeeDouble);
   dateSettings_.assign(n, options_.dates);
   notADate_.assign(n, std::string());
   columnMisfits_.assign(n, 0);
@@ -122,12 +128,6 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
     const ColumnKind kind = options_.KindOf(i);
     if (kind != ColumnKind::AsFlags && !KindFits(kind, field.type)) continue;
     const ColumnReading reading = i < readings_.size() ? readings_[i] : ColumnReading{};
-    if (kind == ColumnKind::Number) {
-      plans_[i] = Plan::Number;
-      field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
-      continue;
-    }
-    if (kind == ColumnKind::Hex) continue;  // as stored, whatever --numbers says
     switch (reading.as) {
       case ReadAs::Stored: break;
       case ReadAs::Text:
@@ -144,14 +144,14 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
         plans_[i] = Plan::Time;
         field.type = ValueType::Time;
         break;
-    }
-    if (plans_[i] != Plan::Keep || kind != ColumnKind::AsFlags) continue;
-    if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
-      plans_[i] = Plan::Number;
-      field.type = ValueType::Float64;
-    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes4) {
-      plans_[i] = Plan::Number;
-      field.type = ValueType::Float32;
+      case ReadAs::Number:
+      case ReadAs::Zero:
+        plans_[i] = reading.as == ReadAs::Zero ? Plan::Zero : Plan::Number;
+        encodings_[i] = reading.encoding;
+        // Of the column's width: a 64-bit integer is written as a double
+        // (exact below 2^53, which every plausible one is).
+        field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
+        break;
     }
   }
   values_.assign(n, de4reader::ValueView{});
@@ -242,11 +242,18 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
             break;
         }
         break;
+      case Plan::Zero:
+        if (value.kind != ValueKind::Bytes) break;
+        out.kind = ValueKind::Real;
+        out.text = "0";
+        out.real = 0;
+        out.bytes = {};
+        break;
       case Plan::Number: {
         if (value.kind != ValueKind::Bytes) break;
         IeeeNumber &number = numbers_[i];
-        const Fit fit = DecodeIeee(value.bytes.data(), value.bytes.size(), target_.nonFinite,
-                                   &number);
+        const Fit fit = DecodeStoredNumber(encodings_[i], value.bytes.data(), value.bytes.size(),
+                                           target_.nonFinite, &number);
         if (fit == Fit::Ok) {
           out.kind = ValueKind::Real;
           out.text = number.view();

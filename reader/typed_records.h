@@ -24,13 +24,18 @@ namespace de4reader {
 
 // The type one column is asked for (--type NAME=KIND), over the survey
 // and the flags for the whole file.  AsFlags: what those give.
-// Stored: the value as the filter gives it, whatever the flags say.
-enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Number, Hex, Stored };
+// Stored: the value as the filter gives it, whatever the flags say; Auto:
+// as the survey finds, whatever the flags say; Ieee, Mbf, Int64: stored
+// number bytes in that form (as --numbers takes them).
+enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Stored, Auto, Ieee, Mbf, Int64 };
 
-// The kinds a user can ask for, by name (AsFlags has none).
+// The kinds a user can ask for, by name (AsFlags has none); hex is
+// today's name of stored, number of ieee.
 inline constexpr de4reader::Named<ColumnKind> kColumnKinds[] = {
-    {ColumnKind::Text, "text"},     {ColumnKind::Date, "date"}, {ColumnKind::Time, "time"},
-    {ColumnKind::Number, "number"}, {ColumnKind::Hex, "hex"},   {ColumnKind::Stored, "stored"}};
+    {ColumnKind::Text, "text"},     {ColumnKind::Date, "date"},   {ColumnKind::Time, "time"},
+    {ColumnKind::Stored, "stored"}, {ColumnKind::Auto, "auto"},   {ColumnKind::Ieee, "ieee"},
+    {ColumnKind::Mbf, "mbf"},       {ColumnKind::Int64, "int64"}, {ColumnKind::Stored, "hex"},
+    {ColumnKind::Ieee, "number"}};
 
 // A name of kColumnKinds; false for another name.
 [[nodiscard]] bool ParseColumnKind(std::string_view name, ColumnKind *kind);
@@ -44,7 +49,8 @@ struct TypeRequest {
 };
 
 // The field types a kind can be asked for: text and stored for any field,
-// date and time for text fields, number and hex for stored bytes.
+// date and time for text fields, auto for text fields and stored bytes,
+// ieee and mbf for stored bytes, int64 for 8 of them.
 bool KindFits(ColumnKind kind, de4reader::ValueType type);
 
 struct TypedOptions {
@@ -52,18 +58,17 @@ struct TypedOptions {
   DateSettings dates;                  // --date-order, --century-pivot
   // --date-order was given: under --dates auto it breaks ties only.
   bool dateOrderGiven = false;
-  NumberForm numberForm = NumberForm::Stored;  // --numbers
-  bool strict = false;                         // a value that does not fit is an error
-  bool trim = false;                           // texts without their trailing spaces
-  bool blankNull = false;                      // a text of nothing but spaces is missing
+  NumberForm numberForm = NumberForm::Auto;  // --numbers
+  bool strict = false;                       // a value that does not fit is an error
+  bool trim = false;                         // texts without their trailing spaces
+  bool blankNull = false;                    // a text of nothing but spaces is missing
   // By field index, before any selection; shorter than the field list
   // (or empty) for AsFlags.
   std::vector<ColumnKind> columnKinds;
 
   bool isoDates() const { return dateForm == DateForm::Iso; }
-  bool ieeeNumbers() const { return numberForm == NumberForm::Ieee; }
   bool any() const {
-    return dateForm != DateForm::Stored || ieeeNumbers() || trim || blankNull ||
+    return dateForm != DateForm::Stored || numberForm != NumberForm::Stored || trim || blankNull ||
            !columnKinds.empty();
   }
   ColumnKind KindOf(std::size_t field) const {
@@ -132,7 +137,7 @@ class TypedValues : public de4reader::RecordSink {
   uint64_t misfits() const { return misfits_; }
 
  private:
-  enum class Plan : uint8_t { Keep, Date, Time, Number, AsText };
+  enum class Plan : uint8_t { Keep, Date, Time, Number, Zero, AsText };
 
   void NotFitting(const de4reader::RecordView &record, std::size_t column, std::string_view value,
                   std::string_view why);
@@ -146,6 +151,7 @@ class TypedValues : public de4reader::RecordSink {
   std::vector<std::string> names_;
   std::vector<Plan> plans_;
   std::vector<DateSettings> dateSettings_;  // by column, for Plan::Date
+  std::vector<NumberEncoding> encodings_;   // by column, for Plan::Number
   std::vector<std::string> notADate_;       // by column: "is not a date (mdy)"
   // By column: the values that did not fit, and why the last one did not.
   std::vector<uint64_t> columnMisfits_;

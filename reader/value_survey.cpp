@@ -15,17 +15,35 @@ bool LooksAtDates(const TypedOptions &options, const Field &field, ColumnKind ki
   switch (kind) {
     case ColumnKind::Date:
     case ColumnKind::Time: return true;
+    case ColumnKind::Auto: return MayHoldDates(field);
     case ColumnKind::AsFlags: return options.dateForm != DateForm::Stored && MayHoldDates(field);
     default: return false;
   }
+}
+
+bool IsStoredBytes(const Field &field) {
+  return field.type == ValueType::Bytes8 || field.type == ValueType::Bytes4;
+}
+
+// A column of stored numbers whose form the survey weighs: under --numbers
+// auto, and when --type asks for auto.
+bool LooksAtNumbers(const TypedOptions &options, const Field &field, ColumnKind kind) {
+  if (!IsStoredBytes(field)) return false;
+  return kind == ColumnKind::Auto ||
+         (kind == ColumnKind::AsFlags && options.numberForm == NumberForm::Auto);
 }
 
 }  // namespace
 
 std::vector<SurveyOf> SurveyPlan(const TypedOptions &options, const std::vector<Field> &fields) {
   std::vector<SurveyOf> plan(fields.size(), SurveyOf::Nothing);
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (LooksAtDates(options, fields[i], options.KindOf(i))) plan[i] = SurveyOf::Dates;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ColumnKind kind = options.KindOf(i);
+    if (LooksAtDates(options, fields[i], kind))
+      plan[i] = SurveyOf::Dates;
+    else if (LooksAtNumbers(options, fields[i], kind))
+      plan[i] = SurveyOf::Numbers;
+  }
   return plan;
 }
 
@@ -39,9 +57,14 @@ ValueSurvey::ValueSurvey(std::vector<SurveyOf> plan, int centuryPivot)
 void ValueSurvey::Begin(const DocumentInfo &info) {
   plan_.resize(info.fields.size(), SurveyOf::Nothing);
   dateSurveys_.assign(plan_.size(), DateColumnSurvey(centuryPivot_));
+  numberSurveys_.assign(plan_.size(), std::nullopt);
   open_.clear();
-  for (std::size_t i = 0; i < plan_.size(); ++i)
-    if (plan_[i] != SurveyOf::Nothing) open_.push_back(i);
+  for (std::size_t i = 0; i < plan_.size(); ++i) {
+    if (plan_[i] == SurveyOf::Nothing) continue;
+    if (plan_[i] == SurveyOf::Numbers)
+      numberSurveys_[i].emplace(info.fields[i].type == ValueType::Bytes8 ? 8 : 4);
+    open_.push_back(i);
+  }
 }
 
 bool ValueSurvey::Record(const RecordView &record) {
@@ -50,15 +73,23 @@ bool ValueSurvey::Record(const RecordView &record) {
   const auto offset = static_cast<uint64_t>(record.offset);
   for (std::size_t k = 0; k < open_.size();) {
     const std::size_t column = open_[k];
-    if (column < count && values[column].kind == ValueKind::Text) {
+    bool closed = false;
+    if (column < count && values[column].kind == ValueKind::Text &&
+        plan_[column] == SurveyOf::Dates) {
       DateColumnSurvey &survey = dateSurveys_[column];
       survey.Observe(values[column].text, offset);
       // Texts of another shape: the rest of the column cannot make it dates.
-      if (survey.shape() == Shape::Text) {
-        open_[k] = open_.back();
-        open_.pop_back();
-        continue;
-      }
+      closed = survey.shape() == Shape::Text;
+    } else if (column < count && values[column].kind == ValueKind::Bytes &&
+               plan_[column] == SurveyOf::Numbers) {
+      NumberFormSurvey &survey = *numberSurveys_[column];
+      survey.Observe(values[column].bytes, offset);
+      closed = !survey.open();
+    }
+    if (closed) {
+      open_[k] = open_.back();
+      open_.pop_back();
+      continue;
     }
     ++k;
   }
@@ -71,6 +102,13 @@ std::vector<DateColumnFinding> ValueSurvey::dates() const {
   for (std::size_t i = 0; i < plan_.size(); ++i)
     if (plan_[i] == SurveyOf::Dates) dates[i] = dateSurveys_[i].finding();
   return dates;
+}
+
+std::vector<NumberFormFinding> ValueSurvey::numbers() const {
+  std::vector<NumberFormFinding> numbers(plan_.size());
+  for (std::size_t i = 0; i < plan_.size() && i < numberSurveys_.size(); ++i)
+    if (numberSurveys_[i]) numbers[i] = numberSurveys_[i]->finding();
+  return numbers;
 }
 
 void RunDateOrders::Before(std::size_t form, std::size_t (&decided)[3]) {
@@ -118,20 +156,71 @@ void ReadAsDates(ColumnReading &reading, const TypedOptions &options, DateOrders
   reading.tieBreak = choice.by;
 }
 
+// The form of `number` (NumberForm::Ieee, Mbf or Int64) for a column of
+// `field`'s width; false when the form has none of it.
+bool EncodingOf(NumberForm form, const Field &field, NumberEncoding *encoding) {
+  const bool wide = field.type == ValueType::Bytes8;
+  switch (form) {
+    case NumberForm::Ieee:
+      *encoding = wide ? NumberEncoding::IeeeDouble : NumberEncoding::IeeeSingle;
+      return true;
+    case NumberForm::Mbf:
+      *encoding = wide ? NumberEncoding::MbfDouble : NumberEncoding::MbfSingle;
+      return true;
+    case NumberForm::Int64: *encoding = NumberEncoding::Int64; return wide;
+    default: return false;
+  }
+}
+
+NumberForm FormOfKind(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::Ieee: return NumberForm::Ieee;
+    case ColumnKind::Mbf: return NumberForm::Mbf;
+    case ColumnKind::Int64: return NumberForm::Int64;
+    case ColumnKind::Auto: return NumberForm::Auto;
+    default: return NumberForm::Stored;
+  }
+}
+
+void DecideNumbers(ColumnReading &reading, const TypedOptions &options, const Field &field,
+                   ColumnKind kind, const NumberFormFinding *finding) {
+  const NumberForm form = kind == ColumnKind::AsFlags ? options.numberForm : FormOfKind(kind);
+  if (form == NumberForm::Stored) return;
+  if (form != NumberForm::Auto) {
+    reading.by = kind == ColumnKind::AsFlags ? Decided::ByFlags : Decided::ByType;
+    if (EncodingOf(form, field, &reading.encoding)) reading.as = ReadAs::Number;
+    return;
+  }
+  reading.by = Decided::BySurvey;
+  if (finding == nullptr) return;  // no survey made: nothing to go by
+  reading.numberFinding = *finding;
+  switch (finding->verdict) {
+    case NumberVerdict::Typed:
+      reading.as = ReadAs::Number;
+      reading.encoding = finding->encoding;
+      break;
+    case NumberVerdict::Zero: reading.as = ReadAs::Zero; break;
+    case NumberVerdict::Stored: reading.keptAsStored = true; break;
+  }
+}
+
 }  // namespace
 
 std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
                                           const std::vector<Field> &fields,
                                           const std::vector<DateColumnFinding> &dates,
+                                          const std::vector<NumberFormFinding> &numbers,
                                           RunDateOrders *run, std::size_t form) {
   std::vector<ColumnReading> readings(fields.size());
   // The columns decided alone first: they break the ties of the others.
   std::size_t decidedHere[3] = {};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const DateColumnFinding *finding = FindingOf(dates, i);
+    const ColumnKind kind = options.KindOf(i);
+    const bool byValues = kind == ColumnKind::Auto ||
+                          (kind == ColumnKind::AsFlags && options.dateForm == DateForm::Auto);
     if (finding != nullptr && finding->shape == Shape::Date &&
-        finding->verdict == DateVerdict::One && options.KindOf(i) == ColumnKind::AsFlags &&
-        options.dateForm == DateForm::Auto)
+        finding->verdict == DateVerdict::One && byValues)
       ++decidedHere[static_cast<std::size_t>(finding->order)];
   }
   std::size_t decided[3] = {};
@@ -145,6 +234,18 @@ std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
     const DateColumnFinding *finding = FindingOf(dates, i);
     if (finding != nullptr) reading.dateFinding = *finding;
     const Shape shape = finding != nullptr ? finding->shape : Shape::Unseen;
+    if (field.type == ValueType::Bytes8 || field.type == ValueType::Bytes4) {
+      if (kind == ColumnKind::Text) {
+        reading.as = ReadAs::Text;
+        reading.by = Decided::ByType;
+      } else if (kind == ColumnKind::Stored) {
+        reading.by = Decided::ByType;
+      } else {
+        const NumberFormFinding *number = i < numbers.size() ? &numbers[i] : nullptr;
+        DecideNumbers(reading, options, field, kind, number);
+      }
+      continue;
+    }
     switch (kind) {
       case ColumnKind::Text:
         if (field.type != ValueType::Text) reading.as = ReadAs::Text;
@@ -169,12 +270,12 @@ std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
         reading.as = ReadAs::Time;
         reading.by = Decided::ByType;
         continue;
-      case ColumnKind::Stored:
-      case ColumnKind::Hex: reading.by = Decided::ByType; continue;
+      case ColumnKind::Stored: reading.by = Decided::ByType; continue;
       default: break;
     }
-    if (!MayHoldDates(field) || options.dateForm == DateForm::Stored) continue;
-    if (options.dateForm == DateForm::Iso) {
+    const DateForm dateForm = kind == ColumnKind::Auto ? DateForm::Auto : options.dateForm;
+    if (!MayHoldDates(field) || dateForm == DateForm::Stored) continue;
+    if (dateForm == DateForm::Iso) {
       // Every column of dates in the order asked for, as the flags say.
       if (shape == Shape::Date) {
         reading.as = ReadAs::Date;

@@ -9,7 +9,10 @@
 // its dates fit.  The reading takes the one order that fits; a tie goes to
 // --date-order, else to the order most other date columns of the run were
 // decided in, else to month-first; a column that fits no order stays as
-// stored.
+// stored.  A field of 8 or 4 stored bytes: the number form survey
+// (number_form_survey.h) weighs every form of its width, and the column is
+// read in the one form all its values make sense in, as the number 0 when
+// every value reads 0 in every form, else as stored.
 #ifndef DE4_READER_VALUE_SURVEY_H
 #define DE4_READER_VALUE_SURVEY_H
 
@@ -18,17 +21,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "reader/column_readings.h"
 #include "reader/date_order_survey.h"
+#include "reader/number_form_survey.h"
 #include "reader/records.h"
 #include "reader/typed_records.h"
 
 namespace de4reader {
 
 // What is looked at in one column.
-enum class SurveyOf : uint8_t { Nothing, Dates };
+enum class SurveyOf : uint8_t { Nothing, Dates, Numbers };
 
 // Per column: what the survey must look at for `options` (whose
 // columnKinds are by column too).
@@ -47,13 +52,15 @@ class ValueSurvey : public RecordSink {
 
   // Per column; the findings of the columns not looked at are empty.
   std::vector<DateColumnFinding> dates() const;
+  std::vector<NumberFormFinding> numbers() const;
 
  private:
   std::vector<SurveyOf> plan_;
   int centuryPivot_;
   std::vector<DateColumnSurvey> dateSurveys_;
+  std::vector<std::optional<NumberFormSurvey>> numberSurveys_;
   // The columns still looked at: a date column until it holds texts of
-  // another shape.
+  // another shape, a number column while some form may still fit.
   std::vector<std::size_t> open_;
 };
 
@@ -81,15 +88,14 @@ class RunDateOrders {
   std::size_t decided_[3] = {};
 };
 
-// The reading of every column from the survey (`dates` by column, as
-// ValueSurvey gives them, or empty when none was made).  `run` (may be
+// The reading of every column from the survey (`dates` and `numbers` by
+// column, as ValueSurvey gives them, or empty when none was made).  `run` (may be
 // null) gives the orders decided in the run's forms before `form` and is
 // told those decided here (the form settles).
-std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
-                                          const std::vector<Field> &fields,
-                                          const std::vector<DateColumnFinding> &dates,
-                                          RunDateOrders *run,
-                                          std::size_t form = RunDateOrders::kUnordered);
+std::vector<ColumnReading> DecideReadings(
+    const TypedOptions &options, const std::vector<Field> &fields,
+    const std::vector<DateColumnFinding> &dates, const std::vector<NumberFormFinding> &numbers,
+    RunDateOrders *run, std::size_t form = RunDateOrders::kUnordered);
 
 }  // namespace de4reader
 

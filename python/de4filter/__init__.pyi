@@ -9,8 +9,8 @@ __version__: str
 
 # A value of a record: None (no value), int, str, bytes (stored bytes of a
 # number whose meaning is not decoded, or every text with encoding="raw"),
-# float (numbers="ieee"), datetime.date and datetime.time (dates="auto", the
-# default, and "iso").
+# float (numbers="auto", the default, and the forms), datetime.date and
+# datetime.time (dates="auto", the default, and "iso").
 Value = Union[None, int, str, bytes, float, datetime.date, datetime.time]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # A field named by its name or its 1-based number; the words each string
@@ -18,8 +18,10 @@ StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _FieldKey = Union[str, int]
 _DateOrder = Literal["mdy", "dmy", "ymd"]
 _DateForm = Literal["auto", "iso", "stored"]
+_NumberForm = Literal["auto", "stored", "hex", "ieee", "mbf", "int64"]
 _NameStyle = Literal["as-is", "lower", "snake"]
-_ColumnKind = Literal["text", "date", "time", "number", "hex", "stored"]
+_ColumnKind = Literal["text", "date", "time", "stored", "auto", "ieee", "mbf", "int64", "hex",
+                     "number"]
 _ValueType = Literal["text", "int32", "bytes4", "bytes8"]
 
 # The names of fields and the keys of dicts: str, or the stored bytes with
@@ -81,7 +83,7 @@ class Database(Generic[_Name]):
 def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
          dates: Optional[_DateForm] = "auto",
          date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
-         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+         numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
@@ -89,7 +91,7 @@ def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
 @overload
 def open(path: StrPath, encoding: str = "cp437", *, dates: Optional[_DateForm] = "auto",
          date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
-         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+         numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: _NameStyle = "as-is",
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,

@@ -68,7 +68,7 @@ def test_a_data_file_that_is_there_but_cannot_be_opened_says_why(tmp_path):
     ({"century_pivot": True}, TypeError, "century_pivot must be an int, not bool"),
     ({"century_pivot": 101}, ValueError, "century_pivot must be from 0 to 100, not 101"),
     ({"century_pivot": 2**70}, ValueError, "century_pivot must be from 0 to 100"),
-    ({"numbers": "float"}, ValueError, "numbers must be None or 'ieee', not 'float'"),
+    ({"numbers": "float"}, ValueError, "numbers must be one of 'auto', 'stored', 'hex', 'ieee', 'mbf', 'int64', not 'float'"),
     ({"skip_damaged": 1}, TypeError, "skip_damaged must be True or False, not int"),
 ])
 def test_wrong_arguments_are_refused_with_a_plain_message(arguments, error, message):

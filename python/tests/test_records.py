@@ -46,7 +46,7 @@ def test_every_record_has_the_values_de4_gives(databases, name, typed):
 
 
 def test_values_have_their_python_types(databases):
-    with de4filter.open(databases / "KINDS.DBS", dates="stored") as db:
+    with de4filter.open(databases / "KINDS.DBS", dates="stored", numbers="stored") as db:
         first, second, third = db
     assert first[:5] == ("J\u00fcrgen", "ab\\", 7, -2, 100000)
     assert first[5:7] == (bytes.fromhex("00000000004e9d40"), bytes.fromhex("00002040"))
@@ -105,7 +105,7 @@ def test_trim_blank_null_types_and_names_shape_the_values():
     assert first["cust_no"] == "1001" and first["region"] == "NE"
     assert first["since"] == datetime.date(1989, 3, 15)
     assert first["balance"] == 1875.5
-    assert first["discount"] == bytes.fromhex("00002040")  # not typed
+    assert first["discount"] == 2.5  # as the survey reads it
     assert second["notes"] is None and second["phone"] == "(555)-9  -"
     for bad, error in [({"types": {"NAME": "number"}}, ValueError),
                        ({"types": {"NOSUCH": "text"}}, ValueError),

@@ -34,8 +34,8 @@ std::string Golden(const std::string &name) { return ReadText(fs::path(DE4_GOLDE
 TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
   const std::string readings =
-      "de4: samples/CUSTOMER.DBS: SINCE dates month first (mdy), pivot 30; CALL AT times of day; "
-      "BALANCE, DISCOUNT written as stored (--numbers ieee gives numbers)\n";
+      "de4: samples/CUSTOMER.DBS: BALANCE numbers (IEEE double); DISCOUNT numbers (IEEE single); "
+      "SINCE dates month first (mdy), pivot 30; CALL AT times of day\n";
   const std::string delivered =
       "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
       "converted from cp437 to UTF-8\n";
@@ -88,8 +88,8 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
       {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, readings + delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
   };
-  const std::vector<std::string> asStored = {"--dates", "stored",  "--encoding",
-                                             "cp437",   "--names", "as-is"};
+  const std::vector<std::string> asStored = {"--numbers",  "stored", "--dates", "stored",
+                                             "--encoding", "cp437",  "--names", "as-is"};
   for (bool stored : {false, true})
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(c.name) + (stored ? ", as stored" : ", the defaults"));

@@ -37,7 +37,8 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
     SCOPED_TRACE(pass);
     // The values as stored: the typed ones are the survey's tests'.
     std::vector<std::string> arguments = {
-        "sqlite", "samples/CUSTOMER.DBS", "-o", db.string(), "--dates", "stored"};
+        "sqlite", "samples/CUSTOMER.DBS", "-o", db.string(), "--dates", "stored", "--numbers",
+        "stored"};
     if (pass == 2) arguments.push_back("--replace");
     ChildRun run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -184,7 +185,10 @@ TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
             EXPECT_EQ(expected, hex);
             break;
           }
-          default: ADD_FAILURE() << "a REAL where none belongs";
+          // The numbers the survey typed: JSON writes the shortest form
+          // that reads back the same double.
+          case SQLITE_FLOAT: EXPECT_EQ(expected, sqlite3_column_double(statement, c)); break;
+          default: ADD_FAILURE() << "a value of no known type";
         }
       }
     }

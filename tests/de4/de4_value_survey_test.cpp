@@ -2,7 +2,8 @@
 // order its values fit (a tie broken by --date-order, the run's other date
 // columns or month-first), one that fits none kept as stored, each said on
 // stderr before the records; --dates iso's misfits told ten times a column
-// at most.
+// at most; each column of stored numbers read in the one form that makes
+// sense of every value, else kept as stored with the forms that came close.
 #include <gtest/gtest.h>
 
 #ifndef DE4_CLI
@@ -38,7 +39,105 @@ const std::vector<std::string> kDayFirst = {"050325", "010299", "140736"};
 // Dates that fit month-first and day-first alike.
 const std::vector<std::string> kTied = {"050325", "010299"};
 
+// A column of each number form, one of zeros and one of bytes that are no
+// number: MBF doubles, IEEE singles, 64-bit integers.
+DatabaseBuilder NumbersForm() {
+  DatabaseBuilder db;
+  const auto eight = [](const char *name) {
+    return FieldSpec{.name = name,
+                     .kind = 3,
+                     .displayLength = 10,
+                     .width = 8,
+                     .subtype = 1,
+                     .integerDigits = 7};
+  };
+  db.Field(eight("PRICE"))
+      .Field({.name = "RATE",
+              .kind = 3,
+              .displayLength = 5,
+              .width = 4,
+              .subtype = 2,
+              .integerDigits = 2})
+      .Field(eight("COUNT"))
+      .Field(eight("NIL"))
+      .Field(eight("JUNK"));
+  const Bytes zero(8, 0);
+  db.AddRecord(0, {{0, 0, 0, 0, 0, 0x70, 0x6a, 0x8b},  // 1875.5
+                   {0, 0, 0x20, 0x40},                 // 2.5
+                   {0xdc, 0x05, 0, 0, 0, 0, 0, 0},     // 1500
+                   zero,
+                   {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0}})
+      .AddRecord(0, {{0, 0, 0, 0, 0, 0, 0xa9, 0x86},                    // -42.25
+                     {0, 0, 0, 0x3e},                                   // 0.125
+                     {0xfd, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  // -3
+                     zero,
+                     {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}})
+      .AddRecord(0, {{0xd8, 0xa3, 0x70, 0x3d, 0x0a, 0xd7, 0x23, 0x7a},  // 0.01
+                     {0, 0, 0x20, 0x41},                                // 10
+                     {12, 0, 0, 0, 0, 0, 0, 0},
+                     zero,
+                     {0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, 0x88}})
+      .AddRaw({0x1A});
+  return db;
+}
+
 }  // namespace
+
+TEST_F(CliTest, NumbersAreReadInTheOneFormTheirValuesFitAndTheChoiceIsSaid) {
+  const std::string dbs = Install(NumbersForm(), "NUMS");
+  ChildRun run = De4({"csv", dbs, "--line-end", "lf"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "PRICE,RATE,COUNT,NIL,JUNK\n"
+            "1875.5,2.5,1500,0,123456789abcdef0\n"
+            "-42.25,0.125,-3,0,4142434445464748\n"
+            "0.01,10,12,0,ffeeddccbbaa9988\n");
+  EXPECT_EQ(run.err.find("de4: " + dbs +
+                         ": PRICE numbers (MBF double); RATE numbers (IEEE single); COUNT numbers "
+                         "(64-bit integer); NIL numbers (every value 0); JUNK kept as stored (no "
+                         "form fits)\n"),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("de4: " + dbs +
+                         ": JUNK: no form makes sense of every value; --type "
+                         "\"JUNK=FORM\" reads the column in one (ieee, mbf or int64)"),
+            std::string::npos)
+      << run.err;
+
+  // Typed in SQLite as numbers, the column kept as stored as a BLOB.
+  const fs::path db = dir_ / "nums.db";
+  ASSERT_EQ(De4({"sqlite", dbs, "-o", db.string(), "-q"}).exitCode, 0);
+  Sql sql(db);
+  EXPECT_EQ(sql.Rows("SELECT group_concat(type, ',') FROM pragma_table_info('NUMS')"),
+            std::vector<std::string>{"REAL,REAL,REAL,REAL,BLOB"});
+  EXPECT_EQ(sql.Rows("SELECT sum(PRICE), sum(COUNT) FROM NUMS"),
+            std::vector<std::string>{"1833.26|1509.0"});
+
+  // One form for every column, or one column in a form of its own.
+  struct Case {
+    std::vector<std::string> flags;
+    const char *csv;
+  } cases[] = {
+      {{"--numbers", "stored"},
+       "PRICE,RATE,COUNT,NIL,JUNK\n0000000000706a8b,00002040,dc05000000000000,0000000000000000,"
+       "123456789abcdef0\n"},
+      {{"--numbers", "hex", "--type", "COUNT=auto"},
+       "PRICE,RATE,COUNT,NIL,JUNK\n0000000000706a8b,00002040,1500,0000000000000000,"
+       "123456789abcdef0\n"},
+      {{"--numbers", "int64"},
+       "PRICE,RATE,COUNT,NIL,JUNK\n-8400779009603928064,00002040,1500,0,-1090226688147180526\n"},
+      {{"--type", "JUNK=ieee", "--type", "PRICE=stored"},
+       "PRICE,RATE,COUNT,NIL,JUNK\n0000000000706a8b,2.5,1500,0,-4.886459655043775e+235\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags[1]);
+    std::vector<std::string> arguments = {"csv", dbs, "--line-end", "lf", "--limit", "1"};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    ChildRun typed = De4(arguments);
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    EXPECT_EQ(typed.out, c.csv);
+  }
+}
 
 TEST_F(CliTest, DatesAreReadInTheOrderTheirValuesFitAndTheChoiceIsSaid) {
   const std::string dayFirst = Install(DatesForm(kDayFirst), "DAYS");

@@ -556,8 +556,9 @@ TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {
       {{"csv", kSample, "--dates", "stored", "--date-order", "dmy"},
        "--date-order tells how to read dates"},
       {{"csv", kSample, "--dates", "iso", "--century-pivot", "101"}, "--century-pivot takes"},
-      {{"csv", kSample, "--numbers", "float"}, "--numbers is ieee or stored"},
-      {{"csv", kSample, "--strict", "--dates", "stored"}, "--strict goes with"},
+      {{"csv", kSample, "--numbers", "float"},
+       "--numbers is auto, stored, hex, ieee, mbf or int64"},
+      {{"csv", kSample, "--strict", "--dates", "stored", "--numbers", "hex"}, "--strict goes with"},
       {{"fields", kSample, "--dates", "iso"}, "--dates is not an option of fields"},
       {{"csv", kSample, "--dialect", "sqlite"}, "--dialect is not an option of csv"},
   };

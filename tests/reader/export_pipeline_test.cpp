@@ -203,7 +203,7 @@ TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
        {{"n", de4reader::ColumnKind::Date}},
        Option::Types,
        "n",
-       "types n=date: the field N holds integers (text only)"},
+       "types n=date: the field N holds integers (text or stored)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

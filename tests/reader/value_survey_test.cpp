@@ -73,7 +73,7 @@ TEST_P(DecideReadingsTest, ReadsEachColumnAsItsValuesAndTheOptionsSay) {
   RunDateOrders run;
   run.Settle(RunDateOrders::kUnordered, c.runDecided);
   const std::vector<ColumnReading> readings = DecideReadings(options, DateFields(c.columns.size()),
-                                                             findings, &run);
+                                                             findings, {}, &run);
   ASSERT_EQ(readings.size(), c.expected.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
     SCOPED_TRACE(i);
@@ -152,7 +152,7 @@ TEST(DecideReadings, TheColumnsDecidedAloneAreToldToTheRun) {
   RunDateOrders run;
   TypedOptions options;
   DecideReadings(options, DateFields(3),
-                 {Surveyed(kDayFirst), Surveyed(kDayFirst), Surveyed(kTied)}, &run);
+                 {Surveyed(kDayFirst), Surveyed(kDayFirst), Surveyed(kTied)}, {}, &run);
   std::size_t decided[3];
   run.Before(RunDateOrders::kUnordered, decided);
   EXPECT_EQ(decided[static_cast<std::size_t>(Dmy)], 2u);
@@ -165,16 +165,84 @@ TEST(DecideReadings, ADateTypeTakesTheOrderAskedElseTheOneTheValuesFit) {
   TypedOptions options;
   options.columnKinds = {ColumnKind::Date, ColumnKind::Date};
   const std::vector<DateColumnFinding> findings = {Surveyed(kDayFirst), Surveyed(kNoOrder)};
-  std::vector<ColumnReading> readings = DecideReadings(options, DateFields(2), findings, nullptr);
+  std::vector<ColumnReading> readings = DecideReadings(options, DateFields(2), findings, {},
+                                                       nullptr);
   EXPECT_EQ(readings[0].as, ReadAs::Date);
   EXPECT_EQ(readings[0].dates.order, Dmy);
   EXPECT_EQ(readings[1].as, ReadAs::Date);
   EXPECT_EQ(readings[1].dates.order, Mdy);
   options.dates.order = Ymd;
   options.dateOrderGiven = true;
-  readings = DecideReadings(options, DateFields(2), findings, nullptr);
+  readings = DecideReadings(options, DateFields(2), findings, {}, nullptr);
   EXPECT_EQ(readings[0].dates.order, Ymd);
   EXPECT_EQ(readings[1].dates.order, Ymd);
+}
+
+// A column of stored numbers: 8 or 4 bytes a value.
+NumberFormFinding NumbersSurveyed(std::size_t width,
+                                  const std::vector<std::vector<uint8_t>> &values) {
+  NumberFormSurvey survey(width);
+  for (std::size_t i = 0; i < values.size(); ++i) survey.Observe(values[i], i);
+  return survey.finding();
+}
+
+TEST(DecideReadings, NumbersAsTheSurveyFindsUnlessTheFlagsOrATypeSayOtherwise) {
+  const std::vector<Field> fields = {{"D8", 10, ValueType::Bytes8, 2},
+                                     {"S4", 5, ValueType::Bytes4, 2},
+                                     {"Z8", 10, ValueType::Bytes8, 2},
+                                     {"J8", 10, ValueType::Bytes8, 2}};
+  const std::vector<NumberFormFinding> findings = {
+      NumbersSurveyed(8, {{0, 0, 0, 0, 0, 0x4e, 0x9d, 0x40}, {0, 0, 0, 0, 0, 0x20, 0x45, 0xc0}}),
+      NumbersSurveyed(4, {{0, 0, 0x20, 0x40}, {0, 0, 0, 0x3f}}),
+      NumbersSurveyed(8, {std::vector<uint8_t>(8, 0)}),
+      NumbersSurveyed(8, {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}})};
+  struct Case {
+    const char *name;
+    NumberForm form;
+    std::vector<ColumnKind> kinds;
+    std::vector<ReadAs> as;
+    std::vector<NumberEncoding> encodings;  // of the columns read as numbers
+  } cases[] = {
+      {"auto",
+       NumberForm::Auto,
+       {},
+       {ReadAs::Number, ReadAs::Number, ReadAs::Zero, ReadAs::Stored},
+       {NumberEncoding::IeeeDouble, NumberEncoding::IeeeSingle}},
+      {"mbf for all",
+       NumberForm::Mbf,
+       {},
+       {ReadAs::Number, ReadAs::Number, ReadAs::Number, ReadAs::Number},
+       {NumberEncoding::MbfDouble, NumberEncoding::MbfSingle, NumberEncoding::MbfDouble,
+        NumberEncoding::MbfDouble}},
+      // 4 bytes hold no 64-bit integer: kept as stored.
+      {"int64",
+       NumberForm::Int64,
+       {},
+       {ReadAs::Number, ReadAs::Stored, ReadAs::Number, ReadAs::Number},
+       {NumberEncoding::Int64, NumberEncoding::Int64, NumberEncoding::Int64}},
+      {"types over stored",
+       NumberForm::Stored,
+       {ColumnKind::Auto, ColumnKind::AsFlags, ColumnKind::Text, ColumnKind::Ieee},
+       {ReadAs::Number, ReadAs::Stored, ReadAs::Text, ReadAs::Number},
+       {NumberEncoding::IeeeDouble, NumberEncoding::IeeeDouble}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TypedOptions options;
+    options.numberForm = c.form;
+    options.columnKinds = c.kinds;
+    const std::vector<ColumnReading> readings = DecideReadings(options, fields, {}, findings,
+                                                               nullptr);
+    std::vector<ReadAs> as;
+    std::vector<NumberEncoding> encodings;
+    for (const ColumnReading &reading : readings) {
+      as.push_back(reading.as);
+      if (reading.as == ReadAs::Number) encodings.push_back(reading.encoding);
+    }
+    EXPECT_EQ(as, c.as);
+    EXPECT_EQ(encodings, c.encodings);
+    EXPECT_EQ(readings[3].keptAsStored, c.form == NumberForm::Auto);
+  }
 }
 
 const FilterEntries &LinkedFilter() {

@@ -325,8 +325,13 @@ void BlockReader::Survey(const std::atomic<bool> &cancel) {
   State &s = *state_;
   s.pipeline->Survey(&cancel);
   const std::vector<de4reader::ColumnReading> &readings = s.pipeline->readings();
-  for (std::size_t i = 0; i < s.fields.size() && i < readings.size(); ++i)
+  const std::vector<de4reader::Field> &fields = s.pipeline->columnFields();
+  for (std::size_t i = 0; i < s.fields.size() && i < readings.size(); ++i) {
     s.fields[i].reading = readings[i];
+    const de4reader::ReadingWords words = de4reader::DescribeReading(
+        fields[i], readings[i], s.pipeline->info().dataFileMissing.empty());
+    s.fields[i].readAs = de4reader::ReadingText(words);
+  }
 }
 
 const std::vector<de4reader::ColumnReading> &BlockReader::readings() {

@@ -37,6 +37,7 @@ struct FieldInfo {
   std::string valueType;  // "text", "int32", "bytes4", "bytes8"
   uint32_t precision = 0;
   de4reader::ColumnReading reading;  // how the survey and the options read it
+  std::string readAs;                // its words: "number (IEEE double)", "date (dmy)", ...
 };
 
 // Why a document could not be opened.

@@ -52,7 +52,7 @@ Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(stat
   py::list fields;
   for (const FieldInfo &field : state_->fields)
     fields.append(fieldTupleType(NameOf(state_->options, field.name), field.displayWidth,
-                                 field.valueType, field.precision));
+                                 field.valueType, field.precision, field.readAs));
   fields_ = fields;
 }
 

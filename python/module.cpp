@@ -56,13 +56,16 @@ PYBIND11_MODULE(_de4filter, module) {
   AddErrorTypes(module);
 
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-  py::object field = namedtuple("Field",
-                                py::make_tuple("name", "display_width", "value_type", "precision"));
+  py::object field = namedtuple("Field", py::make_tuple("name", "display_width", "value_type",
+                                                        "precision", "read_as"));
   field.attr("__module__") = "de4filter";
   field.attr("__doc__") =
       "One field: its name, the characters it is shown in, the type of its values\n"
-      "('text', 'int32', 'bytes4', 'bytes8') and its precision (texts: length;\n"
-      "numbers with decimal places: the places).";
+      "('text', 'int32', 'bytes4', 'bytes8'), its precision (texts: length;\n"
+      "numbers with decimal places: the places), and how the records give it, as\n"
+      "open()'s survey of the values and its options decided: 'text', 'integer',\n"
+      "'stored', 'time', 'date (dmy)' with the order, 'number (IEEE double)' with\n"
+      "the form.";
   module.add_object("Field", field);
   fieldTupleType = field.release();
 
@@ -183,7 +186,8 @@ PYBIND11_MODULE(_de4filter, module) {
       "dates='auto' (the default): each column of dates as datetime.date in the\n"
       "    one order its values fit, times as datetime.time; a tie goes to\n"
       "    date_order when given, else to the order of the other date columns,\n"
-      "    else to 'mdy'; a column that fits no order stays as stored.\n"
+      "    else to 'mdy'; a column that fits no order stays as stored (open()\n"
+      "    looks at every value first: Database.fields[i].read_as tells).\n"
       "dates='iso': every column of dates read in date_order ('mdy', 'dmy' or\n"
       "    'ymd'; default 'mdy'); dates='stored' (or None): the texts as stored.\n"
       "    Two-digit years below century_pivot are 20NN, the others 19NN.\n"

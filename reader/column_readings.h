@@ -5,9 +5,11 @@
 #define DE4_READER_COLUMN_READINGS_H
 
 #include <cstdint>
+#include <string>
 
 #include "reader/date_order_survey.h"
 #include "reader/number_form_survey.h"
+#include "reader/records.h"
 #include "reader/stored_numbers.h"
 #include "reader/typed_values.h"
 
@@ -47,6 +49,20 @@ struct ColumnReading {
   DateColumnFinding dateFinding;
   NumberFormFinding numberFinding;
 };
+
+// How a column reads, in the words of `fields` and of Python's read_as:
+// "text", "integer", "number", "date", "time", "stored", or "unknown" for
+// a column only the values could type when no survey could be made
+// (`surveyed` false: no data file); with the form of a number and the
+// order of a date.
+struct ReadingWords {
+  const char *readAs = "stored";
+  const char *numberForm = nullptr;  // "IEEE double", ...
+  const char *dateOrder = nullptr;   // "dmy", ...
+};
+ReadingWords DescribeReading(const Field &field, const ColumnReading &reading, bool surveyed);
+// "number (IEEE double)", "date (dmy)", "text".
+std::string ReadingText(const ReadingWords &words);
 
 }  // namespace de4reader
 

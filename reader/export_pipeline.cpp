@@ -78,7 +78,8 @@ void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
   std::vector<de4reader::SurveyOf> plan = de4reader::SurveyPlan(columnOptions_, columnFields_);
   std::vector<de4reader::DateColumnFinding> dates;
   std::vector<de4reader::NumberFormFinding> numbers;
-  if (de4reader::NeedsSurvey(plan)) {
+  // Without the data file there are no values to tell anything.
+  if (de4reader::NeedsSurvey(plan) && info().dataFileMissing.empty()) {
     // A decoder of its own: the document's counts the bytes without a
     // character, and those of this read are not the output's.
     TextDecoder decoder(info().encoding);

@@ -287,9 +287,9 @@ std::vector<ColumnReading> DecideReadings(const TypedOptions &options,
       }
       continue;
     }
-    // --dates auto.
-    if (shape != Shape::Date && shape != Shape::Time) continue;
+    // --dates auto: a column of texts too is one the values told.
     reading.by = Decided::BySurvey;
+    if (shape != Shape::Date && shape != Shape::Time) continue;
     if (finding->verdict == DateVerdict::None) {
       reading.keptAsStored = true;
       continue;

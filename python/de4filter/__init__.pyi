@@ -34,6 +34,9 @@ class Field(NamedTuple, Generic[_Name]):
     display_width: int
     value_type: _ValueType
     precision: int
+    # How the records give it: "text", "integer", "stored", "time",
+    # "date (dmy)", "number (IEEE double)", ...; "unknown" without a data file.
+    read_as: str
 
 class ReadInfo:
     @property

@@ -64,7 +64,7 @@ def test_values_have_their_python_types(databases):
 def test_fields_are_named_tuples_in_file_order(databases):
     with de4filter.open(databases / "KINDS.DBS") as db:
         fields = db.fields
-    assert fields[0] == de4filter.Field("NAME", 12, "text", 12)
+    assert fields[0] == de4filter.Field("NAME", 12, "text", 12, "text")
     assert fields[0].name == "NAME" and fields[0].display_width == 12
     assert [f.value_type for f in fields[2:7]] == \
         ["int32", "int32", "int32", "bytes8", "bytes4"]
@@ -176,3 +176,13 @@ def test_a_columns_misfits_are_told_ten_times_then_by_their_count(databases):
     assert len(messages) == 11
     assert messages[-1] == \
         "5 more values of DUE did not fit (the last is not a date (mdy)): they became None"
+
+
+def test_read_as_tells_what_open_s_survey_decided(databases):
+    with de4filter.open(SAMPLE) as db:
+        assert [f.read_as for f in db.fields[7:12]] == [
+            "integer", "number (IEEE double)", "number (IEEE single)", "date (mdy)", "time"]
+    assert de4filter.open(databases / "DAYFIRST.DBS").fields[0].read_as == "date (dmy)"
+    stored = de4filter.open(SAMPLE, numbers="stored", dates="stored", types={"BALANCE": "mbf"})
+    assert [f.read_as for f in stored.fields[8:12]] == [
+        "number (MBF double)", "stored", "text", "text"]

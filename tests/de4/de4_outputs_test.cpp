@@ -45,13 +45,16 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
     std::vector<std::string> arguments;
     const char *golden;
     bool toFile;
-    std::string err;     // with the defaults
-    bool values = true;  // a command that writes values (and takes the flags)
+    std::string err;  // with the defaults
+    // The flags of asStored it takes, in their order: all for the commands
+    // that write values, the typed values and the encoding for fields.
+    std::size_t flags = 4;
   } cases[] = {
-      // fields reads no records, and info tells its count on stdout.
-      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, "", false},
-      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, "", false},
-      {"info", {"info", S}, "CUSTOMER.info.txt", false, "", false},
+      // fields reads the records for the survey alone, and info tells their
+      // count on stdout.
+      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, "", 3},
+      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, "", 3},
+      {"info", {"info", S}, "CUSTOMER.info.txt", false, "", 0},
       {"show", {"show", S}, "CUSTOMER.show.txt", false, readings + delivered},
       {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, readings + delivered},
       {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, readings + delivered},
@@ -95,8 +98,8 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
       SCOPED_TRACE(std::string(c.name) + (stored ? ", as stored" : ", the defaults"));
       fs::remove(out);
       std::vector<std::string> arguments = c.arguments;
-      if (stored && c.values)
-        for (std::size_t i = 0; i < asStored.size(); i += 2)
+      if (stored)
+        for (std::size_t i = 0; i < 2 * c.flags; i += 2)
           if (std::find(arguments.begin(), arguments.end(), asStored[i]) == arguments.end())
             arguments.insert(arguments.end(), {asStored[i], asStored[i + 1]});
       ChildRun run = De4(arguments);

@@ -251,4 +251,34 @@ TEST_F(CliTest, IsoDatesTellTenMisfitsAColumnThenTheirCount) {
   EXPECT_EQ(byDefault.err.find("warning"), std::string::npos) << byDefault.err;
 }
 
+// fields makes the survey too: READ AS, and the JSON keys; without the
+// data file what only the values tell is unknown.
+TEST_F(CliTest, FieldsTellHowEachFieldIsRead) {
+  const std::string numbers = Install(NumbersForm(), "NUMS");
+  const std::string days = Install(DatesForm(kDayFirst), "DAYS");
+  ChildRun text = De4({"fields", numbers});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  for (const char *line : {"1  PRICE     10  bytes8          2  number (MBF double)\n",
+                           "2  RATE       5  bytes4          2  number (IEEE single)\n",
+                           "4  NIL       10  bytes8          2  number (0 in every form)\n",
+                           "5  JUNK      10  bytes8          2  stored\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << text.out;
+  ChildRun json = De4({"fields", days, "--json", "--dates", "iso"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"name\": \"SINCE\", \"display_width\": 8, \"value_type\": \"text\", "
+                          "\"precision\": 8, \"read_as\": \"date\", \"number_form\": null, "
+                          "\"date_order\": \"mdy\"}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(De4({"fields", days}).out.find("date (dmy)"), std::string::npos);
+  fs::remove(fs::path(numbers).replace_extension(".dbm"));
+  ChildRun alone = De4({"fields", numbers, "--type", "RATE=mbf"});
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_NE(alone.out.find("PRICE     10  bytes8          2  unknown\n"), std::string::npos)
+      << alone.out;
+  EXPECT_NE(alone.out.find("RATE       5  bytes4          2  number (MBF single)\n"),
+            std::string::npos)
+      << alone.out;
+}
+
 #endif

@@ -559,7 +559,7 @@ TEST_F(SqlDumpTest, CommandLinesThatCannotBeFollowedAreRefused) {
       {{"csv", kSample, "--numbers", "float"},
        "--numbers is auto, stored, hex, ieee, mbf or int64"},
       {{"csv", kSample, "--strict", "--dates", "stored", "--numbers", "hex"}, "--strict goes with"},
-      {{"fields", kSample, "--dates", "iso"}, "--dates is not an option of fields"},
+      {{"fields", kSample, "--trim"}, "--trim is not an option of fields"},
       {{"csv", kSample, "--dialect", "sqlite"}, "--dialect is not an option of csv"},
   };
   for (const auto &c : cases) {

@@ -80,9 +80,11 @@ void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
   std::vector<de4reader::NumberFormFinding> numbers;
   // Without the data file there are no values to tell anything.
   if (de4reader::NeedsSurvey(plan) && info().dataFileMissing.empty()) {
-    // A decoder of its own: the document's counts the bytes without a
-    // character, and those of this read are not the output's.
-    TextDecoder decoder(info().encoding);
+    // A decoder of its own, and one that converts nothing: the values it
+    // looks at are the filter's date texts, which are ASCII in every code
+    // page; a text with any other byte is no date (ValueSurvey), as it is
+    // not once converted.
+    TextDecoder decoder(kRawEncoding);
     DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile,
                           options_.definitionAlone);
     de4reader::ValueSurvey survey(std::move(plan), columnOptions_.dates.centuryPivot);

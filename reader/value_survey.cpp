@@ -47,6 +47,21 @@ std::vector<SurveyOf> SurveyPlan(const TypedOptions &options, const std::vector<
   return plan;
 }
 
+namespace {
+
+// The texts the survey sees are as stored (the bytes, not converted): one
+// with a byte beyond ASCII is no date nor time, as it has more than their
+// 8 bytes once converted.  The code pages keep ASCII as it is; a text of
+// the date shape that one would change (a yen sign for a backslash) is no
+// date either way.
+bool Ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 bool NeedsSurvey(const std::vector<SurveyOf> &plan) {
   return std::any_of(plan.begin(), plan.end(), [](SurveyOf of) { return of != SurveyOf::Nothing; });
 }
@@ -77,7 +92,8 @@ bool ValueSurvey::Record(const RecordView &record) {
     if (column < count && values[column].kind == ValueKind::Text &&
         plan_[column] == SurveyOf::Dates) {
       DateColumnSurvey &survey = dateSurveys_[column];
-      survey.Observe(values[column].text, offset);
+      const std::string_view text = values[column].text;
+      survey.Observe(Ascii(text) ? text : std::string_view("not a date"), offset);
       // Texts of another shape: the rest of the column cannot make it dates.
       closed = survey.shape() == Shape::Text;
     } else if (column < count && values[column].kind == ValueKind::Bytes &&

@@ -41,7 +41,8 @@ std::vector<SurveyOf> SurveyPlan(const TypedOptions &options, const std::vector<
 // Whether the plan looks at any column.
 bool NeedsSurvey(const std::vector<SurveyOf> &plan);
 
-// The first pass.  Begin takes the fields as the columns deliver them.
+// The first pass.  Begin takes the fields as the columns deliver them, and
+// Record the texts as stored (a reader with the raw encoding).
 class ValueSurvey : public RecordSink {
  public:
   ValueSurvey(std::vector<SurveyOf> plan, int centuryPivot);

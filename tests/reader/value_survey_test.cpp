@@ -29,8 +29,12 @@ namespace {
 // One text field of the filter's date shape per column.
 std::vector<Field> DateFields(std::size_t count) {
   std::vector<Field> fields;
-  for (std::size_t i = 0; i < count; ++i)
-    fields.push_back({"D" + std::to_string(i + 1), 8, ValueType::Text, 8});
+  for (std::size_t i = 0; i < count; ++i) {
+    // Appended, not "D" + ...: GCC 12 at -O3 warns of an overlap there.
+    std::string name(1, 'D');
+    name += std::to_string(i + 1);
+    fields.push_back({name, 8, ValueType::Text, 8});
+  }
   return fields;
 }
 

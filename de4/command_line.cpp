@@ -115,13 +115,14 @@ void CheckTogether(const Options &options, const CommandSpec &command,
   if (options.schemaOnly && options.dataOnly)
     Usage("--schema-only and --data-only leave nothing to write together");
   const de4reader::ExportOptions &pipeline = options.pipeline;
-  if (wasGiven("--date-order") && !pipeline.typed.isoDates())
-    Usage("--date-order tells how to read dates for --dates iso");
-  if (wasGiven("--century-pivot") && !pipeline.typed.isoDates())
-    Usage("--century-pivot tells how to read dates for --dates iso");
-  if (pipeline.typed.strict && !pipeline.typed.isoDates() && !pipeline.typed.ieeeNumbers() &&
-      pipeline.types.empty())
-    Usage("--strict goes with --dates iso, --numbers ieee or --type");
+  const bool storedDates = pipeline.typed.dateForm == de4reader::DateForm::Stored;
+  if (wasGiven("--date-order") && storedDates)
+    Usage("--date-order tells how to read dates, which --dates stored keeps as texts");
+  if (wasGiven("--century-pivot") && storedDates)
+    Usage("--century-pivot tells how to read dates, which --dates stored keeps as texts");
+  if (pipeline.typed.strict && storedDates &&
+      pipeline.typed.numberForm == de4reader::NumberForm::Stored && pipeline.types.empty())
+    Usage("--strict goes with typed values: --dates or --numbers other than stored, or --type");
   if (options.output && options.outputDir)
     Usage("-o names one output, --output-dir a directory of them: give one");
   if (pipeline.dataFile && options.inputs.size() > 1)

@@ -31,7 +31,10 @@ bool Takes(const CommandSpec &command, const OptionSpec &option) {
   switch (option.takenBy) {
     case TakenBy::Program: return false;
     case TakenBy::EveryCommand: return true;
-    case TakenBy::ValueWriters: return command.writesValues;
+    case TakenBy::ValueWriters:
+      // Or named by a command that writes none but tells how they read.
+      if (command.writesValues) return true;
+      break;
     case TakenBy::ItsCommands: break;
   }
   return std::find(command.options.begin(), command.options.end(), LongName(option)) !=

@@ -14,7 +14,6 @@
 #include "cli_error.h"
 #include "command_line.h"
 #include "export_run.h"
-#include "form_choices.h"
 #include "form_encodings.h"
 #include "messages.h"
 #include "platform.h"
@@ -99,8 +98,7 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
   de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
                                      ExportOptionsFor(options, reporters));
-  pipeline.Survey();
-  ReportFormChoices(input, {.encoding = &context.encodings.ChoiceFor(input)}, false);
+  SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(input));
   Destination destination(options.output);
   destination.out().Put("\xEF\xBB\xBF");
   de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});

@@ -82,7 +82,14 @@ void Destination::Commit() {
 // Progress is one line for one read: forms that run at once hold their
 // messages, and the run shows how many forms are done instead.
 Reporters::Reporters(const Options &options)
-    : read(!options.quiet && StderrIsTerminal() && CurrentBlock() == nullptr) {}
+    : read(!options.quiet && StderrIsTerminal() && CurrentBlock() == nullptr),
+      quiet(options.quiet),
+      readingsSaid(options.command == nullptr || options.command->writesValues) {}
+
+de4reader::RunDateOrders &TheRunDateOrders() {
+  static de4reader::RunDateOrders orders;
+  return orders;
+}
 
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel) {
@@ -91,13 +98,24 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.misfitObserver = &reporters.misfits;
   exportOptions.cancel = cancel;
   exportOptions.handOff = options.command->handOff;
+  exportOptions.runDateOrders = &TheRunDateOrders();
   return exportOptions;
+}
+
+void SurveyAndReport(de4reader::ExportPipeline &pipeline, const Reporters &reporters,
+                     const de4reader::EncodingChoice &encoding) {
+  FormChoices choices{.encoding = &encoding};
+  const std::vector<de4reader::ColumnReading> &readings = pipeline.readings();
+  if (reporters.readingsSaid) {
+    choices.fields = &pipeline.columnFields();
+    choices.readings = &readings;
+  }
+  ReportFormChoices(pipeline.info().path, choices, reporters.quiet);
 }
 
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
                                              de4reader::Target target) {
-  pipeline.Survey();
   reporters.read.Start(pipeline.info());
   de4reader::ExportOutcome outcome = pipeline.Read(writer, target);
   reporters.read.Finish();
@@ -107,7 +125,6 @@ de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline
 int ReportExport(const de4reader::DocumentInfo &info, const de4reader::ExportOutcome &outcome,
                  bool quiet) {
   const int exitCode = ReportReading(info, outcome.read, quiet);
-  if (!quiet) ReportStoredValues(info, outcome.stored);
   return std::max(exitCode, ReportMisfits(info, outcome.misfits));
 }
 
@@ -122,10 +139,7 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
                                      ExportOptionsFor(options, reporters, context.cancel));
   ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info());
-  pipeline.Survey();
-  ReportFormChoices(options.inputs.front(),
-                    {.encoding = &context.encodings.ChoiceFor(options.inputs.front())},
-                    options.quiet);
+  SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(options.inputs.front()));
   if (options.command->reportsColumnNames) ReportColumnNames(pipeline, de4reader::kUnlimitedName);
   std::unique_ptr<Destination> destination;
   if (context.shared == nullptr)

@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "options.h"
+#include "reader/encoding_choice.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "report.h"
@@ -80,13 +81,26 @@ struct HeldFile {
 struct Reporters {
   ReadReporter read;
   MisfitReporter misfits;
+  bool quiet;  // -q: what was chosen is not said
+  // The survey's readings are said on stderr: not for a command that
+  // writes no values (its output tells them).
+  bool readingsSaid;
   explicit Reporters(const Options &options);
 };
+// The run's date orders (one run a process): those decided in its forms
+// break the ties of the others.
+de4reader::RunDateOrders &TheRunDateOrders();
+
 de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &reporters,
                                           const std::atomic<bool> *cancel = nullptr);
 
+// The pipeline's survey made, and the form's line of what was chosen said
+// (form_choices.h): `encoding`, the form's code page, and the readings.
+void SurveyAndReport(de4reader::ExportPipeline &pipeline, const Reporters &reporters,
+                     const de4reader::EncodingChoice &encoding);
+
 // The pipeline's document read into `writer`, progress shown as the
-// options ask.
+// options ask; SurveyAndReport comes first.
 de4reader::ExportOutcome ReadShowingProgress(de4reader::ExportPipeline &pipeline,
                                              Reporters &reporters, de4reader::RecordSink &writer,
                                              de4reader::Target target);

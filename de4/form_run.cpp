@@ -209,6 +209,12 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
   run.jobs = JobsFor(options, forms.size());
   run.progress = !options.quiet && StderrIsTerminal();
   run.work = [&](std::size_t i, const std::atomic<bool> &cancel) {
+    // However the form ends, the forms after it no longer wait for its
+    // date orders.
+    struct Settled {
+      std::size_t form;
+      ~Settled() { TheRunDateOrders().Settle(form, {}); }
+    } settled{i};
     const bool atOnce = run.jobs > 1;
     RunContext own{context.filter,
                    context.encodings,
@@ -240,6 +246,7 @@ int RunIntoDirectory(const Options &options, const std::vector<Form> &forms, Run
       one.inputs = {forms[i].path};
       one.output = Utf8FromPath(output);
       one.outputDir.reset();
+      one.pipeline.runForm = i;
       lock.unlock();
       done[i].exitCode = command.run(one, own);
     } catch (...) {

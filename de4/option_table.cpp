@@ -185,17 +185,22 @@ std::vector<OptionSpec> MakeTable() {
        de4reader::Option::SkipDamaged},
 
       // Of the commands that write values: typed values.
-      {"--dates", "iso", "stored",
-       "dates as YYYY-MM-DD and times checked as HH:MM:SS (typed\ndate and time in "
-       "PostgreSQL); default: the texts as {default}",
+      {"--dates", "FORM", "auto",
+       "auto (default): each column of dates in the one order its\nvalues fit (a tie: "
+       "--date-order, else the order of the\nrun's other date columns, else mdy), times "
+       "checked as\nHH:MM:SS, a column that fits no order kept as stored;\niso: every "
+       "column of dates in --date-order; stored: the\ntexts as the filter gives them",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          Choose(de4reader::kDateForms, "--dates", v, &o.pipeline.typed.dateForm);
        }},
       {"--date-order", "ORDER", de4reader::DateOrderName(de4reader::DateSettings{}.order),
-       "how a stored date reads: " + DateOrderChoices(), TakenBy::ValueWriters, false,
+       "how a stored date reads: " + DateOrderChoices() +
+           "; with\n--dates auto it only breaks a tie",
+       TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          Choose(de4reader::kDateOrders, "--date-order", v, &o.pipeline.typed.dates.order);
+         o.pipeline.typed.dateOrderGiven = true;
        }},
       {"--century-pivot", "NN", std::to_string(de4reader::kDefaultCenturyPivot),
        "two-digit years below NN are 20NN, the others 19NN\n(default {default})",
@@ -207,17 +212,20 @@ std::vector<OptionSpec> MakeTable() {
                  std::to_string(de4reader::kMaxCenturyPivot) + ", not '" + v + "'");
          o.pipeline.typed.dates.centuryPivot = *pivot;
        }},
-      {"--numbers", "ieee", "stored",
-       "stored number bytes as IEEE 754 (8 bytes a double, 4 a\nfloat); default: their hex "
-       "digits",
+      {"--numbers", "FORM", "auto",
+       "auto (default): each column of stored number bytes in the\none form all its values "
+       "make sense in (IEEE 754, MBF of the\nDOS era, a 64-bit integer), else kept as stored;"
+       "\nieee: 8 bytes a double, 4 a float; mbf: Microsoft Binary\nFormat; int64: 8 bytes "
+       "a little-endian integer; stored\n(or hex): their hex digits",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          Choose(de4reader::kNumberForms, "--numbers", v, &o.pipeline.typed.numberForm);
        }},
       {"--type", "NAME=KIND", "",
        "one field's type, over --dates, --numbers and the look at\nthe values: NAME a field's "
-       "name or 1-based number; KIND\ntext (any field), date or time (a text field), number "
-       "or\nhex (stored bytes); repeatable",
+       "name or 1-based number; KIND\ntext or stored (any field), date or time (a text "
+       "field),\nauto (a text field or stored bytes), a form of --numbers\n(stored bytes); "
+       "repeatable",
        TakenBy::ValueWriters, false,
        [](V v, Options &o) {
          const std::size_t equals = v.rfind('=');

@@ -11,6 +11,7 @@
 #include "reader/read_end.h"
 #include "reader/read_texts.h"
 #include "reader/text_decoder.h"
+#include "writers/text_table.h"
 
 namespace de4cli {
 
@@ -101,6 +102,13 @@ void MisfitReporter::DoesNotFit(const de4reader::Misfit &misfit) {
   SayTo(block_, line);
 }
 
+void MisfitReporter::MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
+                                   std::string_view why) {
+  SayTo(block_, "de4: warning: " + path + ": field \"" + de4writers::Printable(field) + "\": " +
+                    std::to_string(more) + " more value(s) not told one by one (the last " +
+                    std::string(why) + ") were written as missing\n");
+}
+
 int ReportMisfits(const de4reader::DocumentInfo &info, uint64_t misfits) {
   if (misfits == 0) return kExitOk;
   SayFormatted(
@@ -161,25 +169,6 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   Say("de4: warning: " + (outcome.dataAfterEndMarker ? info.path + ": " : std::string()) + ended +
       "\n");
   return kExitIncomplete;
-}
-
-namespace {
-std::string Listed(const std::vector<std::string> &names) {
-  std::string list;
-  for (const std::string &name : names) list += (list.empty() ? "" : ", ") + name;
-  return list;
-}
-}  // namespace
-
-void ReportStoredValues(const de4reader::DocumentInfo &info,
-                        const de4reader::StoredValues &stored) {
-  if (!stored.any()) return;
-  std::string line = "de4: " + info.path + ": written as stored: ";
-  if (!stored.numbers.empty()) line += Listed(stored.numbers) + " (--numbers ieee gives numbers)";
-  if (!stored.dates.empty())
-    line += (stored.numbers.empty() ? "" : "; ") + Listed(stored.dates) +
-            " (--dates iso gives dates and times)";
-  Say(line + "\n");
 }
 
 int ReportMissingDataFile(const de4reader::DocumentInfo &info, bool recordsTold, bool quiet) {

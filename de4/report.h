@@ -9,7 +9,6 @@
 
 #include "messages.h"
 #include "reader/document_reader.h"
-#include "reader/stored_value_hints.h"
 #include "reader/typed_records.h"
 
 namespace de4cli {
@@ -50,9 +49,12 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
                   bool quiet);
 
 // Each value that did not fit the type asked for, one line on stderr.
+// A column's misfits past the first ten, one line with their count.
 class MisfitReporter : public de4reader::MisfitObserver {
  public:
   void DoesNotFit(const de4reader::Misfit &misfit) override;
+  void MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
+                     std::string_view why) override;
 
  private:
   MessageBlock *block_ = CurrentBlock();
@@ -68,10 +70,6 @@ void ReportPositionLimit(const de4reader::DocumentInfo &info);
 
 // A warning for a field list that broke off, and for stored bytes without
 // a character.
-// One line naming the columns written as stored that --numbers ieee or
-// --dates iso would type; nothing when there are none.
-void ReportStoredValues(const de4reader::DocumentInfo &info, const de4reader::StoredValues &stored);
-
 void ReportFieldList(const de4reader::DocumentInfo &info);
 
 // For a form opened for its definition alone (info, fields, sql

@@ -256,6 +256,13 @@ struct BlockReader::State : de4reader::RecordSink,
   void DoesNotFit(const de4reader::Misfit &misfit) override {
     filling.notices.push_back(MisfitNotice(filling.records, misfit));
   }
+  void MoreDidNotFit(const std::string &, const std::string &field, uint64_t more,
+                     std::string_view why) override {
+    filling.notices.push_back({Notice::Kind::Misfit, filling.records, -1,
+                               std::to_string(more) + " more values of " + field +
+                                   " did not fit (the last " + std::string(why) +
+                                   "): they became None"});
+  }
 };
 
 BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
@@ -314,6 +321,23 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
 }
 
 BlockReader::~BlockReader() = default;
+
+void BlockReader::Survey(const std::atomic<bool> &cancel) {
+  State &s = *state_;
+  s.pipeline->Survey(&cancel);
+  const std::vector<de4reader::ColumnReading> &readings = s.pipeline->readings();
+  const std::vector<de4reader::Field> &fields = s.pipeline->columnFields();
+  for (std::size_t i = 0; i < s.fields.size() && i < readings.size(); ++i) {
+    s.fields[i].reading = readings[i];
+    const de4reader::ReadingWords words = de4reader::DescribeReading(
+        fields[i], readings[i], s.pipeline->info().dataFileMissing.empty());
+    s.fields[i].readAs = de4reader::ReadingText(words);
+  }
+}
+
+const std::vector<de4reader::ColumnReading> &BlockReader::readings() {
+  return state_->pipeline->readings();
+}
 
 const std::vector<FieldInfo> &BlockReader::fields() const { return state_->fields; }
 

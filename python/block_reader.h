@@ -41,6 +41,8 @@ struct FieldInfo {
   uint32_t displayWidth = 0;
   std::string valueType;  // "text", "int32", "bytes4", "bytes8"
   uint32_t precision = 0;
+  de4reader::ColumnReading reading;  // how the survey and the options read it
+  std::string readAs;                // its words: "number (IEEE double)", "date (dmy)", ...
 };
 
 // Why a document could not be opened.
@@ -94,6 +96,11 @@ class BlockReader {
   BlockReader &operator=(const BlockReader &) = delete;
 
   const std::vector<FieldInfo> &fields() const;
+  // Makes the survey, unless the options carry the readings of an earlier
+  // one, and tells each field's reading; `cancel` calls it off (the
+  // readings are then of the records seen, for no further use).
+  void Survey(const std::atomic<bool> &cancel);
+  const std::vector<de4reader::ColumnReading> &readings();
   // The encoding the texts are read in: the one asked for, or the one
   // "auto" chose.
   const std::string &encoding() const;

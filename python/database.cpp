@@ -52,7 +52,7 @@ Database::Database(std::shared_ptr<DatabaseState> state) : state_(std::move(stat
   py::list fields;
   for (const FieldInfo &field : state_->fields)
     fields.append(fieldTupleType(NameOf(state_->options, field.name), field.displayWidth,
-                                 field.valueType, field.precision));
+                                 field.valueType, field.precision, field.readAs));
   fields_ = fields;
 }
 
@@ -188,6 +188,45 @@ Database Open(const py::args &positional, const py::kwargs &keywords) {
     RaiseOpenFailure(failure);
   }
   if (!invalid.empty()) throw py::value_error(Readable(invalid));
+  // The survey, on a thread of its own: Ctrl-C calls it off.
+  {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::exception_ptr failure;
+    BlockReader &reader = *state->spare;
+    std::thread worker([&] {
+      try {
+        reader.Survey(cancel);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      changed.notify_all();
+    });
+    WaitInterruptibly(
+        [&] {
+          std::unique_lock<std::mutex> lock(mutex);
+          return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
+        },
+        [&] {
+          cancel = true;
+          worker.join();
+        });
+    worker.join();
+    if (failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception &error) {
+        Raise(errorTypes.error, error.what(), {{"path", PathObject(state->path)}});
+      }
+    }
+    // Every later read (and to_sqlite) reads the columns as this survey
+    // decided, without another.
+    state->options.pipeline.readings = reader.readings();
+  }
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

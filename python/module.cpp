@@ -49,20 +49,23 @@ PYBIND11_MODULE(_de4filter, module) {
       "        for record in db:\n"
       "            print(record)\n\n"
       "Values are None (no value), int, str, bytes (stored bytes of a number whose\n"
-      "meaning is not decoded), float (numbers='ieee'), datetime.date and\n"
-      "datetime.time (dates='iso').  In DataFrames dates are datetime64[ns] and times\n"
+      "meaning is not decoded), float (numbers='auto' or a form), datetime.date and\n"
+      "datetime.time (dates='auto' or 'iso').  In DataFrames dates are datetime64[ns] and times\n"
       "timedelta64[ns] (the time since midnight), NaT where missing.";
 
   AddErrorTypes(module);
 
   py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-  py::object field = namedtuple("Field",
-                                py::make_tuple("name", "display_width", "value_type", "precision"));
+  py::object field = namedtuple("Field", py::make_tuple("name", "display_width", "value_type",
+                                                        "precision", "read_as"));
   field.attr("__module__") = "de4filter";
   field.attr("__doc__") =
       "One field: its name, the characters it is shown in, the type of its values\n"
-      "('text', 'int32', 'bytes4', 'bytes8') and its precision (texts: length;\n"
-      "numbers with decimal places: the places).";
+      "('text', 'int32', 'bytes4', 'bytes8'), its precision (texts: length;\n"
+      "numbers with decimal places: the places), and how the records give it, as\n"
+      "open()'s survey of the values and its options decided: 'text', 'integer',\n"
+      "'stored', 'time', 'date (dmy)' with the order, 'number (IEEE double)' with\n"
+      "the form.";
   module.add_object("Field", field);
   fieldTupleType = field.release();
 
@@ -133,7 +136,7 @@ PYBIND11_MODULE(_de4filter, module) {
            "a repeated one NAME_2, as in de4's JSON).")
       .def("to_pandas", &Database::ToPandas, kCall,
            "Every record in a pandas DataFrame: integer fields as nullable Int64,\n"
-           "numbers='ieee' as Float64, dates='iso' as datetime64[ns] (dates outside\n"
+           "numbers read as numbers as Float64, dates as datetime64[ns] (dates outside\n"
            "1677-2262 as datetime.date objects) and timedelta64[ns] (times since\n"
            "midnight), NaT or <NA> where missing; the rest as objects.  When reading\n"
            "stops early, the ReadStopped error carries what was read as `frame`.")
@@ -181,15 +184,25 @@ PYBIND11_MODULE(_de4filter, module) {
       "encoding: 'auto' (the default) for the code page that reads the texts\n"
       "    best (Database.encoding tells which; cp437 for plain ASCII), any name\n"
       "    iconv knows, or 'raw' for the stored bytes as bytes.\n"
-      "dates='iso': dates as datetime.date and times as datetime.time, read in\n"
-      "    date_order ('mdy', 'dmy' or 'ymd'); two-digit years below\n"
-      "    century_pivot are 20NN, the others 19NN.\n"
-      "numbers='ieee': numbers stored as 8 or 4 bytes as float.\n"
+      "dates='auto' (the default): each column of dates as datetime.date in the\n"
+      "    one order its values fit, times as datetime.time; a tie goes to\n"
+      "    date_order when given, else to the order of the other date columns,\n"
+      "    else to 'mdy'; a column that fits no order stays as stored (open()\n"
+      "    looks at every value first: Database.fields[i].read_as tells).\n"
+      "dates='iso': every column of dates read in date_order ('mdy', 'dmy' or\n"
+      "    'ymd'; default 'mdy'); dates='stored' (or None): the texts as stored.\n"
+      "    Two-digit years below century_pivot are 20NN, the others 19NN.\n"
+      "numbers='auto' (the default): each column of numbers stored as 8 or 4\n"
+      "    bytes as float, read in the one form all its values make sense in\n"
+      "    (IEEE 754, MBF, a 64-bit integer), else kept as bytes; 'ieee', 'mbf'\n"
+      "    or 'int64' (8 bytes) reads every such column in that form; 'stored'\n"
+      "    (or 'hex', or None) keeps the bytes.\n"
       "trim=True: texts without their trailing spaces.\n"
       "blank_null=True: a text that is empty or only spaces is None.\n"
       "types={'NAME': 'date', 3: 'text'}: one field's type over dates and\n"
-      "    numbers: 'text' (any field), 'date' or 'time' (a text field), 'number'\n"
-      "    or 'hex' (stored bytes).\n"
+      "    numbers: 'text' or 'stored' (any field), 'date' or 'time' (a text\n"
+      "    field), 'auto' (a text field or stored bytes), or a form numbers\n"
+      "    takes (stored bytes; 'number' is 'ieee', 'hex' is 'stored').\n"
       "names='snake': the keys of the records in snake case, which SQL takes\n"
       "    unquoted (CUST NO gives cust_no, Gr\xC3\xB6\xC3\x9F"
       "e grosse, ORDER order_), or\n"

@@ -12,11 +12,10 @@ namespace de4py {
 
 namespace {
 
-// Python's names of --dates iso and --numbers ieee: None is the stored
-// values.
-constexpr de4reader::Named<de4reader::DateForm> kDates[] = {{de4reader::DateForm::Iso, "iso"}};
-constexpr de4reader::Named<de4reader::NumberForm> kNumbers[] = {
-    {de4reader::NumberForm::Ieee, "ieee"}};
+// Python's names of --dates and --numbers: None is the stored values, as
+// 'stored' is.
+constexpr const auto &kDates = de4reader::kDateForms;
+constexpr const auto &kNumbers = de4reader::kNumberForms;
 
 // A field named by its name or by its 1-based number (an int), as the
 // reader's lists and de4's options name them.
@@ -89,20 +88,23 @@ const OpenKeyword kKeywords[] = {
     {"encoding", "str", "'auto'", true,
      [](V v, R &r) { r.options.encoding = StringArgument(v, "encoding"); },
      de4reader::Option::Encoding},
-    {"dates", "str | None", "None", false,
+    {"dates", "str | None", "'auto'", false,
      [](V v, R &r) {
-       if (!v.is_none()) r.options.pipeline.typed.dateForm = ChoiceArgument(v, "dates", kDates);
+       r.options.pipeline.typed.dateForm = v.is_none() ? de4reader::DateForm::Stored
+                                                       : ChoiceArgument(v, "dates", kDates);
      }},
-    {"date_order", "str", "'mdy'", false,
+    {"date_order", "str | None", "None", false,
      [](V v, R &r) {
+       if (v.is_none()) return;
        r.options.pipeline.typed.dates.order = ChoiceArgument(v, "date_order",
                                                              de4reader::kDateOrders);
+       r.options.pipeline.typed.dateOrderGiven = true;
      }},
     {"century_pivot", "int", "30", false, CenturyPivot},
-    {"numbers", "str | None", "None", false,
+    {"numbers", "str | None", "'auto'", false,
      [](V v, R &r) {
-       if (!v.is_none())
-         r.options.pipeline.typed.numberForm = ChoiceArgument(v, "numbers", kNumbers);
+       r.options.pipeline.typed.numberForm = v.is_none() ? de4reader::NumberForm::Stored
+                                                         : ChoiceArgument(v, "numbers", kNumbers);
      }},
     {"skip_damaged", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.skipDamaged = BoolArgument(v, "skip_damaged"); },

@@ -76,8 +76,8 @@ class FrameBuilder {
       const std::string &type = database.fields[i].valueType;
       if (type == "int32")
         columns_[i].layout = Layout::Integers;
-      else if (database.options.pipeline.typed.ieeeNumbers() &&
-               (type == "bytes4" || type == "bytes8"))
+      else if (database.fields[i].reading.as == de4reader::ReadAs::Number ||
+               database.fields[i].reading.as == de4reader::ReadAs::Zero)
         columns_[i].layout = Layout::Reals;
     }
   }

@@ -67,6 +67,8 @@ class DateColumnSurvey {
   void Observe(std::string_view text, uint64_t record);
 
   DateColumnFinding finding() const;
+  // The shape so far: Text once a value of another shape was seen.
+  Shape shape() const { return shape_.shape(); }
 
  private:
   void KeepMisfit(std::string_view text, uint64_t record);

@@ -50,35 +50,61 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
   if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
   if (!options_.types.empty())
     options_.typed.columnKinds = de4reader::ResolveColumnKinds(options_.types, info().fields);
+  // The typed values, and the survey, see the chosen columns only.
+  columnOptions_ = options_.typed;
+  if (columns_) {
+    for (std::size_t field : *columns_) columnFields_.push_back(info().fields[field]);
+    if (!columnOptions_.columnKinds.empty()) {
+      columnOptions_.columnKinds.clear();
+      for (std::size_t field : *columns_)
+        columnOptions_.columnKinds.push_back(options_.typed.KindOf(field));
+    }
+  } else {
+    columnFields_ = info().fields;
+  }
 }
 
 ExportPipeline::~ExportPipeline() = default;
 
 const DocumentInfo &ExportPipeline::info() const { return reader_->info(); }
 
-void ExportPipeline::Survey() {
+void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
   if (surveyed_) return;
   surveyed_ = true;
-  if (!de4reader::NeedsSurvey(options_.typed, info())) return;
-  // A decoder of its own: the document's counts the bytes without a
-  // character, and those of this read are not the output's.
-  TextDecoder decoder(info().encoding);
-  DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile,
-                        options_.definitionAlone);
-  de4reader::ShapeSurvey survey;
-  std::optional<ColumnSelection> selection;
-  if (columns_) selection.emplace(survey, *columns_);
-  RecordSink &front = selection ? static_cast<RecordSink &>(*selection) : survey;
-  ReadOptions read;
-  read.limit = options_.limit;
-  read.skipDamaged = options_.skipDamaged;
-  ReadThrough(reader, front, read, options_.cancel);
-  shapes_ = survey.shapes();
+  if (options_.readings && options_.readings->size() == columnFields_.size()) {
+    readings_ = *options_.readings;
+    return;
+  }
+  std::vector<de4reader::SurveyOf> plan = de4reader::SurveyPlan(columnOptions_, columnFields_);
+  std::vector<de4reader::DateColumnFinding> dates;
+  std::vector<de4reader::NumberFormFinding> numbers;
+  // Without the data file there are no values to tell anything.
+  if (de4reader::NeedsSurvey(plan) && info().dataFileMissing.empty()) {
+    // A decoder of its own, and one that converts nothing: the values it
+    // looks at are the filter's date texts, which are ASCII in every code
+    // page; a text with any other byte is no date (ValueSurvey), as it is
+    // not once converted.
+    TextDecoder decoder(kRawEncoding);
+    DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile,
+                          options_.definitionAlone);
+    de4reader::ValueSurvey survey(std::move(plan), columnOptions_.dates.centuryPivot);
+    std::optional<ColumnSelection> selection;
+    if (columns_) selection.emplace(survey, *columns_);
+    RecordSink &front = selection ? static_cast<RecordSink &>(*selection) : survey;
+    ReadOptions read;
+    read.limit = options_.limit;
+    read.skipDamaged = options_.skipDamaged;
+    ReadThrough(reader, front, read, cancel != nullptr ? cancel : options_.cancel);
+    dates = survey.dates();
+    numbers = survey.numbers();
+  }
+  readings_ = de4reader::DecideReadings(columnOptions_, columnFields_, dates, numbers,
+                                        options_.runDateOrders, options_.runForm);
 }
 
-const std::vector<de4reader::Shape> &ExportPipeline::shapes() {
+const std::vector<de4reader::ColumnReading> &ExportPipeline::readings() {
   Survey();
-  return shapes_;
+  return readings_;
 }
 
 ReadOutcome ExportPipeline::ReadInto(RecordSink &sink) {
@@ -107,7 +133,6 @@ ExportOutcome ExportPipeline::Read(RecordSink &writer, de4reader::Target target)
   ExportOutcome outcome;
   outcome.read = ReadInto(chain);
   outcome.misfits = chain.misfits();
-  outcome.stored = chain.stored();
   return outcome;
 }
 
@@ -124,26 +149,12 @@ WriterChain::WriterChain(ExportPipeline &pipeline, RecordSink &writer, de4reader
     names_.emplace(*head_, options.names);
     head_ = &*names_;
   }
-  std::vector<bool> settled;
-  const std::size_t fields = pipeline.info().fields.size();
-  for (std::size_t c = 0; c < (pipeline.columns() ? pipeline.columns()->size() : fields); ++c) {
-    const std::size_t field = pipeline.columns() ? (*pipeline.columns())[c] : c;
-    settled.push_back(options.typed.KindOf(field) != de4reader::ColumnKind::AsFlags);
-  }
-  hints_.emplace(*head_, std::move(settled));
-  head_ = &*hints_;
   if (options.typed.any()) {
     de4reader::MisfitObserver &observer = options.misfitObserver != nullptr
                                               ? *options.misfitObserver
                                               : ignore_;
     // The typed values see the chosen columns only.
-    de4reader::TypedOptions typed = options.typed;
-    if (pipeline.columns() && !typed.columnKinds.empty()) {
-      typed.columnKinds.clear();
-      for (std::size_t field : *pipeline.columns())
-        typed.columnKinds.push_back(options.typed.KindOf(field));
-    }
-    typed_.emplace(*head_, typed, target, pipeline.shapes(), observer);
+    typed_.emplace(*head_, pipeline.columnOptions(), target, pipeline.readings(), observer);
     head_ = &*typed_;
   }
   if (pipeline.columns()) {

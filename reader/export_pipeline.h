@@ -1,7 +1,8 @@
 // The one way from a document to a writer, for every host of ours: open
-// the document, look at the values of the columns that may hold dates
-// (the survey), then read every record through the chosen columns and the
-// typed values into the writer.
+// the document, look at the values of the columns whose type only they can
+// tell (the survey, value_survey.h) and decide how each column is read,
+// then read every record through the chosen columns and the typed values
+// into the writer.
 //
 //   DocumentReader -> ColumnSelection -> TypedValues -> writer
 //
@@ -28,9 +29,9 @@
 #include "reader/host_files.h"
 #include "reader/name_style.h"
 #include "reader/records.h"
-#include "reader/stored_value_hints.h"
 #include "reader/text_decoder.h"
 #include "reader/typed_records.h"
+#include "reader/value_survey.h"
 
 namespace de4reader {
 
@@ -56,6 +57,15 @@ struct ExportOptions {
   // Told of each value that does not fit the type asked for.  May be null:
   // the values are then only counted.
   de4reader::MisfitObserver *misfitObserver = nullptr;
+  // The date orders decided in the run's other forms, which break the ties
+  // of this one's and are told its own.  May be null: this form alone.
+  de4reader::RunDateOrders *runDateOrders = nullptr;
+  // This form's place in the run (RunDateOrders): the forms before it
+  // break its ties.
+  std::size_t runForm = de4reader::RunDateOrders::kUnordered;
+  // Each column's reading as an earlier pipeline of the same document and
+  // options decided it (readings()): no survey is made again.
+  std::optional<std::vector<de4reader::ColumnReading>> readings;
   // When given, the survey and the read end at the next record once it is
   // set (a host that reads on a thread of its own calls a read off).
   const std::atomic<bool> *cancel = nullptr;
@@ -73,8 +83,6 @@ struct ExportOutcome {
   // Values written as missing because they did not fit (0 without typed
   // values, and with options.typed.strict, which throws instead).
   uint64_t misfits = 0;
-  // The columns written as stored that a flag would have typed.
-  StoredValues stored;
 };
 
 class ExportPipeline {
@@ -95,9 +103,16 @@ class ExportPipeline {
   const ExportOptions &options() const { return options_; }
 
   // Makes the survey now, if the typed values need one and it was not made
-  // yet; Read and Describe make it otherwise.  Throws Error when the filter
-  // breaks its contract.
-  void Survey();
+  // yet, and decides every column's reading; Read and Describe make it
+  // otherwise.  Throws Error when the filter breaks its contract.  Called
+  // off (`cancel` when given, else options.cancel), it leaves the readings
+  // of what it saw.
+  void Survey(const std::atomic<bool> *cancel = nullptr);
+
+  // How each chosen column (all fields without a choice) is read, and the
+  // fields as the chosen columns deliver them.  They make the survey.
+  const std::vector<de4reader::ColumnReading> &readings();
+  const std::vector<Field> &columnFields() const { return columnFields_; }
 
   // Reads every record into `writer`, which can hold the values `target`
   // tells.  One read per pipeline.  Throws what the reader, the typed
@@ -112,9 +127,10 @@ class ExportPipeline {
   // into `sink`, which puts a WriterChain in front of each writer.
   ReadOutcome ReadInto(RecordSink &sink);
 
-  // The chosen columns (none: all) and the surveyed shapes, for WriterChain.
+  // The chosen columns (none: all), for WriterChain.
   const std::optional<std::vector<std::size_t>> &columns() const { return columns_; }
-  const std::vector<de4reader::Shape> &shapes();
+  // The typed options with their column kinds by chosen column.
+  const de4reader::TypedOptions &columnOptions() const { return columnOptions_; }
 
  private:
   const FilterEntries &entries_;
@@ -123,8 +139,10 @@ class ExportPipeline {
   ExportOptions options_;
   std::unique_ptr<DocumentReader> reader_;
   std::optional<std::vector<std::size_t>> columns_;
+  std::vector<Field> columnFields_;
+  de4reader::TypedOptions columnOptions_;
   bool surveyed_ = false;
-  std::vector<de4reader::Shape> shapes_;
+  std::vector<de4reader::ColumnReading> readings_;
   bool read_ = false;
 };
 
@@ -144,17 +162,17 @@ class WriterChain : public RecordSink {
 
   // Values written as missing because they did not fit.
   uint64_t misfits() const { return typed_ ? typed_->misfits() : 0; }
-  StoredValues stored() const { return hints_->found(); }
 
  private:
   class IgnoreMisfits : public de4reader::MisfitObserver {
    public:
     void DoesNotFit(const de4reader::Misfit &) override {}
+    void MoreDidNotFit(const std::string &, const std::string &, uint64_t,
+                       std::string_view) override {}
   };
   IgnoreMisfits ignore_;
   std::optional<de4reader::TypedValues> typed_;
   std::optional<StyledNames> names_;
-  std::optional<StoredValueHints> hints_;
   std::optional<ColumnSelection> selection_;
   RecordSink *head_;
 };

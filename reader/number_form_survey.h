@@ -95,6 +95,14 @@ class NumberFormSurvey {
 
   NumberFormFinding finding() const;
 
+  // Some form has met no misfit yet: the values to come may still type the
+  // column.  Once none has, the column stays as stored whatever follows.
+  bool open() const {
+    for (std::size_t i = 0; i < forms_; ++i)
+      if (tallies_[i].implausible == 0) return true;
+    return false;
+  }
+
  private:
   std::size_t width_;
   std::size_t forms_ = 0;

@@ -30,11 +30,14 @@ const char *ColumnKindName(ColumnKind kind) {
 bool KindFits(ColumnKind kind, ValueType type) {
   switch (kind) {
     case ColumnKind::AsFlags:
-    case ColumnKind::Text: return true;
+    case ColumnKind::Text:
+    case ColumnKind::Stored: return true;
     case ColumnKind::Date:
     case ColumnKind::Time: return type == ValueType::Text;
-    case ColumnKind::Number:
-    case ColumnKind::Hex: return IsStoredBytes(type);
+    case ColumnKind::Auto: return type == ValueType::Text || IsStoredBytes(type);
+    case ColumnKind::Ieee:
+    case ColumnKind::Mbf: return IsStoredBytes(type);
+    case ColumnKind::Int64: return type == ValueType::Bytes8;
   }
   return false;
 }
@@ -48,12 +51,15 @@ std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &reque
     const std::size_t field = de4reader::FindField(fields, typeRequest.field,
                                                    de4reader::Option::Types, given);
     if (!KindFits(kind, fields[field].type))
-      throw de4reader::Error(
-          de4reader::Cause::Usage,
-          given + ": the field " + fields[field].name + " holds " +
-              (IsStoredBytes(fields[field].type)       ? "stored bytes (text, number or hex)"
-               : fields[field].type == ValueType::Text ? "texts (text, date or time)"
-                                                       : "integers (text only)"))
+      throw de4reader::Error(de4reader::Cause::Usage,
+                             given + ": the field " + fields[field].name + " holds " +
+                                 (fields[field].type == ValueType::Bytes8
+                                      ? "8 stored bytes (text, stored, auto, ieee, mbf or int64)"
+                                  : fields[field].type == ValueType::Bytes4
+                                      ? "4 stored bytes (text, stored, auto, ieee or mbf)"
+                                  : fields[field].type == ValueType::Text
+                                      ? "texts (text, stored, auto, date or time)"
+                                      : "integers (text or stored)"))
           .About(de4reader::Option::Types, typeRequest.field);
     if (kinds.size() <= field) kinds.resize(field + 1, ColumnKind::AsFlags);
     kinds[field] = kind;
@@ -64,13 +70,6 @@ std::vector<ColumnKind> ResolveColumnKinds(const std::vector<TypeRequest> &reque
 bool MayHoldDates(const de4reader::Field &field) {
   return field.type == ValueType::Text && field.displayWidth == kDateTimeTextLength &&
          field.precision == kDateTimeTextLength;
-}
-
-bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info) {
-  if (!options.isoDates()) return false;
-  for (const de4reader::Field &field : info.fields)
-    if (MayHoldDates(field)) return true;
-  return false;
 }
 
 namespace {
@@ -104,36 +103,13 @@ std::string DescribeMisfit(const Misfit &misfit) {
   return line;
 }
 
-void ShapeSurvey::Begin(const de4reader::DocumentInfo &info) {
-  candidate_.assign(info.fields.size(), false);
-  columns_.assign(info.fields.size(), ColumnShape());
-  for (std::size_t i = 0; i < info.fields.size(); ++i) candidate_[i] = MayHoldDates(info.fields[i]);
-  shapes_.assign(info.fields.size(), Shape::Unseen);
-}
-
-bool ShapeSurvey::Record(const de4reader::RecordView &record) {
-  bool open = false;  // a column that may still turn out dates or times
-  for (std::size_t i = 0; i < record.values.size() && i < candidate_.size(); ++i) {
-    if (!candidate_[i]) continue;
-    const de4reader::ValueView &value = record.values[i];
-    if (value.kind == ValueKind::Text) {
-      columns_[i].Observe(value.text);
-      shapes_[i] = columns_[i].shape();
-    }
-    open = open || shapes_[i] != Shape::Text;
-  }
-  // Once every column is plain text, the rest of the records cannot change it.
-  return open;
-}
-
 TypedValues::TypedValues(de4reader::RecordSink &next, const TypedOptions &options, Target target,
-                         std::vector<Shape> shapes, MisfitObserver &observer)
+                         std::vector<ColumnReading> readings, MisfitObserver &observer)
     : next_(next),
       options_(options),
       target_(target),
-      shapes_(std::move(shapes)),
-      observer_(observer),
-      notADate_(std::string("is not a date (") + DateOrderName(options.dates.order) + ")") {}
+      readings_(std::move(readings)),
+      observer_(observer) {}
 
 void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   de4reader::DocumentInfo typed = info;
@@ -141,38 +117,41 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   path_ = info.path;
   names_.clear();
   plans_.assign(n, Plan::Keep);
+  encodings_.assign(n, NumberEncoding::IeeeDouble);
+  dateSettings_.assign(n, options_.dates);
+  notADate_.assign(n, std::string());
+  columnMisfits_.assign(n, 0);
+  lastWhy_.assign(n, std::string());
   for (std::size_t i = 0; i < n; ++i) {
     de4reader::Field &field = typed.fields[i];
     names_.push_back(field.name);
-    const Shape shape = i < shapes_.size() ? shapes_[i] : Shape::Unseen;
     const ColumnKind kind = options_.KindOf(i);
     if (kind != ColumnKind::AsFlags && !KindFits(kind, field.type)) continue;
-    if (kind == ColumnKind::Date) {
-      plans_[i] = Plan::Date;
-      field.type = ValueType::Date;
-    } else if (kind == ColumnKind::Time) {
-      plans_[i] = Plan::Time;
-      field.type = ValueType::Time;
-    } else if (kind == ColumnKind::Number) {
-      plans_[i] = Plan::Number;
-      field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
-    } else if (kind == ColumnKind::Text) {
-      if (field.type != ValueType::Text) plans_[i] = Plan::AsText;
-      field.type = ValueType::Text;
-    } else if (kind == ColumnKind::Hex) {
-      // As stored, whatever --numbers says.
-    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Date) {
-      plans_[i] = Plan::Date;
-      field.type = ValueType::Date;
-    } else if (options_.isoDates() && MayHoldDates(field) && shape == Shape::Time) {
-      plans_[i] = Plan::Time;
-      field.type = ValueType::Time;
-    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes8) {
-      plans_[i] = Plan::Number;
-      field.type = ValueType::Float64;
-    } else if (options_.ieeeNumbers() && field.type == ValueType::Bytes4) {
-      plans_[i] = Plan::Number;
-      field.type = ValueType::Float32;
+    const ColumnReading reading = i < readings_.size() ? readings_[i] : ColumnReading{};
+    switch (reading.as) {
+      case ReadAs::Stored: break;
+      case ReadAs::Text:
+        plans_[i] = Plan::AsText;
+        field.type = ValueType::Text;
+        break;
+      case ReadAs::Date:
+        plans_[i] = Plan::Date;
+        field.type = ValueType::Date;
+        dateSettings_[i] = reading.dates;
+        notADate_[i] = std::string("is not a date (") + DateOrderName(reading.dates.order) + ")";
+        break;
+      case ReadAs::Time:
+        plans_[i] = Plan::Time;
+        field.type = ValueType::Time;
+        break;
+      case ReadAs::Number:
+      case ReadAs::Zero:
+        plans_[i] = reading.as == ReadAs::Zero ? Plan::Zero : Plan::Number;
+        encodings_[i] = reading.encoding;
+        // Of the column's width: a 64-bit integer is written as a double
+        // (exact below 2^53, which every plausible one is).
+        field.type = field.type == ValueType::Bytes8 ? ValueType::Float64 : ValueType::Float32;
+        break;
     }
   }
   values_.assign(n, de4reader::ValueView{});
@@ -180,6 +159,13 @@ void TypedValues::Begin(const de4reader::DocumentInfo &info) {
   numbers_.assign(n, IeeeNumber{});
   texts_.assign(n, std::string());
   next_.Begin(typed);
+}
+
+void TypedValues::End(const de4reader::ReadOutcome &outcome) {
+  for (std::size_t i = 0; i < columnMisfits_.size(); ++i)
+    if (columnMisfits_[i] > kMisfitsTold)
+      observer_.MoreDidNotFit(path_, names_[i], columnMisfits_[i] - kMisfitsTold, lastWhy_[i]);
+  next_.End(outcome);
 }
 
 void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t column,
@@ -192,7 +178,10 @@ void TypedValues::NotFitting(const de4reader::RecordView &record, std::size_t co
         DescribeMisfit(misfit) +
             de4reader::Mention(de4reader::Words().Name(de4reader::Option::Strict), " (", ")"),
         path_);
-  observer_.DoesNotFit(misfit);
+  if (++columnMisfits_[column] <= kMisfitsTold)
+    observer_.DoesNotFit(misfit);
+  else if (lastWhy_[column] != why)
+    lastWhy_[column] = why;
 }
 
 bool TypedValues::Record(const de4reader::RecordView &record) {
@@ -230,7 +219,7 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
         break;
       case Plan::Date:
         if (value.kind != ValueKind::Text) break;
-        switch (DateToIso(value.text, options_.dates, dates_[i].text)) {
+        switch (DateToIso(value.text, dateSettings_[i], dates_[i].text)) {
           case Fit::Ok:
             out.kind = ValueKind::Date;
             out.text = std::string_view(dates_[i].text, kIsoDateLength);
@@ -238,7 +227,7 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
           case Fit::Missing: out = de4reader::ValueView{}; break;
           case Fit::DoesNotFit:
             out = de4reader::ValueView{};
-            NotFitting(record, i, value.text, notADate_);
+            NotFitting(record, i, value.text, notADate_[i]);
             break;
         }
         break;
@@ -253,11 +242,18 @@ bool TypedValues::Record(const de4reader::RecordView &record) {
             break;
         }
         break;
+      case Plan::Zero:
+        if (value.kind != ValueKind::Bytes) break;
+        out.kind = ValueKind::Real;
+        out.text = "0";
+        out.real = 0;
+        out.bytes = {};
+        break;
       case Plan::Number: {
         if (value.kind != ValueKind::Bytes) break;
         IeeeNumber &number = numbers_[i];
-        const Fit fit = DecodeIeee(value.bytes.data(), value.bytes.size(), target_.nonFinite,
-                                   &number);
+        const Fit fit = DecodeStoredNumber(encodings_[i], value.bytes.data(), value.bytes.size(),
+                                           target_.nonFinite, &number);
         if (fit == Fit::Ok) {
           out.kind = ValueKind::Real;
           out.text = number.view();

@@ -1,13 +1,13 @@
 // Typed values for every output: a sink in front of a writer that turns the
 // texts of date and time columns into ISO dates and times, and the stored
-// bytes of numbers into IEEE 754 numbers, when the user asks for them.
+// bytes of numbers into IEEE 754 numbers, as each column's reading says.
 //
 // A date field and a text field of 8 characters look the same in the field
 // list, so the date columns are found by looking at the values first: a
 // column is a date (or time) column when it may hold the filter's date
-// texts (MayHoldDates) and every value in it has their shape.  ShapeSurvey
-// makes that first pass over the records, holding one shape per column;
-// TypedValues then converts in the real pass.
+// texts (MayHoldDates) and every value in it has their shape.  The survey
+// (value_survey.h) makes that first pass over the records and decides each
+// column's reading; TypedValues then converts in the real pass.
 #ifndef DE4_TYPED_TYPED_RECORDS_H
 #define DE4_TYPED_TYPED_RECORDS_H
 
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/column_readings.h"
 #include "reader/records.h"
 #include "reader/typed_values.h"
 
@@ -23,16 +24,20 @@ namespace de4reader {
 
 // The type one column is asked for (--type NAME=KIND), over the survey
 // and the flags for the whole file.  AsFlags: what those give.
-enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Number, Hex };
+// Stored: the value as the filter gives it, whatever the flags say; Auto:
+// as the survey finds, whatever the flags say; Ieee, Mbf, Int64: stored
+// number bytes in that form (as --numbers takes them).
+enum class ColumnKind : uint8_t { AsFlags, Text, Date, Time, Stored, Auto, Ieee, Mbf, Int64 };
 
-// The kinds a user can ask for, by name (AsFlags has none).
-inline constexpr de4reader::Named<ColumnKind> kColumnKinds[] = {{ColumnKind::Text, "text"},
-                                                                {ColumnKind::Date, "date"},
-                                                                {ColumnKind::Time, "time"},
-                                                                {ColumnKind::Number, "number"},
-                                                                {ColumnKind::Hex, "hex"}};
+// The kinds a user can ask for, by name (AsFlags has none); hex is
+// today's name of stored, number of ieee.
+inline constexpr de4reader::Named<ColumnKind> kColumnKinds[] = {
+    {ColumnKind::Text, "text"},     {ColumnKind::Date, "date"},   {ColumnKind::Time, "time"},
+    {ColumnKind::Stored, "stored"}, {ColumnKind::Auto, "auto"},   {ColumnKind::Ieee, "ieee"},
+    {ColumnKind::Mbf, "mbf"},       {ColumnKind::Int64, "int64"}, {ColumnKind::Stored, "hex"},
+    {ColumnKind::Ieee, "number"}};
 
-// "text", "date", "time", "number", "hex"; false for another name.
+// A name of kColumnKinds; false for another name.
 [[nodiscard]] bool ParseColumnKind(std::string_view name, ColumnKind *kind);
 const char *ColumnKindName(ColumnKind kind);
 
@@ -43,25 +48,28 @@ struct TypeRequest {
   ColumnKind kind = ColumnKind::Text;
 };
 
-// The field types a kind can be asked for: text for any field, date and
-// time for text fields, number and hex for stored bytes.
+// The field types a kind can be asked for: text and stored for any field,
+// date and time for text fields, auto for text fields and stored bytes,
+// ieee and mbf for stored bytes, int64 for 8 of them.
 bool KindFits(ColumnKind kind, de4reader::ValueType type);
 
 struct TypedOptions {
-  DateForm dateForm = DateForm::Stored;        // --dates
-  DateSettings dates;                          // --date-order, --century-pivot
-  NumberForm numberForm = NumberForm::Stored;  // --numbers
-  bool strict = false;                         // a value that does not fit is an error
-  bool trim = false;                           // texts without their trailing spaces
-  bool blankNull = false;                      // a text of nothing but spaces is missing
+  DateForm dateForm = DateForm::Auto;  // --dates
+  DateSettings dates;                  // --date-order, --century-pivot
+  // --date-order was given: under --dates auto it breaks ties only.
+  bool dateOrderGiven = false;
+  NumberForm numberForm = NumberForm::Auto;  // --numbers
+  bool strict = false;                       // a value that does not fit is an error
+  bool trim = false;                         // texts without their trailing spaces
+  bool blankNull = false;                    // a text of nothing but spaces is missing
   // By field index, before any selection; shorter than the field list
   // (or empty) for AsFlags.
   std::vector<ColumnKind> columnKinds;
 
   bool isoDates() const { return dateForm == DateForm::Iso; }
-  bool ieeeNumbers() const { return numberForm == NumberForm::Ieee; }
   bool any() const {
-    return isoDates() || ieeeNumbers() || trim || blankNull || !columnKinds.empty();
+    return dateForm != DateForm::Stored || numberForm != NumberForm::Stored || trim || blankNull ||
+           !columnKinds.empty();
   }
   ColumnKind KindOf(std::size_t field) const {
     return field < columnKinds.size() ? columnKinds[field] : ColumnKind::AsFlags;
@@ -85,25 +93,6 @@ struct Target {
 // texts: the only fields whose values can be dates or times.
 bool MayHoldDates(const de4reader::Field &field);
 
-// True when `info` has a column that only the values can type.
-bool NeedsSurvey(const TypedOptions &options, const de4reader::DocumentInfo &info);
-
-// The first pass: the shape of every column that may hold dates.
-class ShapeSurvey : public de4reader::RecordSink {
- public:
-  void Begin(const de4reader::DocumentInfo &info) override;
-  bool Record(const de4reader::RecordView &record) override;
-  void End(const de4reader::ReadOutcome &) override {}
-
-  // One per field; Unseen for the columns that cannot hold dates.
-  const std::vector<Shape> &shapes() const { return shapes_; }
-
- private:
-  std::vector<bool> candidate_;
-  std::vector<ColumnShape> columns_;
-  std::vector<Shape> shapes_;
-};
-
 // A value that is there but does not fit the type asked for.
 struct Misfit {
   const std::string &path;   // the document
@@ -117,29 +106,38 @@ struct Misfit {
 // characters of the name and the value written as \xNN.
 std::string DescribeMisfit(const Misfit &misfit);
 
+// Each column's first kMisfitsTold misfits are told one by one; the
+// others by their count, once the read is over.
+inline constexpr uint64_t kMisfitsTold = 10;
+
 class MisfitObserver {
  public:
   virtual ~MisfitObserver() = default;
   virtual void DoesNotFit(const Misfit &misfit) = 0;
+  // `more` values of the column after its first kMisfitsTold did not fit
+  // either (`why` as theirs).
+  virtual void MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
+                             std::string_view why) = 0;
 };
 
 class TypedValues : public de4reader::RecordSink {
  public:
-  // `shapes`: from ShapeSurvey (empty: no column is a date column).
-  // `next` and `observer` must outlive this object.  With options.strict,
-  // the first value that does not fit throws de4reader::Error (Failure).
+  // `readings`: by column, from DecideReadings (a column past its end is
+  // read as stored).  `next` and `observer` must outlive this object.
+  // With options.strict, the first value that does not fit throws
+  // de4reader::Error (Failure).
   TypedValues(de4reader::RecordSink &next, const TypedOptions &options, Target target,
-              std::vector<Shape> shapes, MisfitObserver &observer);
+              std::vector<ColumnReading> readings, MisfitObserver &observer);
 
   void Begin(const de4reader::DocumentInfo &info) override;
   bool Record(const de4reader::RecordView &record) override;
-  void End(const de4reader::ReadOutcome &outcome) override { next_.End(outcome); }
+  void End(const de4reader::ReadOutcome &outcome) override;
 
   // Values written as missing because they did not fit.
   uint64_t misfits() const { return misfits_; }
 
  private:
-  enum class Plan : uint8_t { Keep, Date, Time, Number, AsText };
+  enum class Plan : uint8_t { Keep, Date, Time, Number, Zero, AsText };
 
   void NotFitting(const de4reader::RecordView &record, std::size_t column, std::string_view value,
                   std::string_view why);
@@ -147,12 +145,17 @@ class TypedValues : public de4reader::RecordSink {
   de4reader::RecordSink &next_;
   TypedOptions options_;
   Target target_;
-  std::vector<Shape> shapes_;
+  std::vector<ColumnReading> readings_;
   MisfitObserver &observer_;
-  std::string notADate_;  // "is not a date (mdy)"
   std::string path_;
   std::vector<std::string> names_;
   std::vector<Plan> plans_;
+  std::vector<DateSettings> dateSettings_;  // by column, for Plan::Date
+  std::vector<NumberEncoding> encodings_;   // by column, for Plan::Number
+  std::vector<std::string> notADate_;       // by column: "is not a date (mdy)"
+  // By column: the values that did not fit, and why the last one did not.
+  std::vector<uint64_t> columnMisfits_;
+  std::vector<std::string> lastWhy_;
   std::vector<de4reader::ValueView> values_;
   // Per column, so that every view stays valid for the whole record.
   struct IsoDate {

@@ -112,6 +112,53 @@ Fit CheckTime(std::string_view text) {
   return Fit::Ok;
 }
 
+namespace {
+
+// The float's own value widened would show its binary tail in every
+// target that holds doubles; its shortest text is what the user sees.
+void WriteSingle(float value, IeeeNumber *number) {
+  number->single = true;
+  WriteShortest(value, number);
+  if (std::isfinite(value))
+    std::from_chars(number->text, number->text + number->length, number->value);
+  else
+    number->value = static_cast<double>(value);
+}
+
+Fit ForTarget(const IeeeNumber &number, NonFinite target) {
+  if (std::isnan(number.value)) return target.nan ? Fit::Ok : Fit::DoesNotFit;
+  if (std::isinf(number.value)) return target.infinity ? Fit::Ok : Fit::DoesNotFit;
+  return Fit::Ok;
+}
+
+}  // namespace
+
+Fit DecodeStoredNumber(NumberEncoding encoding, const uint8_t *bytes, std::size_t count,
+                       NonFinite target, IeeeNumber *number) {
+  *number = IeeeNumber{};
+  if (count != EncodingWidth(encoding)) return Fit::DoesNotFit;
+  switch (encoding) {
+    case NumberEncoding::IeeeDouble:
+    case NumberEncoding::IeeeSingle: return DecodeIeee(bytes, count, target, number);
+    case NumberEncoding::MbfDouble:
+      number->value = MbfValue(bytes, 8);
+      WriteShortest(number->value, number);
+      break;
+    case NumberEncoding::MbfSingle:
+      // 24 bits of mantissa: a float holds it exactly.
+      WriteSingle(static_cast<float>(MbfValue(bytes, 4)), number);
+      break;
+    case NumberEncoding::Int64: {
+      const int64_t value = Int64Value(bytes);
+      number->value = static_cast<double>(value);
+      auto result = std::to_chars(number->text, number->text + kNumberTextCapacity, value);
+      number->length = static_cast<uint8_t>(result.ptr - number->text);
+      break;
+    }
+  }
+  return ForTarget(*number, target);
+}
+
 bool IeeeNumber::finite() const { return std::isfinite(value); }
 
 Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNumber *number) {
@@ -121,21 +168,11 @@ Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNu
     number->value = value;
     WriteShortest(value, number);
   } else if (count == 4) {
-    const float value = IeeeSingleValue(bytes);
-    number->single = true;
-    WriteShortest(value, number);
-    // The float's own value widened would show its binary tail in every
-    // target that holds doubles; its shortest text is what the user sees.
-    if (std::isfinite(value))
-      std::from_chars(number->text, number->text + number->length, number->value);
-    else
-      number->value = static_cast<double>(value);
+    WriteSingle(IeeeSingleValue(bytes), number);
   } else {
     return Fit::DoesNotFit;
   }
-  if (std::isnan(number->value)) return target.nan ? Fit::Ok : Fit::DoesNotFit;
-  if (std::isinf(number->value)) return target.infinity ? Fit::Ok : Fit::DoesNotFit;
-  return Fit::Ok;
+  return ForTarget(*number, target);
 }
 
 }  // namespace de4reader

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "reader/named_values.h"
+#include "reader/stored_numbers.h"
 
 namespace de4reader {
 
@@ -29,16 +30,21 @@ enum class DateOrder : uint8_t { Mdy, Dmy, Ymd };
 inline constexpr de4reader::Named<DateOrder> kDateOrders[] = {
     {DateOrder::Mdy, "mdy"}, {DateOrder::Dmy, "dmy"}, {DateOrder::Ymd, "ymd"}};
 
-// How dates and times come out (--dates): the stored texts, or ISO dates
-// and checked times.
-enum class DateForm : uint8_t { Stored, Iso };
-inline constexpr de4reader::Named<DateForm> kDateForms[] = {{DateForm::Iso, "iso"},
-                                                            {DateForm::Stored, "stored"}};
-// How stored number bytes come out (--numbers): as their hex digits, or
-// as IEEE 754 numbers.
-enum class NumberForm : uint8_t { Stored, Ieee };
-inline constexpr de4reader::Named<NumberForm> kNumberForms[] = {{NumberForm::Ieee, "ieee"},
-                                                                {NumberForm::Stored, "stored"}};
+// How dates and times come out (--dates): ISO dates in the order each
+// column's values tell (and checked times), ISO dates in the order asked
+// for, or the stored texts.
+enum class DateForm : uint8_t { Auto, Iso, Stored };
+inline constexpr de4reader::Named<DateForm> kDateForms[] = {
+    {DateForm::Auto, "auto"}, {DateForm::Iso, "iso"}, {DateForm::Stored, "stored"}};
+// How stored number bytes come out (--numbers): read in the one form each
+// column's values fit (number_form_survey.h), as their hex digits (hex is
+// today's name of stored), or read in one form for every column: IEEE 754,
+// Microsoft Binary Format (of the width of each column), or a 64-bit
+// integer (8-byte columns only; 4-byte ones stay as stored).
+enum class NumberForm : uint8_t { Auto, Stored, Ieee, Mbf, Int64 };
+inline constexpr de4reader::Named<NumberForm> kNumberForms[] = {
+    {NumberForm::Auto, "auto"}, {NumberForm::Stored, "stored"}, {NumberForm::Stored, "hex"},
+    {NumberForm::Ieee, "ieee"}, {NumberForm::Mbf, "mbf"},       {NumberForm::Int64, "int64"}};
 
 // Two-digit years below the pivot are 20NN, the others 19NN.  0 makes
 // every year 19NN, kMaxCenturyPivot every year 20NN.
@@ -141,6 +147,13 @@ struct IeeeNumber {
 // DoesNotFit (a non-finite value the target cannot hold); `number` is
 // filled in either case when `count` is right.
 Fit DecodeIeee(const uint8_t *bytes, std::size_t count, NonFinite target, IeeeNumber *number);
+
+// The same for the forms of stored_numbers.h: `count` must be the form's
+// width.  A 4-byte form's value is the double of its shortest text, as
+// with DecodeIeee; a 64-bit integer's text is its decimal digits, its
+// value the nearest double.
+Fit DecodeStoredNumber(NumberEncoding encoding, const uint8_t *bytes, std::size_t count,
+                       NonFinite target, IeeeNumber *number);
 
 }  // namespace de4reader
 

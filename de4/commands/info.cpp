@@ -12,6 +12,9 @@ int RunInfo(const Options &options, RunContext &context) {
   // records are then unknown (exit 5).
   Options own = options;
   own.pipeline.definitionAlone = true;
+  // It writes no values: no survey for them.
+  own.pipeline.typed.dateForm = de4reader::DateForm::Stored;
+  own.pipeline.typed.numberForm = de4reader::NumberForm::Stored;
   return ExportDocument(own, context, kTextValues, [](de4writers::ByteSink &out) {
     return std::make_unique<de4writers::InfoWriter>(out);
   });

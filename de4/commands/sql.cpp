@@ -4,7 +4,6 @@
 // cannot be opened is passed over.
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
-#include "de4/form_choices.h"
 #include "de4/form_encodings.h"
 #include "de4/form_run.h"
 #include "de4/forms.h"
@@ -53,10 +52,9 @@ int RunSql(const Options &options, RunContext &context) {
     if (!open) continue;
     de4reader::ExportPipeline &pipeline = *opened;
     ReportDataFile(pipeline.info(), options);
-    ReportFormChoices(options.inputs[i],
-                      {.encoding = &context.encodings.ChoiceFor(options.inputs[i])}, options.quiet);
     destination.RefuseToOverwrite(pipeline.info().dataFile);
     ReportPositionLimit(pipeline.info());
+    SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(options.inputs[i]));
     ReportColumnNames(pipeline, de4writers::NameLimit(sql.dialect));
     de4writers::SqlTableWriter writer(destination.out(), sql, tables[i]);
     if (!sql.data) {

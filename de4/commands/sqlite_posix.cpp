@@ -7,7 +7,6 @@
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
-#include "de4/form_choices.h"
 #include "de4/form_encodings.h"
 #include "de4/form_run.h"
 #include "de4/forms.h"
@@ -138,10 +137,8 @@ int ExportTables(const Options &options, RunContext &context,
         de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
                                            ExportOptionsFor(options, reporters));
         ReportDataFile(pipeline.info(), options);
-        ReportFormChoices(options.inputs[i],
-                          {.encoding = &context.encodings.ChoiceFor(options.inputs[i])},
-                          options.quiet);
         ReportPositionLimit(pipeline.info());
+        SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(options.inputs[i]));
         ReportColumnNames(pipeline, de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
         de4writers::SqliteTableWriter writer(db, tables[i], options.replace);
         try {

@@ -9,15 +9,19 @@ __version__: str
 
 # A value of a record: None (no value), int, str, bytes (stored bytes of a
 # number whose meaning is not decoded, or every text with encoding="raw"),
-# float (numbers="ieee"), datetime.date and datetime.time (dates="iso").
+# float (numbers="auto", the default, and the forms), datetime.date and
+# datetime.time (dates="auto", the default, and "iso").
 Value = Union[None, int, str, bytes, float, datetime.date, datetime.time]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # A field named by its name or its 1-based number; the words each string
 # option takes (the stubs' own names: they are not in the module).
 _FieldKey = Union[str, int]
 _DateOrder = Literal["mdy", "dmy", "ymd"]
+_DateForm = Literal["auto", "iso", "stored"]
+_NumberForm = Literal["auto", "stored", "hex", "ieee", "mbf", "int64"]
 _NameStyle = Literal["as-is", "lower", "snake"]
-_ColumnKind = Literal["text", "date", "time", "number", "hex"]
+_ColumnKind = Literal["text", "date", "time", "stored", "auto", "ieee", "mbf", "int64", "hex",
+                     "number"]
 _ValueType = Literal["text", "int32", "bytes4", "bytes8"]
 
 # The names of fields and the keys of dicts: str, or the stored bytes with
@@ -30,6 +34,9 @@ class Field(NamedTuple, Generic[_Name]):
     display_width: int
     value_type: _ValueType
     precision: int
+    # How the records give it: "text", "integer", "stored", "time",
+    # "date (dmy)", "number (IEEE double)", ...; "unknown" without a data file.
+    read_as: str
 
 class ReadInfo:
     @property
@@ -77,17 +84,17 @@ class Database(Generic[_Name]):
 # encoding held in a str is taken for a code page (hence the overlap).
 @overload
 def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
-         dates: Optional[Literal["iso"]] = None,
-         date_order: _DateOrder = "mdy", century_pivot: int = 30,
-         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+         dates: Optional[_DateForm] = "auto",
+         date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
+         numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[bytes]: ...
 @overload
-def open(path: StrPath, encoding: str = "auto", *, dates: Optional[Literal["iso"]] = None,
-         date_order: _DateOrder = "mdy", century_pivot: int = 30,
-         numbers: Optional[Literal["ieee"]] = None, skip_damaged: bool = False,
+def open(path: StrPath, encoding: str = "auto", *, dates: Optional[_DateForm] = "auto",
+         date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
+         numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
          data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,

@@ -211,6 +211,16 @@ DatabaseBuilder Russian() {
   return db;
 }
 
+// Fifteen dates day first (the 13th to the 27th of July 1999): read in
+// that order by default, none of them a month-first date.
+DatabaseBuilder DayFirst() {
+  DatabaseBuilder db;
+  db.Field({.name = "DUE", .kind = 4, .displayLength = 8, .width = 6});
+  for (int day = 13; day <= 27; ++day) db.AddRecord(0, {Text(std::to_string(day) + "0799")});
+  db.AddRaw({0x1A});
+  return db;
+}
+
 const Shape kShapes[] = {
     {"KINDS", [] { return DatabaseFiles("KINDS", Kinds()); }},
     {"BLANKS", [] { return DatabaseFiles("BLANKS", Blanks()); }},
@@ -222,6 +232,7 @@ const Shape kShapes[] = {
     {"MARKLAST", [] { return DatabaseFiles("MARKLAST", MarkedLast()); }},
     {"DATED", [] { return DatabaseFiles("DATED", Dated()); }},
     {"RUSSIAN", [] { return DatabaseFiles("RUSSIAN", Russian()); }},
+    {"DAYFIRST", [] { return DatabaseFiles("DAYFIRST", DayFirst()); }},
 };
 
 }  // namespace

@@ -61,14 +61,14 @@ def test_a_data_file_that_is_there_but_cannot_be_opened_says_why(tmp_path):
     ({"path": 3}, TypeError, "path must be a str or a path-like object, not int"),
     ({"encoding": None}, TypeError, "encoding must be a str, not NoneType"),
     ({"encoding": "no-such-code-page"}, ValueError, "unknown encoding 'no-such-code-page'"),
-    ({"dates": "us"}, ValueError, "dates must be None or 'iso', not 'us'"),
+    ({"dates": "us"}, ValueError, "dates must be one of 'auto', 'iso', 'stored', not 'us'"),
     ({"dates": True}, TypeError, "dates must be a str, not bool"),
     ({"date_order": "myd"}, ValueError, "date_order must be one of 'mdy', 'dmy', 'ymd'"),
     ({"century_pivot": "30"}, TypeError, "century_pivot must be an int, not str"),
     ({"century_pivot": True}, TypeError, "century_pivot must be an int, not bool"),
     ({"century_pivot": 101}, ValueError, "century_pivot must be from 0 to 100, not 101"),
     ({"century_pivot": 2**70}, ValueError, "century_pivot must be from 0 to 100"),
-    ({"numbers": "float"}, ValueError, "numbers must be None or 'ieee', not 'float'"),
+    ({"numbers": "float"}, ValueError, "numbers must be one of 'auto', 'stored', 'hex', 'ieee', 'mbf', 'int64', not 'float'"),
     ({"skip_damaged": 1}, TypeError, "skip_damaged must be True or False, not int"),
 ])
 def test_wrong_arguments_are_refused_with_a_plain_message(arguments, error, message):

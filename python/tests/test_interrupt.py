@@ -97,15 +97,14 @@ def test_a_read_ended_by_ctrl_c_tells_it_was_cancelled(large, read):
         assert (db.info.ended, db.info.deleted) == ("cancelled", None)
 
 
-@pytest.mark.parametrize("read", ["to_pandas", "first record"])
-def test_ctrl_c_ends_the_survey_of_dates_and_the_read(large, read):
+@pytest.mark.parametrize("options", [{}, {"dates": "iso"}])
+def test_ctrl_c_ends_the_survey_of_open_and_the_read(large, options):
     # Imported first, so that Ctrl-C finds the read and not the import.
     pytest.importorskip("pandas")
-    with de4filter.open(large["DATED"], dates="iso") as db:
-        if read == "to_pandas":
-            assert interrupted(db.to_pandas)
-        else:
-            assert interrupted(lambda: next(iter(db)))
+    # open() makes the survey.
+    assert interrupted(lambda: de4filter.open(large["DATED"], **options))
+    with de4filter.open(large["DATED"], **options) as db:
+        assert interrupted(db.to_pandas)
     with de4filter.open(large["MANY"]) as db:
         assert interrupted(db.to_pandas)
 

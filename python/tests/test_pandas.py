@@ -11,7 +11,7 @@ pandas = pytest.importorskip("pandas")
 
 
 def test_columns_keep_missing_values_apart_and_integers_nullable(databases):
-    with de4filter.open(databases / "KINDS.DBS") as db:
+    with de4filter.open(databases / "KINDS.DBS", dates="stored", numbers="stored") as db:
         frame = db.to_pandas()
         records = list(db)
     assert list(frame.columns) == [

@@ -46,7 +46,7 @@ def test_every_record_has_the_values_de4_gives(databases, name, typed):
 
 
 def test_values_have_their_python_types(databases):
-    with de4filter.open(databases / "KINDS.DBS") as db:
+    with de4filter.open(databases / "KINDS.DBS", dates="stored", numbers="stored") as db:
         first, second, third = db
     assert first[:5] == ("J\u00fcrgen", "ab\\", 7, -2, 100000)
     assert first[5:7] == (bytes.fromhex("00000000004e9d40"), bytes.fromhex("00002040"))
@@ -56,7 +56,7 @@ def test_values_have_their_python_types(databases):
     assert third[2:5] == (-1, 32767, 2147483647)
     assert all(type(v) in (str, int, bytes, type(None)) for r in (first, second, third)
                for v in r)
-    # Nothing here asks for typed values.
+    # Nothing here has values typed.
     assert not any(isinstance(v, (float, datetime.date, datetime.time))
                    for v in first + second + third)
 
@@ -64,7 +64,7 @@ def test_values_have_their_python_types(databases):
 def test_fields_are_named_tuples_in_file_order(databases):
     with de4filter.open(databases / "KINDS.DBS") as db:
         fields = db.fields
-    assert fields[0] == de4filter.Field("NAME", 12, "text", 12)
+    assert fields[0] == de4filter.Field("NAME", 12, "text", 12, "text")
     assert fields[0].name == "NAME" and fields[0].display_width == 12
     assert [f.value_type for f in fields[2:7]] == \
         ["int32", "int32", "int32", "bytes8", "bytes4"]
@@ -106,7 +106,7 @@ def test_trim_blank_null_types_and_names_shape_the_values():
     assert first["cust_no"] == "1001" and first["region"] == "NE"
     assert first["since"] == datetime.date(1989, 3, 15)
     assert first["balance"] == 1875.5
-    assert first["discount"] == bytes.fromhex("00002040")  # not typed
+    assert first["discount"] == 2.5  # as the survey reads it
     assert second["notes"] is None and second["phone"] == "(555)-9  -"
     for bad, error in [({"types": {"NAME": "number"}}, ValueError),
                        ({"types": {"NOSUCH": "text"}}, ValueError),
@@ -154,3 +154,36 @@ def test_a_value_that_is_no_date_becomes_none_with_a_warning():
         "it became None",
         "the value of SINCE in the record at byte 585, '02/29/00', is not a date (dmy): "
         "it became None"]
+
+
+def test_dates_are_read_in_the_order_their_values_fit_by_default(databases):
+    days = [datetime.date(1999, 7, day) for day in range(13, 28)]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert [r[0] for r in de4filter.open(databases / "DAYFIRST.DBS")] == days
+        # date_order breaks ties only; the values tell the order here.
+        assert [r[0] for r in de4filter.open(databases / "DAYFIRST.DBS", date_order="mdy")] == days
+        assert [r[0] for r in de4filter.open(databases / "DAYFIRST.DBS", dates="stored")][:1] == \
+            ["13/07/99"]
+    first = next(iter(de4filter.open(SAMPLE)))
+    assert first[10:12] == (datetime.date(1989, 3, 15), datetime.time(9, 30))
+
+
+def test_a_columns_misfits_are_told_ten_times_then_by_their_count(databases):
+    with pytest.warns(de4filter.ValueWarning) as caught:
+        records = list(de4filter.open(databases / "DAYFIRST.DBS", dates="iso"))
+    assert records == [(None,)] * 15
+    messages = [str(w.message).split(": ", 1)[1] for w in caught]
+    assert len(messages) == 11
+    assert messages[-1] == \
+        "5 more values of DUE did not fit (the last is not a date (mdy)): they became None"
+
+
+def test_read_as_tells_what_open_s_survey_decided(databases):
+    with de4filter.open(SAMPLE) as db:
+        assert [f.read_as for f in db.fields[7:12]] == [
+            "integer", "number (IEEE double)", "number (IEEE single)", "date (mdy)", "time"]
+    assert de4filter.open(databases / "DAYFIRST.DBS").fields[0].read_as == "date (dmy)"
+    stored = de4filter.open(SAMPLE, numbers="stored", dates="stored", types={"BALANCE": "mbf"})
+    assert [f.read_as for f in stored.fields[8:12]] == [
+        "number (MBF double)", "stored", "text", "text"]

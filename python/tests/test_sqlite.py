@@ -17,7 +17,7 @@ def rows(path, table):
 def test_the_table_holds_every_record_value_for_value(tmp_path, databases, name):
     path = SAMPLE if name == "sample" else databases / f"{name}.DBS"
     out = tmp_path / "out.db"
-    with de4filter.open(path) as db:
+    with de4filter.open(path, dates="stored", numbers="stored") as db:
         db.to_sqlite(out)
         expected = list(db)
     assert rows(out, path.stem) == expected
@@ -25,7 +25,7 @@ def test_the_table_holds_every_record_value_for_value(tmp_path, databases, name)
 
 def test_an_existing_table_is_refused_unless_replaced(tmp_path, databases):
     out = tmp_path / "out.db"
-    with de4filter.open(SAMPLE) as db:
+    with de4filter.open(SAMPLE, dates="stored", numbers="stored") as db:
         db.to_sqlite(str(out), table='t "1"')
         with sqlite3.connect(out) as connection:
             connection.execute("DELETE FROM \"t \"\"1\"\"\" WHERE rowid > 1")

@@ -53,7 +53,10 @@ TEST(CommandRecordsTest, TheOptionsTheyNameAreOnesOfTheCommandsThatNameThem) {
       EXPECT_TRUE(own.insert(name).second) << name << " named twice";
       const OptionSpec *option = OptionNamed(name);
       ASSERT_NE(option, nullptr) << "no option is called " << name;
-      EXPECT_EQ(option->takenBy, TakenBy::ItsCommands)
+      // Or one of typed values, for a command that tells how values read
+      // without writing them (fields).
+      const bool typedValues = option->takenBy == TakenBy::ValueWriters && !command->writesValues;
+      EXPECT_TRUE(option->takenBy == TakenBy::ItsCommands || typedValues)
           << name << " is not an option that commands name";
       EXPECT_TRUE(Takes(*command, *option));
     }

@@ -8,6 +8,7 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,15 +28,16 @@ std::string Golden(const std::string &name) { return ReadText(fs::path(DE4_GOLDE
 
 }  // namespace
 
+// With the defaults, each output is its golden file in golden/defaults;
+// with the flags that keep the values as stored, it is byte for byte what
+// it was before the values were typed by default (the files in golden).
 TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
   const std::string out = (dir_ / "out").string();
+  const std::string texts = "de4: samples/CUSTOMER.DBS: texts cp437 (score 100)";
+  const std::string readings =
+      "BALANCE numbers (IEEE double); DISCOUNT numbers (IEEE single); SINCE dates month first "
+      "(mdy), pivot 30; CALL AT times of day\n";
   const std::string delivered =
-      "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
-      "converted from cp437 to UTF-8\n"
-      "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-      "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n";
-  // Chosen columns that hold neither numbers nor dates get no hint.
-  const std::string deliveredAll =
       "de4: samples/CUSTOMER.DBS: 4 records delivered from samples/CUSTOMER.dbm; texts "
       "converted from cp437 to UTF-8\n";
   const std::string S = "samples/CUSTOMER.DBS";
@@ -44,74 +46,106 @@ TEST_F(CliTest, EveryCommandGivesExactlyTheGoldenOutputForTheSample) {
     std::vector<std::string> arguments;
     const char *golden;
     bool toFile;
-    std::string err;
+    std::string err;  // with the defaults
+    // The flags of asStored it takes, in their order: all for the commands
+    // that write values, the typed values and the encoding for fields.
+    std::size_t flags = 4;
+    // With the defaults; none: the same name in golden/defaults.
+    const char *defaultsGolden = nullptr;
   } cases[] = {
-      // fields reads no records, and info tells its count on stdout.
-      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, ""},
-      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, ""},
-      {"info", {"info", S}, "CUSTOMER.info.txt", false, ""},
-      {"show", {"show", S}, "CUSTOMER.show.txt", false, delivered},
-      {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, delivered},
-      {"csv to a file", {"csv", S, "-o", out}, "CUSTOMER.csv", true, delivered},
+      // fields reads the records for the survey alone, and info tells their
+      // count on stdout.
+      {"fields", {"fields", S}, "CUSTOMER.fields.txt", false, texts + "\n", 3},
+      {"fields as JSON", {"fields", S, "--json"}, "CUSTOMER.fields.json", false, texts + "\n", 3},
+      {"info", {"info", S}, "CUSTOMER.info.txt", false, texts + "\n", 1},
+      {"show", {"show", S}, "CUSTOMER.show.txt", false, texts + "; " + readings + delivered},
+      {"csv to stdout", {"csv", S}, "CUSTOMER.csv", false, texts + "; " + readings + delivered},
+      {"csv to a file",
+       {"csv", S, "-o", out},
+       "CUSTOMER.csv",
+       true,
+       texts + "; " + readings + delivered},
       {"csv with a delimiter, no header and a text for NULL",
        {"--delimiter", ";", "csv", S, "--no-header", "--null", "NULL"},
        "CUSTOMER.semicolon.csv",
        false,
-       delivered},
+       texts + "; " + readings + delivered},
+      // Chosen columns that hold neither numbers nor dates get no reading.
       {"csv of chosen columns, the first records",
        {"csv", "--columns", "notes,1,NAME,13", S, "--limit", "3"},
        "CUSTOMER.columns.csv",
        false,
-       "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
-       "--limit); texts converted from cp437 to UTF-8\n"},
+       texts + "\n" +
+           "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
+           "--limit); texts converted from cp437 to UTF-8\n"},
       {"show of chosen columns, the first records",
        {"show", S, "--columns", "NAME,REGION,POINTS,notes", "--limit", "3"},
        "CUSTOMER.columns.show.txt",
        false,
-       "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
-       "--limit); texts converted from cp437 to UTF-8\n"},
-      {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, delivered},
+       texts + "\n" +
+           "de4: samples/CUSTOMER.DBS: 3 records delivered from samples/CUSTOMER.dbm (the "
+           "--limit); texts converted from cp437 to UTF-8\n"},
+      {"tsv", {"tsv", S}, "CUSTOMER.tsv", false, texts + "; " + readings + delivered},
       {"tsv of chosen columns, no header",
        {"tsv", S, "--no-header", "--columns", "14,1"},
        "CUSTOMER.columns.tsv",
        false,
-       deliveredAll},
-      {"json to stdout", {"json", S}, "CUSTOMER.json", false, delivered},
-      {"json to a file", {"json", S, "-o", out}, "CUSTOMER.json", true, delivered},
-      {"json lines", {"json", S, "--lines"}, "CUSTOMER.jsonl", false, delivered},
+       texts + "\n" + delivered},
+      {"json to stdout", {"json", S}, "CUSTOMER.json", false, texts + "; " + readings + delivered},
+      // A page named is not said.
+      {"json to a file",
+       {"--encoding", "cp437", "json", S, "-o", out},
+       "CUSTOMER.json",
+       true,
+       "de4: samples/CUSTOMER.DBS: " + readings + delivered},
+      {"json lines",
+       {"json", S, "--lines"},
+       "CUSTOMER.jsonl",
+       false,
+       texts + "; " + readings + delivered},
       {"quiet", {"-q", "csv", S}, "CUSTOMER.csv", false, ""},
       // The dumps name tables and columns in snake case unless told.
-      {"sql", {"sql", S}, "CUSTOMER.snake.sql", false, delivered},
-      {"sql for sqlite",
-       {"sql", "--dialect", "sqlite", S},
-       "CUSTOMER.snake.sqlite.sql",
-       false,
-       delivered},
-      {"sql, the names as stored",
-       {"sql", S, "--names", "as-is"},
+      {"sql",
+       {"sql", S},
        "CUSTOMER.sql",
        false,
-       delivered},
-      {"sql for sqlite, the names as stored",
-       {"sql", "--dialect", "sqlite", S, "--names", "as-is"},
+       texts + "; " + readings + delivered,
+       4,
+       "CUSTOMER.snake.sql"},
+      {"sql for sqlite",
+       {"sql", "--dialect", "sqlite", S},
        "CUSTOMER.sqlite.sql",
        false,
-       delivered},
+       texts + "; " + readings + delivered,
+       4,
+       "CUSTOMER.snake.sqlite.sql"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(out);
-    // Today's output is one set of flags away from the defaults.
-    std::vector<std::string> arguments = {"--encoding", "cp437"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    ChildRun run = De4(arguments);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(c.golden));
-    if (c.toFile) {
-      EXPECT_EQ(run.out, "");
+  // The flags that give the output as it was before the defaults typed
+  // the values, found the code page and laundered the names.
+  const std::vector<std::string> asStored = {"--encoding", "cp437",  "--numbers", "stored",
+                                             "--dates",    "stored", "--names",   "as-is"};
+  for (bool stored : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (stored ? ", as stored" : ", the defaults"));
+      fs::remove(out);
+      std::vector<std::string> arguments = c.arguments;
+      if (stored)
+        for (std::size_t i = 0; i < 2 * c.flags; i += 2)
+          if (std::find(arguments.begin(), arguments.end(), asStored[i]) == arguments.end())
+            arguments.insert(arguments.end(), {asStored[i], asStored[i + 1]});
+      ChildRun run = De4(arguments);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      const std::string golden = stored             ? c.golden
+                                 : c.defaultsGolden ? c.defaultsGolden
+                                                    : std::string("defaults/") + c.golden;
+      EXPECT_EQ(c.toFile ? ReadText(out) : run.out, Golden(golden));
+      if (c.toFile) {
+        EXPECT_EQ(run.out, "");
+      }
+      if (!stored) {
+        EXPECT_EQ(run.err, c.err);
+      }
     }
-    EXPECT_EQ(run.err, c.err);
-  }
 }
 
 TEST_F(CliTest, NullAndTheEmptyTextStayApartInEveryOutput) {

@@ -35,8 +35,12 @@ TEST_F(CliTest, SqliteExportOfTheSampleKeepsEachValueTypeAndCanBeReplaced) {
   const fs::path db = dir_ / "customer.db";
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    std::vector<std::string> arguments = {
-        "sqlite", "samples/CUSTOMER.DBS", "-o", db.string(), "--names", "as-is"};
+    // The values as stored: the typed ones are the survey's tests'.
+    std::vector<std::string> arguments = {"sqlite",    "samples/CUSTOMER.DBS",
+                                          "-o",        db.string(),
+                                          "--names",   "as-is",
+                                          "--dates",   "stored",
+                                          "--numbers", "stored"};
     if (pass == 2) arguments.push_back("--replace");
     ChildRun run = De4(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -185,7 +189,10 @@ TEST_F(CliTest, SqliteExportHoldsEveryValueThatJsonLinesGives) {
             EXPECT_EQ(expected, hex);
             break;
           }
-          default: ADD_FAILURE() << "a REAL where none belongs";
+          // The numbers the survey typed: JSON writes the shortest form
+          // that reads back the same double.
+          case SQLITE_FLOAT: EXPECT_EQ(expected, sqlite3_column_double(statement, c)); break;
+          default: ADD_FAILURE() << "a value of no known type";
         }
       }
     }
@@ -268,7 +275,7 @@ TEST_F(CliTest, TwoFilesOfOneNameFillTwoTablesAndTheRenamingIsSaid) {
   }
 
   ChildRun dump = De4({"sql", "--dialect", "sqlite", "--schema-only", inputs[0], inputs[1],
-                       "--names", "as-is", "--encoding", "cp437"});
+                       "--names", "as-is", "-q"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(dump.err, renamed);
   EXPECT_NE(dump.out.find("CREATE TABLE \"CUSTOMER\" ("), std::string::npos) << dump.out;

@@ -20,38 +20,37 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 using namespace de4test;
 namespace fs = std::filesystem;
 
-TEST_F(CliTest, AHintNamesTheColumnsLeftAsStoredOnStderrOnly) {
+// What the survey chose is said on stderr, one line per form, before the
+// records; nothing for what the flags chose or with -q.
+TEST_F(CliTest, TheReadingsChosenAreSaidOnStderrBeforeTheRecords) {
   const std::string S = "samples/CUSTOMER.DBS";
+  const std::string numbers = "BALANCE numbers (IEEE double); DISCOUNT numbers (IEEE single)";
+  const std::string dates = "SINCE dates month first (mdy), pivot 30; CALL AT times of day";
   struct Case {
     const char *name;
     std::vector<std::string> arguments;
-    const char *hint;  // null: none
+    std::string line;  // empty: none
   } cases[] = {
-      {"numbers and dates",
-       {"json", S},
-       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-       "numbers); SINCE, CALL AT (--dates iso gives dates and times)\n"},
-      {"dates typed",
-       {"csv", S, "--dates", "iso"},
-       "de4: samples/CUSTOMER.DBS: written as stored: BALANCE, DISCOUNT (--numbers ieee gives "
-       "numbers)\n"},
+      {"the defaults", {"json", S}, numbers + "; " + dates},
+      {"dates typed by the flag", {"csv", S, "--dates", "iso"}, numbers},
       {"numbers typed, one kept by choice",
        {"tsv", S, "--numbers", "ieee", "--type", "9=hex"},
-       "de4: samples/CUSTOMER.DBS: written as stored: SINCE, CALL AT (--dates iso gives dates "
-       "and times)\n"},
-      {"everything typed", {"csv", S, "--numbers", "ieee", "--dates", "iso"}, nullptr},
-      {"quiet", {"csv", S, "-q"}, nullptr},
-      {"columns without either", {"csv", S, "--columns", "NAME"}, nullptr},
+       dates},
+      {"dates kept", {"csv", S, "--numbers", "ieee", "--dates", "stored"}, ""},
+      {"both kept", {"csv", S, "--numbers", "stored", "--dates", "stored"}, ""},
+      {"quiet", {"csv", S, "-q"}, ""},
+      {"columns without either", {"csv", S, "--columns", "NAME"}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ChildRun run = De4(c.arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::size_t at = run.err.find("written as stored");
-    if (c.hint == nullptr) {
-      EXPECT_EQ(at, std::string::npos) << run.err;
+    const std::string said = "de4: samples/CUSTOMER.DBS: texts cp437 (score 100); " + c.line + "\n";
+    if (c.line.empty()) {
+      EXPECT_EQ(run.err.find("written as stored"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("pivot"), std::string::npos) << run.err;
     } else {
-      EXPECT_NE(run.err.find(c.hint), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find(said), 0u) << run.err;
     }
     EXPECT_EQ(run.out.find("written as stored"), std::string::npos);
   }
@@ -102,14 +101,27 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   const std::string S = "samples/CUSTOMER.DBS";
   // SINCE holds dates, CALL AT times: --dates iso types both, unless
   // --type keeps one a text; a single number typed without --numbers.
-  ChildRun schema = De4({"sql", "--schema-only", S, "--dates", "iso", "--type", "SINCE=text",
-                         "--type", "BALANCE=number", "--type", "1=text", "--names", "as-is"});
+  ChildRun schema = De4({"sql", "--schema-only", S, "--dates", "iso", "--numbers", "stored",
+                         "--type", "SINCE=text", "--type", "BALANCE=number", "--type", "1=text",
+                         "--names", "as-is"});
   ASSERT_EQ(schema.exitCode, 0) << schema.err;
   EXPECT_NE(schema.out.find("\"CUST NO\" text,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"BALANCE\" double precision,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"DISCOUNT\" bytea,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"SINCE\" text,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"CALL AT\" time"), std::string::npos) << schema.out;
+  // Over the defaults: one column kept as stored (hex is another name of
+  // stored), one read in a form the survey did not choose.
+  ChildRun kept = De4({"sql", "--schema-only", S, "--type", "BALANCE=hex", "--type", "DISCOUNT=mbf",
+                       "--type", "SINCE=stored", "--names", "as-is", "-q"});
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_NE(kept.out.find("\"BALANCE\" bytea,"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("\"DISCOUNT\" real,"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("\"SINCE\" text,"), std::string::npos) << kept.out;
+  EXPECT_NE(kept.out.find("\"CALL AT\" time"), std::string::npos) << kept.out;
+  ChildRun mbf = De4({"csv", S, "--type", "DISCOUNT=mbf", "--columns", "DISCOUNT", "-q",
+                      "--line-end", "lf"});
+  EXPECT_EQ(mbf.out, "DISCOUNT\n3.3881318e-20\n0\n6.7762636e-20\n1.3552527e-20\n");
 
   // A text typed as a date without the flag; its misfits as with the flag.
   ChildRun dates = De4({"csv", S, "--type", "since=date", "--columns", "SINCE,NAME"});
@@ -127,7 +139,8 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   for (const std::vector<std::string> &bad :
        std::vector<std::vector<std::string>>{{"--type", "NAME=number"},
                                              {"--type", "BALANCE=date"},
-                                             {"--type", "CUST NO=hex"},
+                                             {"--type", "CUST NO=ieee"},
+                                             {"--type", "DISCOUNT=int64"},
                                              {"--type", "NAME=float"},
                                              {"--type", "NAME"},
                                              {"--type", "NOSUCH=text"},

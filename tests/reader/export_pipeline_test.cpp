@@ -81,6 +81,10 @@ class Lines : public RecordSink {
 class CountMisfits : public de4reader::MisfitObserver {
  public:
   void DoesNotFit(const de4reader::Misfit &misfit) override { fields.push_back(misfit.field); }
+  void MoreDidNotFit(const std::string &, const std::string &field, uint64_t more,
+                     std::string_view) override {
+    fields.insert(fields.end(), more, field);
+  }
   std::vector<std::string> fields;
 };
 
@@ -89,6 +93,12 @@ constexpr de4reader::Target kText{de4reader::kTextTarget, "text"};
 ExportOptions IsoDates() {
   ExportOptions options;
   options.typed.dateForm = de4reader::DateForm::Iso;
+  return options;
+}
+
+ExportOptions StoredDates() {
+  ExportOptions options;
+  options.typed.dateForm = de4reader::DateForm::Stored;
   return options;
 }
 
@@ -105,7 +115,7 @@ TEST(ExportPipeline, TypesOnlyTheColumnsWhoseValuesAreDatesAfterTheColumnsChosen
   limited.limit = 2;
   const Case cases[] = {
       {"as stored",
-       ExportOptions{},
+       StoredDates(),
        {"WHEN CODE N ", "12/25/99 ab/cd/ef 1 ", "01/02/00 12345678 2 ", "13/31/99 x 3 "},
        0},
       {"iso dates",
@@ -193,7 +203,7 @@ TEST(ExportPipeline, AColumnOrATypeThatNamesNoFieldIsRefusedAtTheOpen) {
        {{"n", de4reader::ColumnKind::Date}},
        Option::Types,
        "n",
-       "types n=date: the field N holds integers (text only)"},
+       "types n=date: the field N holds integers (text or stored)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

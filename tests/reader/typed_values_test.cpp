@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "reader/stored_value_hints.h"
 #include "reader/typed_values.h"
 
 using namespace de4reader;
@@ -105,42 +104,6 @@ TEST(ColumnShape, TypesAColumnOnlyWhenEveryValueHasTheShape) {
   EXPECT_EQ(shapeOf({"12/25/99", "Smith"}), Shape::Text);
   EXPECT_EQ(shapeOf({"Smith", "12/25/99"}), Shape::Text);
   EXPECT_EQ(shapeOf({"12/25/999"}), Shape::Text);
-}
-
-// The hints name the date and time columns in field order, also when
-// columns of the same width turn out plain texts on the way.
-TEST(StoredValueHints, NameTheColumnsOfDatesAndTimesInFieldOrder) {
-  using de4reader::ValueKind;
-  class Null : public de4reader::RecordSink {
-    void Begin(const de4reader::DocumentInfo &) override {}
-    bool Record(const de4reader::RecordView &) override { return true; }
-    void End(const de4reader::ReadOutcome &) override {}
-  } null;
-  de4reader::DocumentInfo info;
-  const char *names[] = {"A", "B", "C", "D", "E", "F"};
-  for (const char *name : names) info.fields.push_back({name, 8, de4reader::ValueType::Text, 8});
-  info.fields[4].type = de4reader::ValueType::Bytes8;
-  de4reader::StoredValueHints hints(null, {});
-  hints.Begin(info);
-  const std::vector<std::vector<const char *>> rows{
-      {"plain", "12/25/99", "12:00:00", "01/01/00", nullptr, "01/02/03"},
-      {"12/25/99", "", "13:00:00", "Smith", nullptr, nullptr},
-      {"12/25/99", "01/02/03", "", "02/02/02", nullptr, "04/05/06"},
-  };
-  for (const auto &row : rows) {
-    std::vector<de4reader::ValueView> values(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (row[i] == nullptr) continue;
-      values[i].kind = ValueKind::Text;
-      values[i].text = row[i];
-    }
-    de4reader::RecordView record;
-    record.values = values;
-    hints.Record(record);
-  }
-  const de4reader::StoredValues found = hints.found();
-  EXPECT_EQ(found.dates, (std::vector<std::string>{"B", "C", "F"}));
-  EXPECT_EQ(found.numbers, (std::vector<std::string>{"E"}));
 }
 
 // Bytes as a little-endian file holds them.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# What the survey of the values costs: de4 csv with the defaults (numbers
+# and dates as the survey decides) against the values kept as stored (no
+# survey), and against the sqlite3 program over the same rows.
+#
+#   bash bench/survey_cost.sh [--records N] [--runs N]
+#
+# Builds de4 and make_database in the release preset, generates a database
+# of N records (default 1000000), exports it once into SQLite with the
+# values as stored (the reference table t), then measures, paired and
+# interleaved, medians of the runs (default 3):
+#   de4 csv t.DBS                                  the defaults: survey + export
+#   de4 csv t.DBS --numbers stored --dates stored  the export alone
+#   de4 fields t.DBS                               the survey alone (and the field list)
+#   sqlite3 -csv ref.sqlite 'select * from t'
+# with their peak memory, and prints a Markdown table, the survey's share
+# and the ratio to sqlite3 against the target of 0.40.
+#
+# Environment: DE4_BENCH_DIR keeps the database between runs (default: a
+# temporary directory, removed at the end).
+#
+# Exit status: 0 when the measurements ran (whatever the target says), 1
+# on a failure to build, generate or export, 2 on a bad command line.
+set -euo pipefail
+. "$(dirname "$0")/bench_setup.sh"
+
+records=1000000
+runs=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --records | --runs)
+      [ $# -ge 2 ] || { echo "survey_cost: $1 needs a number" >&2; exit 2; }
+      case "$2" in
+        '' | *[!0-9]* | 0) echo "survey_cost: $1 needs a whole number of at least 1" >&2; exit 2 ;;
+      esac
+      if [ "$1" = --records ]; then records="$2"; else runs="$2"; fi
+      shift ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "survey_cost: unknown argument: $1 (--help tells more)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+need cmake sqlite3 /usr/bin/time awk
+
+echo "== building de4 and make_database (release preset)" >&2
+bench_build release de4 make_database
+de4="$root/build/release/de4"
+make_database="$root/build/release/bench/make_database"
+bench_places de4-survey-cost
+
+dir="$data_dir/records-$records"
+if [ ! -f "$dir/ref.sqlite" ]; then
+  echo "== generating $records records into $dir" >&2
+  rm -rf -- "$dir"
+  mkdir -p -- "$dir"
+  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
+  "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" --table t --numbers stored --dates stored -q ||
+    die "de4 sqlite could not export the database"
+fi
+
+echo "== measuring, $runs run(s) each" >&2
+for ((run = 1; run <= runs; ++run)); do
+  measure defaults "$dir" "$de4" csv t.DBS
+  measure stored "$dir" "$de4" csv t.DBS --numbers stored --dates stored
+  measure survey "$dir" "$de4" fields t.DBS
+  measure sqlite3 "$dir" sqlite3 -csv ref.sqlite 'select * from t'
+done
+
+wall() { median "$work/$1.runs" 1; }
+rss() { median "$work/$1.runs" 3; }
+for name in defaults stored survey sqlite3; do
+  if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$work/$name.runs"; then
+    die "$name failed: $(tail -n 3 "$work/$name.err")"
+  fi
+done
+
+echo
+echo "| $records records | wall (s, median of $runs) | peak RSS (MiB) |"
+echo "|---|---:|---:|"
+for name in defaults stored survey sqlite3; do
+  case "$name" in
+    defaults) label="de4 csv (defaults: survey + export)" ;;
+    stored) label="de4 csv --numbers stored --dates stored" ;;
+    survey) label="de4 fields (the survey)" ;;
+    sqlite3) label="sqlite3 -csv 'select * from t'" ;;
+  esac
+  printf '| %s | %.3f | %.1f |\n' "$label" "$(wall "$name")" "$(awk -v k="$(rss "$name")" 'BEGIN { print k / 1024 }')"
+done
+echo
+awk -v d="$(wall defaults)" -v s="$(wall stored)" -v q="$(wall sqlite3)" 'BEGIN {
+  printf "survey: %.3f s (defaults - stored), %.0f%% of the export alone\n", d - s, 100 * (d - s) / s
+  printf "de4 csv with the defaults / sqlite3 -csv: %.2f (target <= 0.40: %s)\n", d / q,
+         d / q <= 0.40 ? "PASS" : "FAIL"
+  printf "de4 csv as stored / sqlite3 -csv: %.2f\n", s / q
+}'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the survey of the values costs: de4 csv with the defaults (numbers
-# and dates as the survey decides) against the values kept as stored (no
-# survey), and against the sqlite3 program over the same rows.
+# and dates as the survey decides, the code page as the ranking finds)
+# against the values kept as stored in a named code page (no survey, no
+# ranking), and against the sqlite3 program over the same rows.
 #
 #   bash bench/survey_cost.sh [--records N] [--runs N]
 #
@@ -9,12 +10,15 @@
 # of N records (default 1000000), exports it once into SQLite with the
 # values as stored (the reference table t), then measures, paired and
 # interleaved, medians of the runs (default 3):
-#   de4 csv t.DBS                                  the defaults: survey + export
-#   de4 csv t.DBS --numbers stored --dates stored  the export alone
-#   de4 fields t.DBS                               the survey alone (and the field list)
+#   de4 csv t.DBS                                  the defaults: ranking + survey + export
+#   de4 csv t.DBS --numbers stored --dates stored --encoding cp437
+#                                                  the export alone
+#   de4 fields t.DBS --encoding cp437              the survey alone (and the field list)
+#   de4 encodings t.DBS                            the ranking of the code pages alone
 #   sqlite3 -csv ref.sqlite 'select * from t'
-# with their peak memory, and prints a Markdown table, the survey's share
-# and the ratio to sqlite3 against the target of 0.40.
+# with their peak memory, and prints a Markdown table, the share of the
+# survey and the ranking, and the ratio to sqlite3 against the target of
+# 0.40.
 #
 # Environment: DE4_BENCH_DIR keeps the database between runs (default: a
 # temporary directory, removed at the end).
@@ -62,14 +66,15 @@ fi
 echo "== measuring, $runs run(s) each" >&2
 for ((run = 1; run <= runs; ++run)); do
   measure defaults "$dir" "$de4" csv t.DBS
-  measure stored "$dir" "$de4" csv t.DBS --numbers stored --dates stored
-  measure survey "$dir" "$de4" fields t.DBS
+  measure stored "$dir" "$de4" csv t.DBS --numbers stored --dates stored --encoding cp437
+  measure survey "$dir" "$de4" fields t.DBS --encoding cp437
+  measure ranking "$dir" "$de4" encodings t.DBS
   measure sqlite3 "$dir" sqlite3 -csv ref.sqlite 'select * from t'
 done
 
 wall() { median "$work/$1.runs" 1; }
 rss() { median "$work/$1.runs" 3; }
-for name in defaults stored survey sqlite3; do
+for name in defaults stored survey ranking sqlite3; do
   if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$work/$name.runs"; then
     die "$name failed: $(tail -n 3 "$work/$name.err")"
   fi
@@ -78,18 +83,20 @@ done
 echo
 echo "| $records records | wall (s, median of $runs) | peak RSS (MiB) |"
 echo "|---|---:|---:|"
-for name in defaults stored survey sqlite3; do
+for name in defaults stored survey ranking sqlite3; do
   case "$name" in
-    defaults) label="de4 csv (defaults: survey + export)" ;;
-    stored) label="de4 csv --numbers stored --dates stored" ;;
-    survey) label="de4 fields (the survey)" ;;
+    defaults) label="de4 csv (defaults: ranking + survey + export)" ;;
+    stored) label="de4 csv --numbers stored --dates stored --encoding cp437" ;;
+    survey) label="de4 fields --encoding cp437 (the survey)" ;;
+    ranking) label="de4 encodings (the ranking)" ;;
     sqlite3) label="sqlite3 -csv 'select * from t'" ;;
   esac
   printf '| %s | %.3f | %.1f |\n' "$label" "$(wall "$name")" "$(awk -v k="$(rss "$name")" 'BEGIN { print k / 1024 }')"
 done
 echo
 awk -v d="$(wall defaults)" -v s="$(wall stored)" -v q="$(wall sqlite3)" 'BEGIN {
-  printf "survey: %.3f s (defaults - stored), %.0f%% of the export alone\n", d - s, 100 * (d - s) / s
+  printf "survey and ranking: %.3f s (defaults - stored), %.0f%% of the export alone\n", d - s,
+         100 * (d - s) / s
   printf "de4 csv with the defaults / sqlite3 -csv: %.2f (target <= 0.40: %s)\n", d / q,
          d / q <= 0.40 ? "PASS" : "FAIL"
   printf "de4 csv as stored / sqlite3 -csv: %.2f\n", s / q

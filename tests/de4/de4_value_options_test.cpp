@@ -9,6 +9,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "de4/cli_test.h"
@@ -110,6 +111,14 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   EXPECT_NE(schema.out.find("\"DISCOUNT\" bytea,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"SINCE\" text,"), std::string::npos) << schema.out;
   EXPECT_NE(schema.out.find("\"CALL AT\" time"), std::string::npos) << schema.out;
+  // The same field typed twice: the later word holds, as for every option.
+  for (const auto &[first, last, column] :
+       {std::tuple{"SINCE=date", "11=text", "\"SINCE\" text,"},
+        std::tuple{"11=text", "SINCE=date", "\"SINCE\" date,"}}) {
+    ChildRun twice = De4({"sql", "--schema-only", S, "--type", first, "--type", last});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_NE(twice.out.find(column), std::string::npos) << first << " then " << last << twice.out;
+  }
 
   // A text typed as a date without the flag; its misfits as with the flag.
   ChildRun dates = De4({"csv", S, "--type", "since=date", "--columns", "SINCE,NAME"});

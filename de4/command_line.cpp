@@ -249,10 +249,11 @@ Options ParseCommandLine(const std::vector<std::string> &arguments) {
   options.pipeline.names = command.names;
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!given[i].values.empty()) {
-      // Back in the order given: CLI11 took the arguments reversed.
-      for (auto v = given[i].values.rbegin(); v != given[i].values.rend(); ++v)
-        table[i].apply(*v, options);
-      for (const std::string &v : given[i].values) options.given.push_back({&table[i], v});
+      // In the order given, so that a later word over the same thing holds.
+      for (const std::string &v : given[i].values) {
+        table[i].apply(v, options);
+        options.given.push_back({&table[i], v});
+      }
     } else if (given[i].any()) {
       table[i].apply(given[i].value.value_or(""), options);
       options.given.push_back({&table[i], given[i].value.value_or("")});

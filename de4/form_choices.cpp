@@ -4,7 +4,7 @@
 
 #include "encoding_report.h"
 #include "messages.h"
-#include "writers/text_table.h"
+#include "reader/printable_text.h"
 
 namespace de4cli {
 
@@ -106,7 +106,7 @@ void ReadingParts(const std::string &path, const std::vector<de4reader::Field> &
                   std::vector<std::string> &parts, std::vector<std::string> &details) {
   for (std::size_t i = 0; i < fields.size() && i < readings.size(); ++i) {
     const de4reader::ColumnReading &reading = readings[i];
-    const std::string name = de4writers::Printable(fields[i].name);
+    const std::string name = de4reader::Printable(fields[i].name);
     const bool bytes = fields[i].type == de4reader::ValueType::Bytes8 ||
                        fields[i].type == de4reader::ValueType::Bytes4;
     if (reading.by != de4reader::Decided::BySurvey) continue;
@@ -126,7 +126,7 @@ void ReadingParts(const std::string &path, const std::vector<de4reader::Field> &
       parts.push_back(name + " kept as stored (" +
                       (times ? "not every value a time of day" : "no date order fits") + ")");
       std::string detail = path + ": " + name + ": \"" +
-                           de4writers::Printable(std::string(finding.misfit.view())) +
+                           de4reader::Printable(std::string(finding.misfit.view())) +
                            "\" (record at byte " + std::to_string(finding.misfit.record) + ") ";
       detail += times ? "is no time of day; --type \"" + name +
                             "=time\" reads the column as times, the values that are none "

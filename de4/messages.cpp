@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "reader/printable_text.h"
+
 namespace de4cli {
 
 namespace {
@@ -35,29 +37,7 @@ std::string OneLine(std::string_view message) {
   if (ended) message.remove_suffix(1);
   std::string line;
   line.reserve(message.size() + 1);
-  char escape[8];
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(message[i]);
-    if (byte == '\n') {
-      line += "\\n";
-    } else if (byte == '\r') {
-      line += "\\r";
-    } else if (byte == '\t') {
-      line += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      line += escape;
-    } else if (byte == 0xC2 && i + 1 < message.size() &&
-               static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
-      // U+0080 to U+009F in UTF-8: the controls some terminals obey too.
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(message[i + 1]));
-      line += escape;
-      ++i;
-    } else {
-      line += message[i];
-    }
-  }
+  de4reader::AppendPrintable(message, line, true);
   if (ended) line += '\n';
   return line;
 }

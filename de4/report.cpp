@@ -11,7 +11,7 @@
 #include "reader/read_end.h"
 #include "reader/read_texts.h"
 #include "reader/text_decoder.h"
-#include "writers/text_table.h"
+#include "reader/printable_text.h"
 
 namespace de4cli {
 
@@ -104,7 +104,7 @@ void MisfitReporter::DoesNotFit(const de4reader::Misfit &misfit) {
 
 void MisfitReporter::MoreDidNotFit(const std::string &path, const std::string &field, uint64_t more,
                                    std::string_view why) {
-  SayTo(block_, "de4: warning: " + path + ": field \"" + de4writers::Printable(field) + "\": " +
+  SayTo(block_, "de4: warning: " + path + ": field \"" + de4reader::Printable(field) + "\": " +
                     std::to_string(more) + " more value(s) not told one by one (the last " +
                     std::string(why) + ") were written as missing\n");
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "reader/column_selection.h"
+#include "reader/printable_text.h"
 #include "reader/reader_error.h"
 
 namespace de4reader {
@@ -72,31 +73,14 @@ bool MayHoldDates(const de4reader::Field &field) {
          field.precision == kDateTimeTextLength;
 }
 
-namespace {
-
-// `text` with its control characters as \xNN: names and values come from
-// the file and go to a terminal.
-void AppendPrintable(std::string &out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F)
-      out.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 0x0F]);
-    else
-      out += c;
-  }
-}
-
-}  // namespace
-
 std::string DescribeMisfit(const Misfit &misfit) {
   std::string line = misfit.path + ": record at byte " + std::to_string(misfit.offset) +
                      ", field \"";
-  AppendPrintable(line, misfit.field);
+  AppendPrintable(misfit.field, line);
   line += "\": ";
   if (!misfit.value.empty()) {
     line += '"';
-    AppendPrintable(line, misfit.value);
+    AppendPrintable(misfit.value, line);
     line += "\" ";
   }
   line += misfit.why;

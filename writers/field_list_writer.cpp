@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "json_writer.h"
+#include "reader/printable_text.h"
 #include "reader/text_decoder.h"
 #include "text_table.h"
 
@@ -19,8 +20,9 @@ std::string FieldTable(const de4reader::DocumentInfo &info,
   }
   for (std::size_t i = 0; i < info.fields.size(); ++i) {
     const de4reader::Field &f = info.fields[i];
-    table.rows.push_back({std::to_string(i + 1), Printable(f.name), std::to_string(f.displayWidth),
-                          de4reader::ValueTypeName(f.type), std::to_string(f.precision)});
+    table.rows.push_back({std::to_string(i + 1), de4reader::Printable(f.name),
+                          std::to_string(f.displayWidth), de4reader::ValueTypeName(f.type),
+                          std::to_string(f.precision)});
     if (readings != nullptr)
       table.rows.back().push_back(i < readings->size() ? de4reader::ReadingText((*readings)[i])
                                                        : "");

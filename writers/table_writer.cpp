@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "reader/printable_text.h"
 #include "text_table.h"
 
 namespace de4writers {
@@ -20,7 +21,7 @@ void TableWriter::Begin(const de4reader::DocumentInfo &info) {
     alignRight_[c] = type == de4reader::ValueType::Integer ||
                      type == de4reader::ValueType::Float64 || type == de4reader::ValueType::Float32;
     std::size_t start = header_.size();
-    AppendPrintable(info.fields[c].name, header_);
+    de4reader::AppendPrintable(info.fields[c].name, header_);
     headerEnds_.push_back(static_cast<uint32_t>(header_.size()));
     widths_[c] = DisplayWidth(std::string_view(header_).substr(start));
   }
@@ -47,7 +48,7 @@ void TableWriter::Format(const de4reader::RecordView &record) {
         if (value.text.empty())
           cells_ += "\"\"";
         else
-          AppendPrintable(value.text, cells_);
+          de4reader::AppendPrintable(value.text, cells_);
         break;
     }
     ends_.push_back(static_cast<uint32_t>(cells_.size()));

@@ -1,7 +1,6 @@
 #include "text_table.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace de4writers {
 
@@ -19,30 +18,6 @@ void Pad(std::ostream &out, std::size_t n) {
 }
 }  // namespace
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  AppendPrintable(text, out);
-  return out;
-}
-
-void AppendPrintable(std::string_view text, std::string &out) {
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-}
 
 void TextTable::Write(std::ostream &out) const {
   std::vector<std::size_t> widths(headers.size(), 0);

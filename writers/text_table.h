@@ -19,11 +19,6 @@ struct TextTable {
   void Write(std::ostream &out) const;
 };
 
-// Appends `text` to `out` with control characters shown as escapes (\t,
-// \n, \x01), so that every row stays on one line.
-void AppendPrintable(std::string_view text, std::string &out);
-std::string Printable(std::string_view text);
-
 // Characters of UTF-8, not bytes: continuation bytes do not count.
 std::size_t DisplayWidth(std::string_view text);
 

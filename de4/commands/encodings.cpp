@@ -14,6 +14,7 @@
 #include "reader/encoding_ranking.h"
 #include "reader/system_files.h"
 #include "writers/json_writer.h"
+#include "reader/printable_text.h"
 #include "writers/text_table.h"
 
 namespace de4cli {
@@ -118,7 +119,7 @@ int RunEncodings(const Options &options, RunContext &context) {
     // Several forms: each ranking under its form and the page chosen.
     if (options.inputs.size() > 1) {
       if (i > 0) out.Put('\n');
-      out.Put(de4writers::Printable(told[i].path) + ": " + ChoiceText(*told[i].choice) + "\n");
+      out.Put(de4reader::Printable(told[i].path) + ": " + ChoiceText(*told[i].choice) + "\n");
     }
     PutText(out, told[i].ranking);
   }

@@ -18,6 +18,7 @@
 #include "de4/messages.h"
 #include "de4/platform.h"
 #include "reader/system_files.h"
+#include "reader/printable_text.h"
 #include "reader/read_end.h"
 #include "writers/json_writer.h"
 #include "writers/text_table.h"
@@ -96,15 +97,15 @@ void WriteText(const std::vector<Listed> &forms, de4writers::ByteSink &out) {
   table.alignRight = {false, false, true, true, true, false};
   for (const Listed &form : forms) {
     if (form.error) {
-      table.rows.push_back(
-          {de4writers::Printable(form.path), form.noDataFile ? "none" : "-", "-", "-", "-",
-           "error: " + de4writers::Printable(WithoutPath(*form.error, form.path))});
+      table.rows.push_back({de4reader::Printable(form.path), form.noDataFile ? "none" : "-", "-",
+                            "-", "-",
+                            "error: " + de4reader::Printable(WithoutPath(*form.error, form.path))});
       continue;
     }
     const int64_t deleted = form.outcome.deletedRecords;
     table.rows.push_back(
-        {de4writers::Printable(form.path),
-         de4writers::Printable(form.dataPath) + (form.dataPathByCase ? " (by case)" : ""),
+        {de4reader::Printable(form.path),
+         de4reader::Printable(form.dataPath) + (form.dataPathByCase ? " (by case)" : ""),
          std::to_string(form.fields), std::to_string(form.outcome.recordsDelivered),
          deleted < 0 ? "?" : std::to_string(deleted),
          de4reader::ReadEndName(de4reader::EndOf(form.outcome))});

@@ -33,24 +33,34 @@ def large(databases, tmp_path_factory):
 
 
 def interrupted(call, after=0.02):
-    """Runs call() with a SIGINT sent after `after` seconds; True when the
-    call was interrupted by it."""
+    """Runs call() with a SIGINT sent `after` seconds after it began; True
+    when the call was interrupted by it."""
     # A run started in the background of a script inherits SIGINT ignored,
     # and Python then leaves it so: the test sets Python's own handler.
     before = signal.signal(signal.SIGINT, signal.default_int_handler)
-    timer = threading.Timer(after, os.kill, (os.getpid(), signal.SIGINT))
-    timer.start()
+    began, ended = threading.Event(), threading.Event()
+
+    def send():
+        # Counted from the call, not from the thread's start: on a busy
+        # machine this thread can start long before the caller runs again.
+        began.wait()
+        if not ended.wait(after):
+            os.kill(os.getpid(), signal.SIGINT)
+
+    sender = threading.Thread(target=send)
+    sender.start()
     try:
+        began.set()
         call()
     except KeyboardInterrupt:
         return True
     finally:
-        timer.cancel()
-        # A busy machine can hold the timer back until the call has ended:
-        # its signal then lands here, and the call was not interrupted.
+        ended.set()
+        # A busy machine can hold the signal back until the call has ended:
+        # it then lands here, and the call was not interrupted.
         while True:
             try:
-                timer.join()
+                sender.join()
                 time.sleep(0.001)
                 break
             except KeyboardInterrupt:

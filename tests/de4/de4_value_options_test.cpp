@@ -9,6 +9,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "de4/cli_test.h"
@@ -122,6 +123,15 @@ TEST_F(CliTest, TypeSetsOneColumnOverTheSurveyAndTheFlags) {
   ChildRun mbf = De4({"csv", S, "--type", "DISCOUNT=mbf", "--columns", "DISCOUNT", "-q",
                       "--line-end", "lf"});
   EXPECT_EQ(mbf.out, "DISCOUNT\n3.3881318e-20\n0\n6.7762636e-20\n1.3552527e-20\n");
+  // The same field typed twice: the later word holds, as for every option.
+  for (const auto &[first, last, column] :
+       {std::tuple{"SINCE=date", "11=text", "\"SINCE\" text,"},
+        std::tuple{"11=text", "SINCE=date", "\"SINCE\" date,"}}) {
+    ChildRun twice = De4({"sql", "--schema-only", S, "--type", first, "--type", last, "--names",
+                          "as-is"});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_NE(twice.out.find(column), std::string::npos) << first << " then " << last << twice.out;
+  }
 
   // A text typed as a date without the flag; its misfits as with the flag.
   ChildRun dates = De4({"csv", S, "--type", "since=date", "--columns", "SINCE,NAME"});

@@ -49,6 +49,9 @@ struct CommandSpec {
   // record names, by their long names, in any order (the help lists them in
   // the table's).
   bool writesValues;
+  // Reads each form's values before its output to tell how each column is
+  // read (the survey): the commands that write values, and fields.
+  bool surveysValues;
   std::vector<std::string_view> options;
   // How it names columns and tables unless --names is given: in snake case
   // where they become SQL names, so that they need no quotes there; as

@@ -96,8 +96,10 @@ int ExportAsCsv(const std::string &input, const std::string &output, RunContext 
   de4reader::SystemFiles files;
   Reporters reporters(options);
   de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
+  de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters);
+  exportOptions.survey = context.encodings.SurveyFor(input);
   de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
-                                     ExportOptionsFor(options, reporters));
+                                     std::move(exportOptions));
   SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(input));
   Destination destination(options.output);
   destination.out().Put("\xEF\xBB\xBF");
@@ -115,6 +117,7 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
     return kExitFailure;
   }
   Options defaults;
+  defaults.command = FindCommand("csv");  // the survey is made with the ranking
   for (const fs::path &input : inputs) defaults.inputs.push_back(de4reader::Utf8FromPath(input));
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(defaults, argv0);
   // Each form in the code page its texts tell.

@@ -1,6 +1,6 @@
 #include "export_run.h"
+
 #include "form_choices.h"
-#include "form_encodings.h"
 #include "form_encodings.h"
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "cli_error.h"
 #include "messages.h"
@@ -99,6 +100,8 @@ de4reader::ExportOptions ExportOptionsFor(const Options &options, Reporters &rep
   exportOptions.cancel = cancel;
   exportOptions.handOff = options.command->handOff;
   exportOptions.runDateOrders = &TheRunDateOrders();
+  // Forms read at once leave the cores to one another.
+  SurveyInParts(exportOptions, CurrentBlock() != nullptr ? std::thread::hardware_concurrency() : 1);
   return exportOptions;
 }
 
@@ -135,8 +138,10 @@ int ExportDocument(const Options &options, RunContext &context, de4reader::Targe
   Reporters reporters(options);
   // The columns are checked, and the dates surveyed, before an output file
   // is begun.
+  de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters, context.cancel);
+  exportOptions.survey = context.encodings.SurveyFor(options.inputs.front());
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(), decoder,
-                                     ExportOptionsFor(options, reporters, context.cancel));
+                                     std::move(exportOptions));
   ReportDataFile(pipeline.info(), options);
   ReportPositionLimit(pipeline.info());
   SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(options.inputs.front()));

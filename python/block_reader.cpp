@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 
 #include "reader/column_names.h"
 #include "reader/encoding_ranking.h"
+#include "reader/form_survey.h"
 #include "reader/export_pipeline.h"
 #include "reader/filter_module.h"
 #include "reader/system_files_posix.h"
@@ -264,6 +266,27 @@ struct BlockReader::State : de4reader::RecordSink,
                                    "): they became None"});
   }
 };
+
+void ReadFirst(const std::string &path, OpenOptions &options, const std::atomic<bool> &cancel) {
+  try {
+    CheckReadable(path);
+    de4reader::SystemFiles files;
+    de4reader::ExportOptions exportOptions = options.pipeline;
+    exportOptions.cancel = &cancel;
+    exportOptions.surveyThreads = std::max(1u, std::thread::hardware_concurrency());
+    exportOptions.moreFiles = [] { return std::make_unique<de4reader::SystemFiles>(); };
+    de4reader::FormSurveyRequest request = de4reader::SurveyRequestFor(exportOptions);
+    request.rankTexts = options.encoding == de4reader::kAutoEncoding;
+    auto found = std::make_shared<de4reader::FormSurvey>(de4reader::SurveyForm(Entries(), files,
+                                                                               path, request));
+    if (cancel.load()) return;
+    if (found->ranking) options.encoding = found->ranking->candidates.front().encoding;
+    found->ranking.reset();
+    if (!found->plan.empty()) options.pipeline.survey = std::move(found);
+  } catch (const std::exception &) {
+    // BlockReader opens it again and tells what is wrong.
+  }
+}
 
 BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
                          const std::atomic<bool> *cancel, bool handOff)

@@ -83,6 +83,13 @@ struct SqliteResult {
   std::optional<ReadSummary> end;
 };
 
+// The first read of the document at `path`, before it is opened to be
+// read: under "auto" the texts that rank the code pages, and the values the
+// survey looks at, in one pass that `cancel` calls off.  It settles
+// `options.encoding` and keeps the survey in `options.pipeline.survey`.  A
+// document that cannot be read is left to BlockReader, which tells why.
+void ReadFirst(const std::string &path, OpenOptions &options, const std::atomic<bool> &cancel);
+
 class BlockReader {
  public:
   // Opens the document and takes its field list; throws OpenFailure, or

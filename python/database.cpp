@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -170,11 +171,53 @@ void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock
   Raise(errorTypes.error, failure, {});
 }
 
+namespace {
+
+// Runs `work` on a thread of its own and waits for it; Ctrl-C sets the
+// flag it is given, waits for its end and raises KeyboardInterrupt.  What
+// `work` threw, else null.
+std::exception_ptr OnAThreadInterruptibly(
+    const std::function<void(const std::atomic<bool> &cancel)> &work) {
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work(cancel);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    changed.notify_all();
+  });
+  WaitInterruptibly(
+      [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
+      },
+      [&] {
+        cancel = true;
+        worker.join();
+      });
+  worker.join();
+  return failure;
+}
+
+}  // namespace
+
 Database Open(const py::args &positional, const py::kwargs &keywords) {
   auto state = std::make_shared<DatabaseState>();
   OpenRequest request = OpenRequestFrom(positional, keywords);
   state->path = std::move(request.path);
   state->options = std::move(request.options);
+  // The ranking of the code pages and the survey, in one read that
+  // Ctrl-C calls off.
+  OnAThreadInterruptibly([&](const std::atomic<bool> &cancel) {
+    ReadFirst(state->path, state->options, cancel);
+  });
   std::string invalid;
   try {
     RunUnlocked([&] {
@@ -188,45 +231,22 @@ Database Open(const py::args &positional, const py::kwargs &keywords) {
     RaiseOpenFailure(failure);
   }
   if (!invalid.empty()) throw py::value_error(Readable(invalid));
-  // The survey, on a thread of its own: Ctrl-C calls it off.
-  {
-    std::atomic<bool> cancel{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::exception_ptr failure;
-    BlockReader &reader = *state->spare;
-    std::thread worker([&] {
-      try {
+  // The survey, on a thread of its own: Ctrl-C calls it off.  It reads
+  // nothing again when the first read made it.
+  BlockReader &reader = *state->spare;
+  if (std::exception_ptr failure = OnAThreadInterruptibly([&](const std::atomic<bool> &cancel) {
         reader.Survey(cancel);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-      changed.notify_all();
-    });
-    WaitInterruptibly(
-        [&] {
-          std::unique_lock<std::mutex> lock(mutex);
-          return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
-        },
-        [&] {
-          cancel = true;
-          worker.join();
-        });
-    worker.join();
-    if (failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception &error) {
-        Raise(errorTypes.error, error.what(), {{"path", PathObject(state->path)}});
-      }
+      })) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+      Raise(errorTypes.error, error.what(), {{"path", PathObject(state->path)}});
     }
-    // Every later read (and to_sqlite) reads the columns as this survey
-    // decided, without another.
-    state->options.pipeline.readings = reader.readings();
   }
+  // Every later read (and to_sqlite) reads the columns as this survey
+  // decided, without another.
+  state->options.pipeline.readings = reader.readings();
+  state->options.pipeline.survey.reset();
   state->fields = state->spare->fields();
   // "auto" is settled once: every later read uses the encoding it chose.
   state->options.encoding = state->spare->encoding();

@@ -22,6 +22,23 @@ void DateColumnSurvey::KeepMisfit(std::string_view text, uint64_t record) {
 
 void DateColumnSurvey::Observe(std::string_view text, uint64_t record) {
   if (text.empty()) return;
+  const Shape shapeBefore = shape_.shape();
+  const DateOrders ordersBefore = orders_;
+  const bool timeMisfitBefore = timeMisfit_;
+  const bool first = values_ == 0 && shapeBefore == Shape::Unseen;
+  Look(text, record);
+  if (first || shape_.shape() != shapeBefore || orders_ != ordersBefore ||
+      timeMisfit_ != timeMisfitBefore)
+    turns_.push_back(Turn{std::string(text), record});
+}
+
+void DateColumnSurvey::Follow(const DateColumnSurvey &later) {
+  const uint64_t values = values_ + later.values_;
+  for (const Turn &turn : later.turns_) Observe(turn.text, turn.record);
+  values_ = values;
+}
+
+void DateColumnSurvey::Look(std::string_view text, uint64_t record) {
   shape_.Observe(text);
   switch (shape_.shape()) {
     case Shape::Date: {

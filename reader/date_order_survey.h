@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/typed_values.h"
 
@@ -70,8 +72,24 @@ class DateColumnSurvey {
   // The shape so far: Text once a value of another shape was seen.
   Shape shape() const { return shape_.shape(); }
 
+  // Goes on with the values `later` observed, as if they came after this
+  // survey's own: a column surveyed in parts, one after the other.
+  void Follow(const DateColumnSurvey &later);
+
  private:
   void KeepMisfit(std::string_view text, uint64_t record);
+  void Look(std::string_view text, uint64_t record);
+
+  // The values that changed what the survey knows (the first one, and
+  // each after which the shape, the orders left or the times changed):
+  // those are all that can change it for a survey that has seen earlier
+  // values, because what that one knows is no more than what this one
+  // does.  At most one per change, and each of them happens once.
+  struct Turn {
+    std::string text;
+    uint64_t record = 0;
+  };
+  std::vector<Turn> turns_;
 
   int centuryPivot_;
   ColumnShape shape_;

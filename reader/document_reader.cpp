@@ -95,4 +95,6 @@ DocumentReader::~DocumentReader() = default;
 
 const DocumentInfo &DocumentReader::info() const { return state_->info; }
 
+int64_t DocumentReader::recordLength() const { return state_->recordLength; }
+
 }  // namespace de4reader

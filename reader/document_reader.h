@@ -41,6 +41,11 @@ struct ReadOptions {
   ReadObserver *observer = nullptr;
   // Records between two Progress calls.
   uint32_t progressEvery = 4096;
+  // A part of the data file only: the records that begin at `from` (a
+  // record's first byte) or later and before `before`.  A read that comes
+  // to a record at `before` or past it ends there (ReadOutcome::rangeEnded).
+  int64_t from = 0;
+  std::optional<int64_t> before;
 };
 
 class DocumentReader {
@@ -61,6 +66,8 @@ class DocumentReader {
   DocumentReader &operator=(const DocumentReader &) = delete;
 
   const DocumentInfo &info() const;
+  // The length of a record by the definition file; 0 when it does not tell.
+  int64_t recordLength() const;
 
   // Hands every record to `sink` (Begin, Record per record, End) and tells
   // how the read ended.  A read that stops early is no error here: the

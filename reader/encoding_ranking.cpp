@@ -5,7 +5,6 @@
 #include <bitset>
 
 #include "code_pages.h"
-#include "document_reader.h"
 #include "text_decoder.h"
 #include "unicode_letters.h"
 
@@ -222,33 +221,6 @@ bool HasBeyondAscii(std::string_view text) {
 // The page of candidate `i`: the code pages in order, then UTF-8 (null).
 const CodePage *PageOf(std::size_t i) { return i < CodePages().size() ? &CodePages()[i] : nullptr; }
 
-// Takes the field names and the texts, the records after the first
-// kFullReadRecords on a spread that halves each time as many were taken.
-class TextCollector : public RecordSink {
- public:
-  TextCollector(EncodingScorer &scorer, const std::atomic<bool> *cancel)
-      : scorer_(scorer), cancel_(cancel) {}
-  void Begin(const DocumentInfo &info) override {
-    for (const Field &field : info.fields) scorer_.Add(field.name);
-  }
-  bool Record(const RecordView &record) override {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return false;
-    if (++seen_ % step_ != 0) return true;
-    for (const ValueView &value : record.values)
-      if (value.kind == ValueKind::Text) scorer_.Add(value.text);
-    if (++taken_ % kFullReadRecords == 0) step_ *= 2;
-    return true;
-  }
-  void End(const ReadOutcome &) override {}
-
- private:
-  EncodingScorer &scorer_;
-  const std::atomic<bool> *cancel_;
-  uint64_t seen_ = 0;
-  uint64_t taken_ = 0;
-  uint64_t step_ = 1;
-};
-
 const char *AlphabetOf(const std::array<uint64_t, 6> &letters) {
   static constexpr const char *kNames[] = {"", "Latin", "Greek", "Cyrillic", "Hebrew", "Arabic"};
   std::size_t most = 1;  // past Script::None
@@ -274,7 +246,48 @@ std::vector<const EncodingCandidate *> EncodingRanking::Close() const {
   return close;
 }
 
+bool RankingTakes(uint64_t index) {
+  // Spans of kFullReadRecords records taken at 1 in 1, of twice as many at
+  // 1 in 2, then 4 times as many at 1 in 4, ...
+  uint64_t begin = 0;
+  uint64_t step = 1;
+  while (index - begin >= kFullReadRecords * step) {
+    begin += kFullReadRecords * step;
+    step *= 2;
+  }
+  return (index - begin) % step == 0;
+}
+
 EncodingScorer::EncodingScorer() : tallies_(CodePages().size() + 1) {}
+
+void EncodingScorer::Follow(const EncodingScorer &later) {
+  texts_ += later.texts_;
+  beyondAscii_ += later.beyondAscii_;
+  for (const auto &[mine, theirs] :
+       {std::pair{&sample_, &later.sample_}, std::pair{&asciiSample_, &later.asciiSample_}})
+    for (const std::string &text : *theirs)
+      if (mine->size() < kSampleTexts && std::find(mine->begin(), mine->end(), text) == mine->end())
+        mine->push_back(text);
+  for (std::size_t p = 0; p < tallies_.size(); ++p) {
+    Tally &tally = tallies_[p];
+    const Tally &more = later.tallies_[p];
+    tally.total += more.total;
+    for (std::size_t s = 0; s < tally.letters.size(); ++s) tally.letters[s] += more.letters[s];
+    // What two pages' digests compare stays the same: each takes the
+    // other's in the same order.
+    Digest(tally.digest, static_cast<uint32_t>(more.digest));
+    Digest(tally.digest, static_cast<uint32_t>(more.digest >> 32));
+  }
+  for (const auto &[text, times] : later.held_) {
+    if (const auto found = held_.find(text); found != held_.end()) {
+      found->second += times;
+    } else if (held_.size() < kHeldTexts) {
+      held_.emplace(text, times);
+    } else {
+      Score(text, times, tallies_, codes_, wide_);
+    }
+  }
+}
 
 void EncodingScorer::Add(std::string_view stored) {
   ++texts_;
@@ -353,21 +366,6 @@ EncodingRanking EncodingScorer::Ranking() const {
     ranking.candidates.push_back(std::move(candidate));
   }
   return ranking;
-}
-
-EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::string &path, std::optional<uint64_t> limit,
-                              const std::optional<std::string> &dataFile,
-                              const std::atomic<bool> *cancel) {
-  EncodingScorer scorer;
-  TextDecoder raw(kRawEncoding);
-  DocumentReader reader(entries, files, path, raw, dataFile, true);
-  TextCollector collector(scorer, cancel);
-  ReadOptions read;
-  read.limit = limit;
-  read.skipDamaged = true;
-  reader.Read(collector, read);
-  return scorer.Ranking();
 }
 
 }  // namespace de4reader

@@ -12,7 +12,6 @@
 #define DE4_READER_ENCODING_RANKING_H
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,8 +21,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "filter_entries.h"
-#include "host_files.h"
 
 namespace de4reader {
 
@@ -71,6 +68,9 @@ class EncodingScorer {
  public:
   EncodingScorer();
   void Add(std::string_view stored);
+  // Adds the texts `later` scored, as if they came after this one's: the
+  // texts of a document read in parts, one after the other.
+  void Follow(const EncodingScorer &later);
   EncodingRanking Ranking() const;
 
  private:
@@ -102,17 +102,13 @@ class EncodingScorer {
   std::vector<uint8_t> wide_;    // scratch: how many stored bytes each is
 };
 
-// Reads the field names and the texts of the records of the document at
-// `path` (all records, or from the first kFullReadRecords on an ever
-// thinner spread of them) and ranks the encodings; without its data file
-// the field names alone are ranked.  `dataFile` names the data file
-// outright.  Once `cancel` is set the texts read so far are ranked.
-// Throws Error as DocumentReader does.
+// Whether a ranking takes the texts of the record at `index` (the records
+// of the data file numbered from its first, deleted ones too): all of the
+// first kFullReadRecords, then a spread that halves each time as many
+// were taken.  By place, so that the records read in parts, or from a
+// limit, take the same texts.
 inline constexpr uint64_t kFullReadRecords = 50000;
-EncodingRanking RankEncodings(const FilterEntries &entries, FileProvider &files,
-                              const std::string &path, std::optional<uint64_t> limit = std::nullopt,
-                              const std::optional<std::string> &dataFile = std::nullopt,
-                              const std::atomic<bool> *cancel = nullptr);
+bool RankingTakes(uint64_t index);
 
 }  // namespace de4reader
 

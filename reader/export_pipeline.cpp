@@ -39,6 +39,62 @@ ReadOutcome ReadThrough(DocumentReader &reader, RecordSink &sink, const ReadOpti
 
 }  // namespace
 
+ChosenColumns ChooseColumns(const ExportOptions &options, const std::vector<Field> &fields) {
+  ChosenColumns chosen;
+  if (options.columns) chosen.columns = SelectColumns(fields, *options.columns);
+  TypedOptions typed = options.typed;
+  if (!options.types.empty())
+    typed.columnKinds = de4reader::ResolveColumnKinds(options.types, fields);
+  // The typed values, and the survey, see the chosen columns only.
+  chosen.typed = typed;
+  if (chosen.columns) {
+    for (std::size_t field : *chosen.columns) chosen.fields.push_back(fields[field]);
+    if (!chosen.typed.columnKinds.empty()) {
+      chosen.typed.columnKinds.clear();
+      for (std::size_t field : *chosen.columns)
+        chosen.typed.columnKinds.push_back(typed.KindOf(field));
+    }
+  } else {
+    chosen.fields = fields;
+  }
+  return chosen;
+}
+
+namespace {
+
+// The plan of the chosen columns, by the field each delivers.
+std::vector<SurveyOf> ByField(const ChosenColumns &chosen, std::size_t fieldCount) {
+  const std::vector<SurveyOf> byColumn = SurveyPlan(chosen.typed, chosen.fields);
+  std::vector<SurveyOf> plan(fieldCount, SurveyOf::Nothing);
+  for (std::size_t c = 0; c < byColumn.size(); ++c) {
+    const std::size_t field = chosen.columns ? (*chosen.columns)[c] : c;
+    if (field < plan.size() && byColumn[c] != SurveyOf::Nothing) plan[field] = byColumn[c];
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::vector<SurveyOf> FieldSurveyPlan(const ExportOptions &options,
+                                      const std::vector<Field> &fields) {
+  return ByField(ChooseColumns(options, fields), fields.size());
+}
+
+FormSurveyRequest SurveyRequestFor(const ExportOptions &options) {
+  FormSurveyRequest request;
+  request.plan = [options](const DocumentInfo &info) {
+    return FieldSurveyPlan(options, info.fields);
+  };
+  request.centuryPivot = options.typed.dates.centuryPivot;
+  request.limit = options.limit;
+  request.skipDamaged = options.skipDamaged;
+  request.dataFile = options.dataFile;
+  request.cancel = options.cancel;
+  request.threads = options.surveyThreads;
+  request.moreFiles = options.moreFiles;
+  return request;
+}
+
 ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files,
                                const std::string &path, TextDecoder &decoder, ExportOptions options)
     : entries_(entries),
@@ -47,21 +103,12 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       options_(std::move(options)),
       reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile,
                                                options_.definitionAlone)) {
-  if (options_.columns) columns_ = SelectColumns(reader_->info().fields, *options_.columns);
+  ChosenColumns chosen = ChooseColumns(options_, reader_->info().fields);
+  columns_ = std::move(chosen.columns);
+  columnFields_ = std::move(chosen.fields);
+  columnOptions_ = std::move(chosen.typed);
   if (!options_.types.empty())
     options_.typed.columnKinds = de4reader::ResolveColumnKinds(options_.types, info().fields);
-  // The typed values, and the survey, see the chosen columns only.
-  columnOptions_ = options_.typed;
-  if (columns_) {
-    for (std::size_t field : *columns_) columnFields_.push_back(info().fields[field]);
-    if (!columnOptions_.columnKinds.empty()) {
-      columnOptions_.columnKinds.clear();
-      for (std::size_t field : *columns_)
-        columnOptions_.columnKinds.push_back(options_.typed.KindOf(field));
-    }
-  } else {
-    columnFields_ = info().fields;
-  }
 }
 
 ExportPipeline::~ExportPipeline() = default;
@@ -75,28 +122,27 @@ void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
     readings_ = *options_.readings;
     return;
   }
-  std::vector<de4reader::SurveyOf> plan = de4reader::SurveyPlan(columnOptions_, columnFields_);
+  ChosenColumns chosen{columns_, columnFields_, columnOptions_};
+  const std::vector<SurveyOf> plan = ByField(chosen, info().fields.size());
   std::vector<de4reader::DateColumnFinding> dates;
   std::vector<de4reader::NumberFormFinding> numbers;
   // Without the data file there are no values to tell anything.
-  if (de4reader::NeedsSurvey(plan) && info().dataFileMissing.empty()) {
-    // A decoder of its own, and one that converts nothing: the values it
-    // looks at are the filter's date texts, which are ASCII in every code
-    // page; a text with any other byte is no date (ValueSurvey), as it is
-    // not once converted.
-    TextDecoder decoder(kRawEncoding);
-    DocumentReader reader(entries_, files_, path_, decoder, options_.dataFile,
-                          options_.definitionAlone);
-    de4reader::ValueSurvey survey(std::move(plan), columnOptions_.dates.centuryPivot);
-    std::optional<ColumnSelection> selection;
-    if (columns_) selection.emplace(survey, *columns_);
-    RecordSink &front = selection ? static_cast<RecordSink &>(*selection) : survey;
-    ReadOptions read;
-    read.limit = options_.limit;
-    read.skipDamaged = options_.skipDamaged;
-    ReadThrough(reader, front, read, cancel != nullptr ? cancel : options_.cancel);
-    dates = survey.dates();
-    numbers = survey.numbers();
+  if (NeedsSurvey(plan) && info().dataFileMissing.empty()) {
+    std::shared_ptr<const FormSurvey> found = options_.survey;
+    if (!found || found->plan != plan) {
+      FormSurveyRequest request = SurveyRequestFor(options_);
+      request.plan = [&plan](const DocumentInfo &) { return plan; };
+      if (cancel != nullptr) request.cancel = cancel;
+      request.dataFile = info().dataFile;
+      found = std::make_shared<FormSurvey>(SurveyForm(entries_, files_, path_, request));
+    }
+    // By column, from the fields they deliver.
+    for (std::size_t c = 0; c < columnFields_.size(); ++c) {
+      const std::size_t field = columns_ ? (*columns_)[c] : c;
+      dates.push_back(field < found->dates.size() ? found->dates[field] : DateColumnFinding{});
+      numbers.push_back(field < found->numbers.size() ? found->numbers[field]
+                                                      : NumberFormFinding{});
+    }
   }
   readings_ = de4reader::DecideReadings(columnOptions_, columnFields_, dates, numbers,
                                         options_.runDateOrders, options_.runForm);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "reader/column_selection.h"
 #include "reader/document_reader.h"
 #include "reader/filter_entries.h"
+#include "reader/form_survey.h"
 #include "reader/host_files.h"
 #include "reader/name_style.h"
 #include "reader/records.h"
@@ -66,6 +68,14 @@ struct ExportOptions {
   // Each column's reading as an earlier pipeline of the same document and
   // options decided it (readings()): no survey is made again.
   std::optional<std::vector<de4reader::ColumnReading>> readings;
+  // The survey of the same document made before (SurveyForm, with the
+  // plan FieldSurveyPlan gives for these options): no survey is made
+  // again.  One of another plan is not used.
+  std::shared_ptr<const FormSurvey> survey;
+  // The survey reads a large data file in up to this many parts at once,
+  // each through a provider `moreFiles` makes (FormSurveyRequest).
+  unsigned surveyThreads = 1;
+  std::function<std::unique_ptr<FileProvider>()> moreFiles;
   // When given, the survey and the read end at the next record once it is
   // set (a host that reads on a thread of its own calls a read off).
   const std::atomic<bool> *cancel = nullptr;
@@ -76,6 +86,25 @@ struct ExportOptions {
   // other.  The survey runs on the calling thread either way.
   bool handOff = false;
 };
+
+// The columns `options` chooses of `fields`: their fields (none: all, in
+// their order) and the typed options with the column kinds by chosen
+// column.  Throws Error (Usage) for a column list or a --type that names
+// no field.
+struct ChosenColumns {
+  std::optional<std::vector<std::size_t>> columns;
+  std::vector<Field> fields;
+  de4reader::TypedOptions typed;
+};
+ChosenColumns ChooseColumns(const ExportOptions &options, const std::vector<Field> &fields);
+
+// What the survey looks at in each field of a document of `fields` for an
+// export with `options` (what the chosen columns need).
+std::vector<SurveyOf> FieldSurveyPlan(const ExportOptions &options,
+                                      const std::vector<Field> &fields);
+// The request that surveys for an export with `options` (the ranking of
+// the code pages not asked for).
+FormSurveyRequest SurveyRequestFor(const ExportOptions &options);
 
 // How an export ended.
 struct ExportOutcome {

@@ -146,6 +146,17 @@ void NumberFormSurvey::Observe(std::span<const uint8_t> bytes, uint64_t record) 
   }
 }
 
+void NumberFormSurvey::Follow(const NumberFormSurvey &later) {
+  for (std::size_t i = 0; i < forms_ && i < later.forms_; ++i) {
+    EncodingTally &tally = tallies_[i];
+    const EncodingTally &more = later.tallies_[i];
+    if (tally.implausible == 0) tally.firstImplausibleRecord = more.firstImplausibleRecord;
+    tally.plausible += more.plausible;
+    tally.zeros += more.zeros;
+    tally.implausible += more.implausible;
+  }
+}
+
 NumberFormFinding NumberFormSurvey::finding() const {
   NumberFormFinding finding;
   finding.tallyCount = forms_;

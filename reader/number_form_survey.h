@@ -95,13 +95,9 @@ class NumberFormSurvey {
 
   NumberFormFinding finding() const;
 
-  // Some form has met no misfit yet: the values to come may still type the
-  // column.  Once none has, the column stays as stored whatever follows.
-  bool open() const {
-    for (std::size_t i = 0; i < forms_; ++i)
-      if (tallies_[i].implausible == 0) return true;
-    return false;
-  }
+  // Adds the values `later` observed, as if they came after this survey's
+  // own: a column surveyed in parts, one after the other.
+  void Follow(const NumberFormSurvey &later);
 
  private:
   std::size_t width_;

@@ -99,6 +99,11 @@ struct DocumentReader::RecordRun {
     RecordView record;
     record.values = s.views;
     record.offset = length > 0 ? reached - length : position;
+    // A record of the next part: the read of that part delivers it.
+    if (options.before && record.offset >= *options.before) {
+      outcome.rangeEnded = true;
+      return false;
+    }
     record.index = outcome.recordsDelivered;
     ++outcome.recordsDelivered;
     position = reached;
@@ -155,6 +160,12 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
   PositionData filterAt{};
   s.filter.getData(&filterAt, s.block);
   run.position = filterAt.recordOffset;
+  if (options.from > 0) {
+    if (options.from > INT32_MAX)
+      throw Error(Cause::Usage,
+                  s.info.path + ": no record can begin at byte " + std::to_string(options.from));
+    run.position = options.from;
+  }
   // The filter's calls back for files find this reader's host: set once
   // for the whole read, not per record.
   HostFiles::Scope scope(s.host);
@@ -175,6 +186,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     s.filter.streamRead(s.stream, s.block);
     s.run = nullptr;
     s.ThrowIfFailed();
+    if (outcome.rangeEnded) break;
     if (outcome.cancelled) break;
     if (s.breakCode == DE4_BREAK_RECORD) continue;  // the limit, seen above
     s.filter.getData(&filterAt, s.block);
@@ -191,6 +203,11 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     run.CountDeleted(position, reached, false);
     position = reached;
     if (atFileEnd) break;
+    // What stopped the filter lies in the next part: its read looks at it.
+    if (options.before && reached >= *options.before) {
+      outcome.rangeEnded = true;
+      break;
+    }
     if (status < 0 && s.dataFile != nullptr && size >= 0) {
       // Inside the file, yet the byte there cannot be read.
       outcome.readError = true;

@@ -94,6 +94,8 @@ struct ReadOutcome {
   bool endedEarly = false;
   // The read stopped because the limit was reached.
   bool limitReached = false;
+  // The read stopped at ReadOptions::before.
+  bool rangeEnded = false;
   // The record length the reader worked out (0: not known).
   int64_t recordLength = 0;
   // Deleted records passed over, -1 when it could not be told.

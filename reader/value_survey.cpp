@@ -98,9 +98,7 @@ bool ValueSurvey::Record(const RecordView &record) {
       closed = survey.shape() == Shape::Text;
     } else if (column < count && values[column].kind == ValueKind::Bytes &&
                plan_[column] == SurveyOf::Numbers) {
-      NumberFormSurvey &survey = *numberSurveys_[column];
-      survey.Observe(values[column].bytes, offset);
-      closed = !survey.open();
+      numberSurveys_[column]->Observe(values[column].bytes, offset);
     }
     if (closed) {
       open_[k] = open_.back();
@@ -118,6 +116,19 @@ std::vector<DateColumnFinding> ValueSurvey::dates() const {
   for (std::size_t i = 0; i < plan_.size(); ++i)
     if (plan_[i] == SurveyOf::Dates) dates[i] = dateSurveys_[i].finding();
   return dates;
+}
+
+void ValueSurvey::Follow(const ValueSurvey &later) {
+  for (std::size_t i = 0; i < plan_.size() && i < later.plan_.size(); ++i) {
+    if (plan_[i] == SurveyOf::Dates) dateSurveys_[i].Follow(later.dateSurveys_[i]);
+    if (numberSurveys_[i] && later.numberSurveys_[i])
+      numberSurveys_[i]->Follow(*later.numberSurveys_[i]);
+  }
+  // A date column that turned to texts of another shape is looked at no
+  // more.
+  std::erase_if(open_, [this](std::size_t column) {
+    return plan_[column] == SurveyOf::Dates && dateSurveys_[column].shape() == Shape::Text;
+  });
 }
 
 std::vector<NumberFormFinding> ValueSurvey::numbers() const {

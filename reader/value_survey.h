@@ -16,9 +16,8 @@
 #ifndef DE4_READER_VALUE_SURVEY_H
 #define DE4_READER_VALUE_SURVEY_H
 
-#include <cstddef>
-#include <cstdint>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -55,13 +54,20 @@ class ValueSurvey : public RecordSink {
   std::vector<DateColumnFinding> dates() const;
   std::vector<NumberFormFinding> numbers() const;
 
+  // Goes on with what `later` saw, as if its records came after this
+  // survey's: the records read in parts, one after the other, each by a
+  // survey of the same plan.
+  void Follow(const ValueSurvey &later);
+
  private:
   std::vector<SurveyOf> plan_;
   int centuryPivot_;
   std::vector<DateColumnSurvey> dateSurveys_;
   std::vector<std::optional<NumberFormSurvey>> numberSurveys_;
   // The columns still looked at: a date column until it holds texts of
-  // another shape, a number column while some form may still fit.
+  // another shape, every number column (a form's count of the values that
+  // make no sense in it is told, and is the same however the records are
+  // read).
   std::vector<std::size_t> open_;
 };
 

@@ -27,6 +27,7 @@ extern const CommandSpec kCsvCommand = {
     .synopsis = "csv PATH... [-o OUT | --output-dir DIR]",
     .summary = "RFC 4180 CSV; NULL is an empty field, the empty text \"\"",
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--delimiter", "--bom", "--line-end", "--no-header", "--null"},
     .names = de4reader::NameStyle::AsIs,

@@ -141,6 +141,7 @@ extern const CommandSpec kEncodingsCommand = {
         "first, with scores and samples, and the one chosen",
     // Its ranking passes damaged records over itself: no --skip-damaged.
     .writesValues = false,
+    .surveysValues = false,
     .options = {"--keep-going", "--limit", "--json", "--jobs"},
     .names = de4reader::NameStyle::AsIs,
     .oneOutput = true,

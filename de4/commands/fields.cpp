@@ -1,11 +1,13 @@
 // de4 fields: the field list, as text or JSON, with how an export reads
 // each field (the survey made for it).
 #include <cstdio>
+#include <thread>
 
 #include "de4/cli_error.h"
 #include "de4/export_run.h"
 #include "de4/form_choices.h"
 #include "de4/form_encodings.h"
+#include "de4/messages.h"
 #include "reader/export_pipeline.h"
 #include "reader/system_files.h"
 #include "writers/field_list_writer.h"
@@ -22,6 +24,8 @@ int RunFields(const Options &options, RunContext &context) {
   de4reader::ExportOptions exportOptions = options.pipeline;
   exportOptions.definitionAlone = true;
   exportOptions.cancel = context.cancel;
+  exportOptions.survey = context.encodings.SurveyFor(options.inputs.front());
+  SurveyInParts(exportOptions, CurrentBlock() != nullptr ? std::thread::hardware_concurrency() : 1);
   de4reader::ExportPipeline pipeline(context.filter, files, options.inputs.front(), decoder,
                                      exportOptions);
   const de4reader::DocumentInfo &info = pipeline.info();
@@ -62,6 +66,7 @@ extern const CommandSpec kFieldsCommand = {
     // It reads the definition, and the records for the survey alone: no
     // --limit.  The options of typed values say how the fields are read.
     .writesValues = false,
+    .surveysValues = true,
     .options = {"--keep-going", "--json", "--dates", "--date-order", "--century-pivot", "--numbers",
                 "--type"},
     .names = de4reader::NameStyle::AsIs,

@@ -30,6 +30,7 @@ extern const CommandSpec kInfoCommand = {
         "the format, the fields, the data file, records delivered and deleted, and "
         "where and why reading ended",
     .writesValues = false,
+    .surveysValues = false,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns"},
     .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,

@@ -23,6 +23,7 @@ extern const CommandSpec kJsonCommand = {
     .synopsis = "json PATH... [--lines] [-o OUT | --output-dir DIR]",
     .summary = "an array of objects (or JSON Lines); NULL is null",
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--lines"},
     .names = de4reader::NameStyle::AsIs,

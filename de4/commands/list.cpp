@@ -194,6 +194,7 @@ extern const CommandSpec kListCommand = {
     // Every form is listed, also one that cannot be read: --keep-going is
     // taken, and changes nothing.
     .writesValues = false,
+    .surveysValues = false,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--json", "--jobs"},
     .names = de4reader::NameStyle::AsIs,
     .oneOutput = true,

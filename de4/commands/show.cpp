@@ -21,6 +21,7 @@ extern const CommandSpec kShowCommand = {
     .synopsis = "show PATH... [--output-dir DIR]",
     .summary = "the records as a table",
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs"},
     .names = de4reader::NameStyle::AsIs,
     .oneOutput = false,

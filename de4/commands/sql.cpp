@@ -46,6 +46,7 @@ int RunSql(const Options &options, RunContext &context) {
       // The schema alone needs no data file.
       de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters);
       exportOptions.definitionAlone = !sql.data;
+      exportOptions.survey = context.encodings.SurveyFor(options.inputs[i]);
       opened = std::make_unique<de4reader::ExportPipeline>(context.filter, files, options.inputs[i],
                                                            decoder, exportOptions);
     });
@@ -83,6 +84,7 @@ extern const CommandSpec kSqlCommand = {
         "an SQL dump for psql (or the sqlite3 shell): one table per file, all in one "
         "transaction",
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--dialect", "--table",
                 "--schema-only", "--data-only"},
     .names = de4reader::NameStyle::Snake,

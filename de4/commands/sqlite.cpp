@@ -13,6 +13,7 @@ extern const CommandSpec kSqliteCommand = {
     .synopsis = "sqlite PATH... -o OUT.db",
     .summary = kSqliteBuild.summary,
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--table", "--replace",
                 "--busy-timeout"},
     .names = de4reader::NameStyle::Snake,

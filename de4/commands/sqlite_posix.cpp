@@ -134,8 +134,10 @@ int ExportTables(const Options &options, RunContext &context,
       try {
         RefuseUnlisted(options, options.inputs[i]);
         de4reader::TextDecoder decoder(context.encodings.DecoderFor(options.inputs[i]));
+        de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters);
+        exportOptions.survey = context.encodings.SurveyFor(options.inputs[i]);
         de4reader::ExportPipeline pipeline(context.filter, files, options.inputs[i], decoder,
-                                           ExportOptionsFor(options, reporters));
+                                           std::move(exportOptions));
         ReportDataFile(pipeline.info(), options);
         ReportPositionLimit(pipeline.info());
         SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(options.inputs[i]));

@@ -24,6 +24,7 @@ extern const CommandSpec kTsvCommand = {
         "tab-separated; NULL is \\N, tab, line feed, carriage return and backslash "
         "escaped",
     .writesValues = true,
+    .surveysValues = true,
     .options = {"--keep-going", "--limit", "--skip-damaged", "--columns", "--output-dir", "--jobs",
                 "--no-header"},
     .names = de4reader::NameStyle::AsIs,

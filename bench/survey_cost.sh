@@ -10,15 +10,17 @@
 # of N records (default 1000000), exports it once into SQLite with the
 # values as stored (the reference table t), then measures, paired and
 # interleaved, medians of the runs (default 3):
-#   de4 csv t.DBS                                  the defaults: ranking + survey + export
+#   de4 csv t.DBS                                  the defaults: the first read (ranking and
+#                                                  survey), then the export
 #   de4 csv t.DBS --numbers stored --dates stored --encoding cp437
-#                                                  the export alone
-#   de4 fields t.DBS --encoding cp437              the survey alone (and the field list)
-#   de4 encodings t.DBS                            the ranking of the code pages alone
+#                                                  the export alone, values as stored
+#   de4 fields t.DBS                               the first read alone (and the field list)
+#   de4 list --json t.DBS                          the ranking alone (and the form's line)
+#   python3: de4filter.open("t.DBS")               open() with its first read (and the
+#                                                  interpreter's start)
 #   sqlite3 -csv ref.sqlite 'select * from t'
 # with their peak memory, and prints a Markdown table, the share of the
-# survey and the ranking, and the ratio to sqlite3 against the target of
-# 0.40.
+# first read, and the ratio to sqlite3 against the target of 0.40.
 #
 # Environment: DE4_BENCH_DIR keeps the database between runs (default: a
 # temporary directory, removed at the end).
@@ -48,7 +50,7 @@ done
 need cmake sqlite3 /usr/bin/time awk
 
 echo "== building de4 and make_database (release preset)" >&2
-bench_build release de4 make_database
+bench_build release de4 make_database de4filter_python
 de4="$root/build/release/de4"
 make_database="$root/build/release/bench/make_database"
 bench_places de4-survey-cost
@@ -64,17 +66,19 @@ if [ ! -f "$dir/ref.sqlite" ]; then
 fi
 
 echo "== measuring, $runs run(s) each" >&2
+python_open="import de4filter; de4filter.open('t.DBS')"
 for ((run = 1; run <= runs; ++run)); do
   measure defaults "$dir" "$de4" csv t.DBS
   measure stored "$dir" "$de4" csv t.DBS --numbers stored --dates stored --encoding cp437
-  measure survey "$dir" "$de4" fields t.DBS --encoding cp437
-  measure ranking "$dir" "$de4" encodings t.DBS
+  measure fields "$dir" "$de4" fields t.DBS
+  measure list "$dir" "$de4" list --json t.DBS
+  measure python "$dir" env PYTHONPATH="$root/build/release" python3 -c "$python_open"
   measure sqlite3 "$dir" sqlite3 -csv ref.sqlite 'select * from t'
 done
 
 wall() { median "$work/$1.runs" 1; }
 rss() { median "$work/$1.runs" 3; }
-for name in defaults stored survey ranking sqlite3; do
+for name in defaults stored fields list python sqlite3; do
   if awk '$4 != 0 { bad = 1 } END { exit !bad }' "$work/$name.runs"; then
     die "$name failed: $(tail -n 3 "$work/$name.err")"
   fi
@@ -83,19 +87,20 @@ done
 echo
 echo "| $records records | wall (s, median of $runs) | peak RSS (MiB) |"
 echo "|---|---:|---:|"
-for name in defaults stored survey ranking sqlite3; do
+for name in defaults stored fields list python sqlite3; do
   case "$name" in
-    defaults) label="de4 csv (defaults: ranking + survey + export)" ;;
+    defaults) label="de4 csv (defaults: first read + export)" ;;
     stored) label="de4 csv --numbers stored --dates stored --encoding cp437" ;;
-    survey) label="de4 fields --encoding cp437 (the survey)" ;;
-    ranking) label="de4 encodings (the ranking)" ;;
+    fields) label="de4 fields (the first read)" ;;
+    list) label="de4 list --json (the ranking)" ;;
+    python) label="python3 -c 'de4filter.open(\"t.DBS\")'" ;;
     sqlite3) label="sqlite3 -csv 'select * from t'" ;;
   esac
   printf '| %s | %.3f | %.1f |\n' "$label" "$(wall "$name")" "$(awk -v k="$(rss "$name")" 'BEGIN { print k / 1024 }')"
 done
 echo
 awk -v d="$(wall defaults)" -v s="$(wall stored)" -v q="$(wall sqlite3)" 'BEGIN {
-  printf "survey and ranking: %.3f s (defaults - stored), %.0f%% of the export alone\n", d - s,
+  printf "first read: %.3f s (defaults - stored), %.0f%% of the export alone\n", d - s,
          100 * (d - s) / s
   printf "de4 csv with the defaults / sqlite3 -csv: %.2f (target <= 0.40: %s)\n", d / q,
          d / q <= 0.40 ? "PASS" : "FAIL"

@@ -111,8 +111,9 @@ def test_a_read_ended_by_ctrl_c_tells_it_was_cancelled(large, read):
 def test_ctrl_c_ends_the_survey_of_open_and_the_read(large, options):
     # Imported first, so that Ctrl-C finds the read and not the import.
     pytest.importorskip("pandas")
-    # open() makes the survey.
-    assert interrupted(lambda: de4filter.open(large["DATED"], **options))
+    # open() makes the survey, in parts at once on a machine of many cores:
+    # the Ctrl-C comes soon.
+    assert interrupted(lambda: de4filter.open(large["DATED"], **options), after=0.005)
     with de4filter.open(large["DATED"], **options) as db:
         assert interrupted(db.to_pandas)
     with de4filter.open(large["MANY"]) as db:

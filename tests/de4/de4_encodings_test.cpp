@@ -13,6 +13,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,82 @@ TEST_F(CliTest, EncodingAutoPassesOverAFormWithoutDataFileWithKeepGoing) {
   EXPECT_EQ(fields.exitCode, 0) << fields.err;
   ChildRun ranked = De4({"encodings", folder.string(), "--json", "--keep-going"});
   EXPECT_EQ(ranked.exitCode, 0) << ranked.err;
+}
+
+namespace {
+
+// A form of texts in `encoding` with a date column and a number column the
+// survey decides, and with `junk` a column of bytes that are no number.
+DatabaseBuilder ValuesIn(const char *encoding, const std::vector<std::string> &texts,
+                         const std::vector<std::string> &dates, const std::vector<Bytes> &amounts,
+                         bool junk) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 30, .width = 30})
+      .Field({.name = "PLACE", .kind = 1, .displayLength = 30, .width = 30})
+      .Field({.name = "SINCE", .kind = 4, .displayLength = 8, .width = 6})
+      .Field({.name = "AMOUNT", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
+  if (junk) db.Field({.name = "JUNK", .kind = 3, .displayLength = 10, .width = 8, .subtype = 1});
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    std::vector<Bytes> values = {Encoded(texts[2 * i], encoding),
+                                 Encoded(texts[2 * i + 1], encoding), Text(dates[i]), amounts[i]};
+    if (junk) values.push_back({0xff, 0xee, 0xdd, 0xcc, 0xbb, 0xaa, 0x99, static_cast<uint8_t>(i)});
+    db.AddRecord(0, values);
+  }
+  db.AddRaw({0x1A});
+  return db;
+}
+
+}  // namespace
+
+TEST_F(CliTest, EachFormsLineTellsItsCodePageAndHowEachColumnIsRead) {
+  const fs::path folder = dir_ / "forms";
+  fs::create_directories(folder);
+  const Bytes mbf[] = {{0, 0, 0, 0, 0, 0x70, 0x6a, 0x8b},                 // 1875.5
+                       {0, 0, 0, 0, 0, 0, 0xa9, 0x86},                    // -42.25
+                       {0xd8, 0xa3, 0x70, 0x3d, 0x0a, 0xd7, 0x23, 0x7a},  // 0.01
+                       {0, 0, 0, 0, 0, 0x70, 0x6a, 0x8b}};
+  // Greek: dates only month first can read, money in MBF.
+  InstallDatabase(folder,
+                  ValuesIn("cp737", kFolderForms[1].texts, {"123199", "021599", "070436", "110125"},
+                           {mbf[0], mbf[1], mbf[2], mbf[3]}, false),
+                  "GREEK");
+  // Polish: dates that fit month first and day first alike, and a column
+  // no form makes sense of.
+  InstallDatabase(folder,
+                  ValuesIn("cp852", kFolderForms[2].texts, {"050399", "010299", "120698", "030197"},
+                           {LeDouble(12.5), LeDouble(-3), LeDouble(1e6), LeDouble(0.25)}, true),
+                  "POLISH");
+  // Russian: day-first dates, money in IEEE doubles.
+  InstallDatabase(folder,
+                  ValuesIn("cp866", kFolderForms[3].texts, {"140736", "010299", "250312", "050325"},
+                           {LeDouble(1875.5), LeDouble(-42.25), LeDouble(0.01), LeDouble(99)},
+                           false),
+                  "RUSSIAN");
+  auto told = [&](const char *form) { return "de4: " + (folder / form).string() + ".DBS: "; };
+  const fs::path out = dir_ / "out";
+  ChildRun run = De4({"csv", folder.string(), "--output-dir", out.string(), "-j", "1"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string expected =
+      std::regex_replace(told("GREEK"), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"(texts cp737 \(score (9[0-9]|100)\); SINCE dates month first \(mdy\), pivot 30; AMOUNT numbers \(MBF double\)\n)" +
+      std::regex_replace(told("POLISH"), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"(texts cp852 \(score (9[0-9]|100)\); SINCE dates month first \(mdy: every value fits mdy and dmy; as the run's other date columns\), pivot 30; AMOUNT numbers \(IEEE double\); JUNK kept as stored \(no form fits\)\n)" +
+      std::regex_replace(told("POLISH"), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"(JUNK: no form makes sense of every value; --type "JUNK=FORM" reads the column in one \(ieee, mbf or int64\), the values as that form reads them\n)" +
+      std::regex_replace(told("RUSSIAN"), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"(texts cp866 \(score (9[0-9]|100)\); SINCE dates day first \(dmy\), pivot 30; AMOUNT numbers \(IEEE double\)\n)";
+  std::string lines;
+  std::istringstream err(run.err);
+  for (std::string line; std::getline(err, line);)
+    if (line.find(": texts ") != std::string::npos || line.find(": JUNK: ") != std::string::npos)
+      lines += line + "\n";
+  EXPECT_TRUE(std::regex_match(lines, std::regex(expected))) << lines;
+  EXPECT_NE(
+      ReadText(out / "RUSSIAN.csv").find("Иванов Пётр,\"Москва, улица Ленина\",1936-07-14,1875.5"),
+      std::string::npos)
+      << ReadText(out / "RUSSIAN.csv");
+  EXPECT_NE(ReadText(out / "GREEK.csv").find("Αθήνα,1999-12-31,1875.5"), std::string::npos)
+      << ReadText(out / "GREEK.csv");
 }
 
 #endif

@@ -15,19 +15,16 @@ TEST(ExportPipeline, IsNotBuilt) { GTEST_SKIP() << "the reader library is not pa
 #include "reader/memory_files.h"
 #include "reader/reader_error.h"
 #include "support/database_builder.h"
+#include "support/linked_filter.h"
 
 using namespace de4reader;
 using de4test::Bytes;
 using de4test::DatabaseBuilder;
 using de4test::Le16;
+using de4test::LinkedFilter;
 using de4test::Text;
 
 namespace {
-
-const FilterEntries &LinkedFilter() {
-  static const FilterEntries entries = FilterEntries::FromGetRtns(&VwGetRtns);
-  return entries;
-}
 
 // A date column whose third value is no date, a text column of the same
 // width whose values are no dates, and a number.

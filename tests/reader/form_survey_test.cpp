@@ -17,20 +17,17 @@ TEST(FormSurvey, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part o
 #include "reader/form_survey.h"
 #include "reader/memory_files.h"
 #include "support/database_builder.h"
+#include "support/linked_filter.h"
 
 using namespace de4reader;
 using de4test::Bytes;
 using de4test::DatabaseBuilder;
 using de4test::LeDouble;
 using de4test::LeFloat;
+using de4test::LinkedFilter;
 using de4test::Text;
 
 namespace {
-
-const FilterEntries &LinkedFilter() {
-  static const FilterEntries entries = FilterEntries::FromGetRtns(&VwGetRtns);
-  return entries;
-}
 
 // What record i holds; its status byte first (1: deleted).
 struct RecordValues {

@@ -22,11 +22,13 @@ TEST(Reader, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part of th
 #include "reader/reader_error.h"
 #include "reader/text_decoder.h"
 #include "support/database_builder.h"
+#include "support/linked_filter.h"
 
 using namespace de4reader;
 using de4test::Bytes;
 using de4test::DatabaseBuilder;
 using de4test::Le16;
+using de4test::LinkedFilter;
 using de4test::Text;
 
 namespace {
@@ -207,11 +209,6 @@ DatabaseBuilder NumberedDatabase(const std::string &prefix) {
       .AddRecord(0, {Text(prefix + "c"), Le16(3)})
       .AddRaw({0x1A});
   return db;
-}
-
-const FilterEntries &LinkedFilter() {
-  static const FilterEntries entries = FilterEntries::FromGetRtns(&VwGetRtns);
-  return entries;
 }
 
 TEST(ReadEnd, EachOutcomeHasOneTokenAndEachTokenNamesOneWay) {

@@ -18,10 +18,12 @@ TEST(ValueSurvey, IsNotBuilt) { GTEST_SKIP() << "the reader library is not part 
 #include "reader/memory_files.h"
 #include "reader/value_survey.h"
 #include "support/database_builder.h"
+#include "support/linked_filter.h"
 
 using namespace de4reader;
 using de4test::Bytes;
 using de4test::DatabaseBuilder;
+using de4test::LinkedFilter;
 using de4test::Text;
 
 namespace {
@@ -247,11 +249,6 @@ TEST(DecideReadings, NumbersAsTheSurveyFindsUnlessTheFlagsOrATypeSayOtherwise) {
     EXPECT_EQ(encodings, c.encodings);
     EXPECT_EQ(readings[3].keptAsStored, c.form == NumberForm::Auto);
   }
-}
-
-const FilterEntries &LinkedFilter() {
-  static const FilterEntries entries = FilterEntries::FromGetRtns(&VwGetRtns);
-  return entries;
 }
 
 // Day-first dates, of which only the third tells the order.

@@ -1,5 +1,8 @@
 #include "filter/platform/fixed_memory.h"
 
+#if defined(DE4_ALLOCATION_FAULTS)
+#include <atomic>
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -25,11 +28,14 @@ void ZeroFill(unsigned char *memory, std::size_t size) {
 
 #if defined(DE4_ALLOCATION_FAULTS)
 namespace {
+// The tests' counts, kept by instances that run on several threads at
+// once (a host reading one document in parts).  A fault is set by a test
+// that runs one instance at a time.
 int faultCountdown = 0;
 bool faultPersistent = false;
-long liveBlocks = 0;
-long blocksAllocated = 0;
-long requests = 0;
+std::atomic<long> liveBlocks{0};
+std::atomic<long> blocksAllocated{0};
+std::atomic<long> requests{0};
 
 bool AllocationShouldFail() {
   ++requests;

@@ -332,6 +332,8 @@ int RunForms(const Options &options, RunContext &context) {
   all.inputs = PathsOf(forms);
   NoteUnlisted(forms, all);
   if (command.oneOutput) {
+    // Before the command opens its output: sqlite would take an empty
+    // data file named as its database for an empty database.
     RefuseOutputOntoInputs(all, context);
     return command.run(all, context);
   }

@@ -107,7 +107,6 @@ int RunEncodings(const Options &options, RunContext &context) {
     });
   }
   Destination destination(options.output);
-  for (const std::string &input : options.inputs) destination.RefuseToOverwrite(input);
   de4writers::ByteSink &out = destination.out();
   if (options.json) out.Put("[\n");
   for (std::size_t i = 0; i < told.size(); ++i) {

@@ -11,7 +11,6 @@
 #include "de4/form_run.h"
 #include "de4/forms.h"
 #include "de4/platform.h"
-#include "reader/document_reader.h"
 #include "reader/system_files_posix.h"
 #include "writers/atomic_file.h"
 #include "writers/sql_writer.h"
@@ -81,8 +80,6 @@ de4writers::TargetFile DatabaseTarget(const Options &options) {
                    "cannot write to " + given + ": it is a " +
                        (target.kind == Kind::Fifo ? "FIFO" : "device") +
                        ", and sqlite writes a database file (de4 sql writes a dump to it)");
-  for (const std::string &input : options.inputs)
-    de4writers::RefuseToOverwrite(target, given, input);
   return target;
 }
 
@@ -94,23 +91,6 @@ int ExportTables(const Options &options, RunContext &context,
   const std::vector<std::string> tables = de4writers::SqlTableNames(options.inputs, options.table,
                                                                     options.pipeline.names,
                                                                     de4writers::SqlDialect::Sqlite);
-  // Each data file too, before the database is opened: SQLite would take
-  // an empty one for an empty database.
-  {
-    de4reader::SystemFiles files;
-    for (const std::string &input : options.inputs) {
-      std::string dataFile;
-      try {
-        de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
-        de4reader::DocumentReader document(context.filter, files, input, decoder,
-                                           options.pipeline.dataFile);
-        dataFile = document.info().dataFile;
-      } catch (const de4reader::Error &) {
-        continue;  // said when its table is due, where --keep-going passes it over
-      }
-      de4writers::RefuseToOverwrite(target, *options.output, dataFile);
-    }
-  }
   de4writers::SqliteDatabase db(target.path, options.busyTimeoutMs);
   // Refused before anything is written, so that a run either adds every
   // table or none that would clash.

@@ -47,4 +47,9 @@ bool MissedRecords(ReadEnd end) {
   }
 }
 
+bool MissedRecords(const ReadOutcome &outcome) {
+  return MissedRecords(EndOf(outcome)) || outcome.damagedRecordsSkipped > 0 ||
+         outcome.endMarkersPassed > 0;
+}
+
 }  // namespace de4reader

@@ -39,6 +39,9 @@ ReadEnd EndOf(const ReadOutcome &outcome);
 
 // True for the ends after which records of the data file were missed.
 bool MissedRecords(ReadEnd end);
+// Whether the read missed records: its end says so, or it passed over
+// damaged records or end markers (whose own records were not delivered).
+bool MissedRecords(const ReadOutcome &outcome);
 
 // The last byte offset the filter can read a record at: its positions are
 // signed 32-bit numbers.

@@ -68,9 +68,7 @@ Listed ListForm(const Options &options, RunContext &context, const std::string &
     reporters.read.Start(pipeline.info());
     listed.outcome = pipeline.ReadInto(sink);
     reporters.read.Finish();
-    const bool missed = de4reader::MissedRecords(de4reader::EndOf(listed.outcome)) ||
-                        listed.outcome.damagedRecordsSkipped > 0;
-    listed.exitCode = missed ? kExitIncomplete : kExitOk;
+    listed.exitCode = de4reader::MissedRecords(listed.outcome) ? kExitIncomplete : kExitOk;
   } catch (const CliError &error) {
     listed.error = error.what();
     listed.exitCode = error.exitCode();

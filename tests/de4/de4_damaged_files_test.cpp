@@ -231,6 +231,9 @@ TEST_F(CliTest, AnEndMarkerThatRecordsFollowIsReportedAndSkipDamagedReadsOnPastI
     arguments.insert(arguments.begin(), "info");
     ChildRun info = De4(arguments);
     EXPECT_EQ(info.exitCode, c.exitCode);
+    // list ends as the export and info do.
+    arguments.front() = "list";
+    EXPECT_EQ(De4(arguments).exitCode, c.exitCode) << "list";
     EXPECT_NE(info.out.find("reading ended:  " + c.ended + ", at byte "), std::string::npos)
         << info.out;
   }

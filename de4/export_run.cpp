@@ -1,8 +1,5 @@
 #include "export_run.h"
 
-#include "form_choices.h"
-#include "form_encodings.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +8,12 @@
 #include <thread>
 
 #include "cli_error.h"
+#include "form_choices.h"
+#include "form_encodings.h"
 #include "messages.h"
 #include "platform.h"
+#include "reader/name_style.h"
+#include "reader/printable_text.h"
 #include "reader/system_files.h"
 #include "reader/text_decoder.h"
 #include "reader/unique_names.h"
@@ -191,7 +192,8 @@ void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options)
 
 void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
-                      const std::vector<std::string> &tables, std::size_t maxBytes) {
+                      const std::vector<std::string> &tables, std::size_t maxBytes,
+                      de4reader::NameStyle style) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const std::string stem = de4reader::Utf8FromPath(de4reader::PathFromUtf8(inputs[i]).stem());
     if (wanted[i] != stem && wanted[i] == de4reader::MendUtf8(stem))
@@ -199,7 +201,12 @@ void ReportTableNames(const std::vector<std::string> &inputs,
           "de4: %s: the file name is not UTF-8, so each byte of it that is not "
           "became U+FFFD in the table name %s (--table NAME names the table)\n",
           inputs[i].c_str(), tables[i].c_str());
-    if (tables[i] == wanted[i]) continue;
+    if (tables[i] == wanted[i]) {
+      if (de4reader::EndsAfterReservedWord(tables[i], style))
+        SayFormatted("de4: %s: written to the table %s: %s is a word SQL keeps for itself\n",
+                     inputs[i].c_str(), tables[i].c_str(), stem.c_str());
+      continue;
+    }
     SayFormatted("de4: %s: written to the table %s: %s\n", inputs[i].c_str(), tables[i].c_str(),
                  de4reader::RenamingReason(wanted[i], maxBytes, "file").c_str());
   }
@@ -217,9 +224,18 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   for (std::size_t index : chosen)
     names.push_back(de4reader::StyledName(fields[index].name, pipeline.options().names));
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
+  const de4reader::NameStyle style = pipeline.options().names;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i] == names[i]) continue;
     const std::string &stored = fields[chosen[i]].name;
+    if (columns[i] == names[i]) {
+      if (de4reader::EndsAfterReservedWord(columns[i], style))
+        SayFormatted(
+            "de4: %s: field %zu written as the column %s: %s is a word SQL keeps for "
+            "itself\n",
+            pipeline.info().path.c_str(), chosen[i] + 1, columns[i].c_str(),
+            de4reader::Printable(stored).c_str());
+      continue;
+    }
     // Only snake case leaves nothing of a name ("??").
     const std::string reason = names[i].empty() && !stored.empty()
                                    ? "the name " + stored +

@@ -126,7 +126,8 @@ void ReportDataFile(const de4reader::DocumentInfo &info, const Options &options)
 // has that name, or the name is longer than `maxBytes`.
 void ReportTableNames(const std::vector<std::string> &inputs,
                       const std::vector<std::string> &wanted,
-                      const std::vector<std::string> &tables, std::size_t maxBytes);
+                      const std::vector<std::string> &tables, std::size_t maxBytes,
+                      de4reader::NameStyle style);
 
 // Says on stderr each chosen field whose column (an SQL column or a JSON
 // key) is not its own name, and why: it has none, an earlier field has it

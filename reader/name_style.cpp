@@ -52,6 +52,12 @@ std::string StyledName(std::string_view name, NameStyle style) {
   return out;
 }
 
+bool EndsAfterReservedWord(std::string_view styled, NameStyle style) {
+  // Snake case puts a _ at the end of no other name.
+  return style == NameStyle::Snake && styled.size() > 1 && styled.back() == '_' &&
+         IsReservedWord(styled.substr(0, styled.size() - 1));
+}
+
 void StyledNames::Begin(const DocumentInfo &info) {
   DocumentInfo styled = info;
   for (Field &field : styled.fields) field.name = StyledName(field.name, style_);

@@ -29,6 +29,9 @@ inline constexpr Named<NameStyle> kNameStyles[] = {
 // itself (reserved_words.h: order gives order_); it may come out empty
 // (fieldN, by the rule for names).
 std::string StyledName(std::string_view name, NameStyle style);
+// Whether `styled`, a name StyledName gave in `style`, ends in the _ it
+// adds to a name SQL keeps for itself.
+bool EndsAfterReservedWord(std::string_view styled, NameStyle style);
 
 // A sink that hands the fields on under their styled names.
 class StyledNames : public RecordSink {

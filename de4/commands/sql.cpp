@@ -29,7 +29,8 @@ int RunSql(const Options &options, RunContext &context) {
   const std::vector<std::string> tables = de4writers::SqlTableNames(options.inputs, options.table,
                                                                     options.pipeline.names,
                                                                     sql.dialect);
-  ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect));
+  ReportTableNames(options.inputs, wanted, tables, de4writers::NameLimit(sql.dialect),
+                   options.pipeline.names);
   de4reader::SystemFiles files;
   Reporters reporters(options);
   Destination destination(options.output);

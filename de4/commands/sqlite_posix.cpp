@@ -101,7 +101,7 @@ int ExportTables(const Options &options, RunContext &context,
                                          *options.output +
                                          " (left as it was; --replace replaces it)");
   ReportTableNames(options.inputs, wanted, tables,
-                   de4writers::NameLimit(de4writers::SqlDialect::Sqlite));
+                   de4writers::NameLimit(de4writers::SqlDialect::Sqlite), options.pipeline.names);
   de4reader::SystemFiles files;
   Reporters reporters(options);
   FormFailures failures(options.keepGoing);

@@ -603,10 +603,21 @@ TEST_F(SqlDumpTest, DefaultNamesNeedNoQuotesInPostgresqlOrSqlite) {
     const fs::path direct = dir_ / "direct.db";
     ChildRun written = De4({"sqlite", "shop", "-o", direct.string(), "-q"});
     ASSERT_EQ(written.exitCode, 0) << written.err;
+    // A word SQL keeps for itself gets a _, and the line says so.
     EXPECT_EQ(written.err,
+              "de4: shop/Order.DBS: written to the table order_: Order is a word SQL keeps for "
+              "itself\n"
+              "de4: shop/Order.DBS: field 1 written as the column order_: ORDER is a word SQL "
+              "keeps for itself\n"
+              "de4: shop/Order.DBS: field 2 written as the column select_: select is a word SQL "
+              "keeps for itself\n"
+              "de4: shop/Order.DBS: field 3 written as the column group_: Group is a word SQL "
+              "keeps for itself\n"
               "de4: shop/Order.DBS: field 6 written as the column cust_no_2: the "
               "name cust_no is taken by an earlier field (names are compared "
               "without regard to case)\n"
+              "de4: shop/Order.DBS: field 8 written as the column xmin_: XMIN is a word SQL "
+              "keeps for itself\n"
               "de4: shop/Order.DBS: field 9 written as the column field9: the name "
               "?? keeps no letter or digit in snake case\n");
     ASSERT_EQ(

@@ -64,7 +64,7 @@ std::size_t Utf8Characters(std::string_view text) {
 // The folder of the library's temporary files and the workbook's own file.
 class XlsxWorkbook::Scratch {
  public:
-  Scratch() : folder_("de4-xlsx-") {
+  Scratch() : folder_("de4-xlsx-", "workbook.xlsx") {
 #ifdef O_TMPFILE
     int fd;
     do {
@@ -80,25 +80,14 @@ class XlsxWorkbook::Scratch {
       fd_ = -1;
     }
 #endif
-    bookPath_ = folder_.path() + "/workbook.xlsx";
+    bookPath_ = folder_.file();
     named_ = true;
   }
   ~Scratch() {
     if (fd_ >= 0) ::close(fd_);
-    if (named_) {
-      folder_.Make();
-      ::unlink(bookPath_.c_str());
-    }
   }
   Scratch(const Scratch &) = delete;
   Scratch &operator=(const Scratch &) = delete;
-
-  // The folder is there only while the library makes files in it, unless
-  // the workbook's file is named in it.
-  void Open() { folder_.Make(); }
-  void Shut() {
-    if (!named_) folder_.Remove();
-  }
 
   char *tmpdir() { return folder_path_.data(); }
   const std::string &bookPath() const { return bookPath_; }
@@ -155,7 +144,6 @@ XlsxWorkbook::XlsxWorkbook(ByteSink &out, uint32_t recordsPerSheet)
   format_set_num_format(date_, "yyyy-mm-dd");
   time_ = workbook_add_format(book_);
   format_set_num_format(time_, "hh:mm:ss");
-  scratch_->Shut();
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
@@ -175,9 +163,7 @@ void XlsxWorkbook::Check(int error, const char *what) const {
 lxw_worksheet *XlsxWorkbook::AddSheet(const std::string &wanted, std::size_t part,
                                       SheetName *named) {
   *named = names_.Add(wanted, part);
-  scratch_->Open();
   lxw_worksheet *sheet = workbook_add_worksheet(book_, named->name.c_str());
-  scratch_->Shut();
   if (sheet == nullptr)
     throw de4reader::Error(de4reader::Cause::Failure,
                            "cannot add the sheet " + named->name + " to " + out_.name());
@@ -185,11 +171,9 @@ lxw_worksheet *XlsxWorkbook::AddSheet(const std::string &wanted, std::size_t par
 }
 
 void XlsxWorkbook::Close() {
-  scratch_->Open();
   lxw_workbook *book = book_;
   book_ = nullptr;
   const lxw_error error = workbook_close(book);
-  scratch_->Shut();
   Check(error, "write the workbook");
   scratch_->CopyTo(out_);
 }

@@ -201,9 +201,16 @@ TEST_F(KilledRuns, AWorkbookIsAbsentAsItWasOrCompleteAndNoTemporaryFileStays) {
   fs::remove(out);
   Timed whole = TimedRun(argv, dir_);
   ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
-  // Workbooks differ only in the moment written inside them, which is of
-  // one width.
+  // Workbooks differ only in the moment written inside them, which
+  // compresses a byte or so differently; a whole one ends in the zip's
+  // end record (no comment follows it).
   const std::size_t complete = ReadText(out).size();
+  auto isWhole = [complete](const std::string &book) {
+    const std::size_t apart = book.size() > complete ? book.size() - complete
+                                                     : complete - book.size();
+    return apart < 64 && book.size() >= 22 &&
+           book.compare(book.size() - 22, 4, std::string("PK\x05\x06", 4)) == 0;
+  };
   ASSERT_GT(complete, 0u);
   const std::string previous = "an earlier workbook";
 
@@ -218,7 +225,9 @@ TEST_F(KilledRuns, AWorkbookIsAbsentAsItWasOrCompleteAndNoTemporaryFileStays) {
       EXPECT_TRUE(WriteFile(out, previous));
     }
     if (KillAfter(argv, moments[i])) ++interrupted;
-    EXPECT_TRUE(EmptiesSoon(temporary)) << "a temporary file or folder was left";
+    if (!EmptiesSoon(temporary))
+      for (const auto &entry : fs::recursive_directory_iterator(temporary))
+        ADD_FAILURE() << entry.path() << " was left";
     for (const auto &entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "BIG.DBS" || name == "BIG.dbm" || name == "out.xlsx" || name == "tmp" ||
@@ -234,7 +243,8 @@ TEST_F(KilledRuns, AWorkbookIsAbsentAsItWasOrCompleteAndNoTemporaryFileStays) {
     if (hadFile && now == previous) {
       ++left[1];
     } else {
-      EXPECT_EQ(now.size(), complete) << "a cut workbook under the output name";
+      EXPECT_TRUE(isWhole(now)) << "a cut workbook under the output name: " << now.size()
+                                << " bytes of " << complete;
       ++left[2];
     }
   }

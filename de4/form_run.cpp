@@ -331,7 +331,7 @@ int RunForms(const Options &options, RunContext &context) {
   Options all = options;
   all.inputs = PathsOf(forms);
   NoteUnlisted(forms, all);
-  if (command.oneOutput) {
+  if (command.oneOutput && !options.outputDir) {
     // Before the command opens its output: sqlite would take an empty
     // data file named as its database for an empty database.
     RefuseOutputOntoInputs(all, context);

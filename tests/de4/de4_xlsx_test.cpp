@@ -79,11 +79,6 @@ DatabaseBuilder GeneratedDatabase() {
 
 class XlsxTest : public CliTest {
  protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    // The workbook's temporary folder goes here, and must be gone after.
-    ASSERT_EQ(setenv("TMPDIR", temporary_.path().c_str(), 1), 0);
-  }
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(temporary_.path())) << "a temporary file or folder was left";
   }
@@ -148,7 +143,9 @@ class XlsxTest : public CliTest {
     return back.book ? *back.book : json::object();
   }
 
+  // The workbook's temporary folder goes here, and must be gone after.
   ScratchDir temporary_{"de4-xlsx-tmp"};
+  TemporaryDirectoryIs temporaryDirectory_{temporary_.path()};
 };
 
 TEST_F(XlsxTest, EveryCellIsTheValueJsonGivesOfItsType) {

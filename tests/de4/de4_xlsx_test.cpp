@@ -10,6 +10,10 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "de4/cli_test.h"
@@ -184,7 +189,15 @@ TEST_F(XlsxTest, EveryCellIsTheValueJsonGivesOfItsType) {
     EXPECT_EQ(sheet["title"], fs::path(c.dbs).stem().string());
     EXPECT_EQ(sheet["freeze"], "A2");
     for (const json &bold : sheet["bold"]) EXPECT_EQ(bold, true);
-    ExpectSheetHolds(sheet, JsonRecords(c.dbs, c.flags));
+    const std::vector<ordered_json> records = JsonRecords(c.dbs, c.flags);
+    ExpectSheetHolds(sheet, records);
+    // The header is the fields' names as --names makes them (JSON's keys
+    // are those too where no two fields share a name).
+    if (c.dbs.starts_with("samples/")) {
+      json header = json::array();
+      for (const auto &[key, value] : records.front().items()) header.push_back(Cell("s", key));
+      EXPECT_EQ(sheet["rows"][0], header);
+    }
   }
 }
 
@@ -241,6 +254,20 @@ TEST_F(XlsxTest, StandardOutputGetsTheWholeWorkbookAndAnOutputIsRequired) {
     ASSERT_EQ(read["sheets"].size(), 1u);
     EXPECT_EQ(read["sheets"][0]["rows"].size(), 5u);
   }
+
+  // A FIFO gets the finished workbook copied into it.
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = ReadText(fifo); });
+  const ChildRun intoFifo = De4({"xlsx", "samples/CUSTOMER.DBS", "-o", fifo.string()});
+  // A run that never opened the FIFO leaves the reader waiting: this lets
+  // it go (with nothing, when it still waits).
+  if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+    close(writer);
+  reader.join();
+  EXPECT_EQ(intoFifo.exitCode, 0) << intoFifo.err;
+  EXPECT_EQ(fromFifo.size(), piped.out.size());
 
   const ChildRun none = De4({"xlsx", "samples/CUSTOMER.DBS"});
   EXPECT_EQ(none.exitCode, 2);

@@ -11,7 +11,9 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -274,6 +276,29 @@ TEST_F(XlsxTest, StandardOutputGetsTheWholeWorkbookAndAnOutputIsRequired) {
   EXPECT_NE(none.err.find("xlsx needs -o OUT.xlsx or --output-dir DIR"), std::string::npos)
       << none.err;
   EXPECT_EQ(none.out, "");
+}
+
+TEST_F(XlsxTest, AWorkbookIsNotWrittenToATerminal) {
+  int terminal = -1;
+  int side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "SKIPPED: no terminal to be had (openpty)";
+  const fs::path said = dir_ / "said.txt";
+  const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const pid_t pid = SpawnChild({DE4_CLI, "xlsx",
+                                std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS", "-o", "-"},
+                               side, err);
+  close(err);
+  close(side);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(ReadText(said).find("xlsx will not write a workbook to a terminal"), std::string::npos)
+      << ReadText(said);
 }
 
 }  // namespace

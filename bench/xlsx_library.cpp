@@ -116,6 +116,29 @@ bool BeforeMarch1900(const lxw_datetime &date) {
   return date.year < 1900 || (date.year == 1900 && date.month < 3);
 }
 
+// Days from 1970-01-01 in the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// A cell's date is the count of days from 1899-12-30 (from March 1900 on),
+// and its time of day the fraction of a day.  The serial numbers are
+// computed here rather than by worksheet_write_datetime(), the cheaper way
+// and the one de4 takes.
+double DateSerial(const lxw_datetime &date) {
+  return static_cast<double>(DaysFromCivil(date.year, date.month, date.day) -
+                             DaysFromCivil(1899, 12, 30));
+}
+
+double TimeSerial(const lxw_datetime &time) {
+  return (time.hour * 3600.0 + time.min * 60.0 + time.sec) / 86400.0;
+}
+
 class SheetWriter {
  public:
   SheetWriter(lxw_workbook *workbook, std::string sheet, const std::vector<Column> &columns)
@@ -179,7 +202,7 @@ class SheetWriter {
         lxw_datetime date;
         const unsigned char *text = sqlite3_column_text(statement, index);
         if (ParseDate(text, sqlite3_column_bytes(statement, index), date) && !BeforeMarch1900(date))
-          error = worksheet_write_datetime(worksheet_, row_, col, &date, date_);
+          error = worksheet_write_number(worksheet_, row_, col, DateSerial(date), date_);
         else
           error = WriteText(col, statement, index);
         break;
@@ -188,7 +211,7 @@ class SheetWriter {
         lxw_datetime time;
         const unsigned char *text = sqlite3_column_text(statement, index);
         if (ParseTime(text, sqlite3_column_bytes(statement, index), time))
-          error = worksheet_write_datetime(worksheet_, row_, col, &time, time_);
+          error = worksheet_write_number(worksheet_, row_, col, TimeSerial(time), time_);
         else
           error = WriteText(col, statement, index);
         break;

@@ -6,7 +6,9 @@
 # 32-bit Linux compiler) is big, so it comes only in CI (CI=true) or when
 # asked for with DE4_WINDOWS=1.  clang with libFuzzer, for the fuzz step,
 # comes in CI too, or with DE4_FUZZ=1, and so does lintian, the judge of
-# the Debian packages.
+# the Debian packages.  LibreOffice, which reads back the workbooks of
+# de4 xlsx (scripts/xlsx-libreoffice-check.sh), comes in CI too, or with
+# DE4_LIBREOFFICE=1.
 set -euo pipefail
 
 need=()
@@ -41,6 +43,12 @@ if [ "${CI:-}" = true ] || [ "${DE4_FUZZ:-}" = 1 ]; then
   done
 fi
 
+# Calc without its recommendations is enough to convert workbooks headless.
+office_need=()
+if [ "${CI:-}" = true ] || [ "${DE4_LIBREOFFICE:-}" = 1 ]; then
+  have libreoffice-calc-nogui || office_need+=(libreoffice-calc-nogui)
+fi
+
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
   # The posix thread model of mingw-w64 builds de4.exe (std::thread).
@@ -50,9 +58,9 @@ if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
   done
 fi
 
-if [ ${#need[@]} -gt 0 ] || [ ${#windows_need[@]} -gt 0 ]; then
+if [ ${#need[@]} -gt 0 ] || [ ${#windows_need[@]} -gt 0 ] || [ ${#office_need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${need[*]} ${windows_need[*]} (run as root, or install them)" >&2
+    echo "missing packages: ${need[*]} ${windows_need[*]} ${office_need[*]} (run as root, or install them)" >&2
     exit 1
   fi
   # wine32 is an i386 package.
@@ -68,5 +76,10 @@ if [ ${#need[@]} -gt 0 ] || [ ${#windows_need[@]} -gt 0 ]; then
     echo "installing ${windows_need[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
       -o Dpkg::Use-Pty=0 "${windows_need[@]}" >/dev/null
+  fi
+  if [ ${#office_need[@]} -gt 0 ]; then
+    echo "installing ${office_need[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o Dpkg::Use-Pty=0 "${office_need[@]}" >/dev/null
   fi
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the sanitizer build, then the
-# release build, the hand-off between threads under ThreadSanitizer, then
-# the Windows module under wine.
+# release build, the hand-off between threads under ThreadSanitizer, the
+# workbooks read back by LibreOffice, then the Windows module under wine.
 #
 # The SQL tests load their dumps into PostgreSQL: when no server is named
 # (PGHOST unset) and PostgreSQL is installed, a throwaway cluster of its own
@@ -23,6 +23,8 @@ echo "== tsan"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+# The workbooks of de4 xlsx read back by LibreOffice, where it is installed.
+bash scripts/xlsx-libreoffice-check.sh
 # The Python module in a tree without de4.
 bash scripts/nocli-test.sh
 bash scripts/windows-test.sh

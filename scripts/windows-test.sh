@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+# A machine shared with other builds: four jobs at most.
+[ "$jobs" -le 4 ] || jobs=4
 
 # The module's exports, exactly: the entry points under their plain names.
 expected_exports="VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo VwGetRtns
@@ -63,6 +65,8 @@ windows_kit_check() {
 windows_tests() {
   local start=$SECONDS
   echo "== windows"
+  # The static libxlsxwriter that de4.exe links, built once.
+  bash scripts/build-xlsxwriter-mingw.sh build/windows/xlsxwriter
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
 
@@ -118,12 +122,43 @@ windows_tests() {
     fail "de4_dump.exe, built from the kit, prints otherwise than examples/expected-sample.txt"
   echo "windows kit: the C example host built from it prints the expected text under wine"
 
+  xlsxwriter_static_check "$prefix"
+
   # Under a UTF-8 locale: with LC_ALL=C wine mangles non-ASCII arguments.
   (export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
           WINEDLLOVERRIDES="mscoree,mshtml="
    unset DISPLAY
    wineserver -p 60
    de4_exe_tests "$prefix")
+}
+
+# The static libxlsxwriter alone, as de4.exe links it: a program that
+# imports only system DLLs writes, under wine, a workbook that openpyxl reads
+# back with the sheet's non-ASCII name, a text of digits kept as text, a
+# number and a date.
+xlsxwriter_static_check() {
+  local prefix=$1 exe=build/windows/xlsxwriter_static.exe
+  local work=$PWD/build/windows/xlsxwriter-check
+  local imports
+  imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $NF}' | sort -u | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll msvcrt.dll " ] ||
+    fail "xlsxwriter_static.exe imports from: $imports"
+  rm -rf "$work" && mkdir -p "$work/temporary"
+  local status=0 output
+  output=$(cd "$work" && env -u DISPLAY LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 \
+             WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+             timeout -k 10 120 wine "$OLDPWD/$exe" Müller.xlsx temporary 2>&1) ||
+    status=$?
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  [ "$status" -eq 0 ] || fail "xlsxwriter_static.exe exited with $status: $output"
+  [ -z "$(ls -A "$work/temporary")" ] || fail "xlsxwriter_static.exe left its temporary files"
+  local want
+  want=$(printf '%s\n' "workbook Müller.xlsx" "sheet 'Müller'" "A1 s 'General' 'CODE'" \
+           "B1 s 'General' 'AMOUNT'" "C1 s 'General' 'DAY'" "A2 s 'General' '00123'" \
+           "B2 n 'General' 12.5" "C2 d 'yyyy-mm-dd' datetime.datetime(1999, 12, 31, 0, 0)")
+  diff -u <(echo "$want") <(/usr/bin/python3 tests/windows/xlsx_cells.py "$work/Müller.xlsx") >&2 ||
+    fail "openpyxl reads otherwise the workbook of xlsxwriter_static.exe"
+  echo "libxlsxwriter for Windows: linked statically, imports KERNEL32.dll and msvcrt.dll only, its workbook read back by openpyxl"
 }
 
 # de4.exe under wine against the Linux de4 of the release build, on the

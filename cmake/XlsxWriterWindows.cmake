@@ -17,8 +17,8 @@ find_library(DE4_MINGW_ZLIB NAMES libz.a)
 if(NOT DE4_MINGW_ZLIB)
   message(FATAL_ERROR "No static zlib for mingw-w64: install libz-mingw-w64-dev")
 endif()
-add_library(xlsxwriter::xlsxwriter STATIC IMPORTED)
-set_target_properties(xlsxwriter::xlsxwriter PROPERTIES
+add_library(de4::xlsxwriter STATIC IMPORTED)
+set_target_properties(de4::xlsxwriter PROPERTIES
   IMPORTED_LOCATION ${DE4_XLSXWRITER_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${DE4_XLSXWRITER_INCLUDE}
   INTERFACE_LINK_LIBRARIES ${DE4_MINGW_ZLIB})

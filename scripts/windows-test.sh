@@ -156,7 +156,7 @@ xlsxwriter_static_check() {
   want=$(printf '%s\n' "workbook Müller.xlsx" "sheet 'Müller'" "A1 s 'General' 'CODE'" \
            "B1 s 'General' 'AMOUNT'" "C1 s 'General' 'DAY'" "A2 s 'General' '00123'" \
            "B2 n 'General' 12.5" "C2 d 'yyyy-mm-dd' datetime.datetime(1999, 12, 31, 0, 0)")
-  diff -u <(echo "$want") <(/usr/bin/python3 tests/windows/xlsx_cells.py "$work/Müller.xlsx") >&2 ||
+  diff -u <(echo "$want") <(cd "$work" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" Müller.xlsx) >&2 ||
     fail "openpyxl reads otherwise the workbook of xlsxwriter_static.exe"
   echo "libxlsxwriter for Windows: linked statically, imports KERNEL32.dll and msvcrt.dll only, its workbook read back by openpyxl"
 }
@@ -235,6 +235,33 @@ de4_exe_tests() {
        >"$side/dir.out" 2>"$side/dir.err" </dev/null; echo $? >"$side/dir.rc") || true
     (cd "$work" && "${run[@]}" json fx --keep-going -q --output-dir "$side/Ausgabe ü/fx" \
        >"$side/dir-fx.out" 2>"$side/dir-fx.err" </dev/null; echo $? >"$side/dir-fx.rc") || true
+  done
+
+  # de4 xlsx: one form, several into one workbook, options, standard output
+  # and --output-dir with -j, each written under the same name on both sides
+  # (stderr names it) and then moved aside.
+  local xlsx_cases=("sample|samples/CUSTOMER.DBS" "kinds|fx/KINDS.DBS"
+                    "russian|fx/RUSSIAN.DBS|--encoding|cp866" "akten|Müller Akten/CUSTOMER.DBS"
+                    "euro|fx/EURO.DBS" "three|samples/CUSTOMER.DBS|fx/KINDS.DBS|fx/EURO.DBS"
+                    "kinds-options|fx/KINDS.DBS|--names|snake|--trim|--blank-null|--limit|2|--type|BORN=text"
+                    "kinds-columns|fx/KINDS.DBS|--columns|NAME,STATE|--numbers|stored|--dates|stored")
+  for side in linux wine; do
+    local run=("$linux")
+    [ "$side" = linux ] || run=(wine "$exe")
+    mkdir -p "$work/$side/xlsx"
+    for case in "${xlsx_cases[@]}"; do
+      IFS='|' read -r -a arguments <<<"$case"
+      name=${arguments[0]}
+      (cd "$work" && "${run[@]}" xlsx "${arguments[@]:1}" -o "Mappe $name.xlsx" \
+         >"$side/xlsx-$name.out" 2>"$side/xlsx-$name.err" </dev/null
+       echo $? >"$side/xlsx-$name.rc"
+       mv "Mappe $name.xlsx" "$side/xlsx/" 2>/dev/null) || true
+    done
+    (cd "$work" && "${run[@]}" xlsx samples/CUSTOMER.DBS -o - >"$side/xlsx/standard output.xlsx" \
+       2>"$side/xlsx-stdout.err" </dev/null; echo $? >"$side/xlsx-stdout.rc") || true
+    (cd "$work" && "${run[@]}" xlsx fx "Müller Akten" --keep-going -j 4 --output-dir "Mappen ü" \
+       >"$side/xlsx-dir.out" 2>"$side/xlsx-dir.err" </dev/null; echo $? >"$side/xlsx-dir.rc"
+     rm -rf "$side/xlsx/Mappen ü"; mv "Mappen ü" "$side/xlsx/") || true
   done
 
   # -o over an existing file, in the folder with the non-ASCII name; -o NUL;
@@ -347,6 +374,28 @@ de4_exe_tests() {
     diff <(od -c "$work/linux/$first" | head -20) <(od -c "$work/wine/$first" | head -20) >&2 || true
     fail "de4.exe differs from de4 in: ${differing[*]}"
   fi
+  # The workbooks hold the same cells (openpyxl's listing of each).
+  local workbook listing=() xlsx_parts=()
+  for case in "${xlsx_cases[@]}" stdout dir; do
+    for part in out err rc; do xlsx_parts+=("xlsx-${case%%|*}.$part"); done
+  done
+  for part in "${xlsx_parts[@]}"; do
+    [ ! -e "$work/linux/$part" ] && [ ! -e "$work/wine/$part" ] && continue
+    cmp -s "$work/linux/$part" "$work/wine/$part" ||
+      fail "de4.exe xlsx differs from de4 in $part: $(head -c 600 "$work/wine/$part")"
+  done
+  for side in linux wine; do
+    (cd "$work/$side/xlsx" && find . -name '*.xlsx' | LC_ALL=C sort |
+       xargs -d '\n' /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py") >"$work/$side/xlsx.cells" ||
+      fail "openpyxl cannot read the workbooks of $side"
+  done
+  diff -u "$work/linux/xlsx.cells" "$work/wine/xlsx.cells" >&2 ||
+    fail "de4.exe xlsx wrote other cells than de4"
+  for workbook in sample three kinds-options "Mappen ü/KINDS" "Mappen ü/CUSTOMER" "standard output"; do
+    grep -q "^workbook .*$workbook.xlsx\$" "$work/wine/xlsx.cells" ||
+      fail "de4.exe xlsx wrote no $workbook.xlsx: $(cat "$work/wine/xlsx-dir.err")"
+  done
+  listing=($(grep -c '^sheet ' "$work/wine/xlsx.cells") $(grep -c . "$work/wine/xlsx.cells"))
   diff -r "$work/linux/Ausgabe ü" "$work/wine/Ausgabe ü" >&2 ||
     fail "de4.exe --output-dir wrote other files than de4"
   [ -s "$work/wine/Ausgabe ü/CUSTOMER.csv" ] && [ -s "$work/wine/Ausgabe ü/fx/KINDS.json" ] ||

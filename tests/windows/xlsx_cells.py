@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Prints what a spreadsheet reader sees in workbooks: each sheet's name,
-then each cell that holds a value with its row and column, its openpyxl
-type, number format and value (repr); the workbook's timestamps are left
-out.  Two workbooks hold the same cells when their listings are equal."""
+"""Prints what a spreadsheet reader sees in workbooks: each one's path as
+given, each sheet's name, then each cell that holds a value with its row
+and column, its openpyxl type, number format and value (repr); the
+workbook's timestamps are left out.  Two workbooks hold the same cells when their listings are equal."""
 import sys
 
 import openpyxl
@@ -11,7 +11,7 @@ import openpyxl
 def main(paths):
     for path in paths:
         workbook = openpyxl.load_workbook(path, read_only=True)
-        print(f"workbook {path.rsplit('/', 1)[-1]}")
+        print(f"workbook {path}")
         for sheet in workbook.worksheets:
             print(f"sheet {sheet.title!r}")
             for row in sheet.iter_rows():

@@ -27,6 +27,9 @@ packages=(
   python3-pytest python3-pandas # its tests, and to_pandas()
   mypy          # its stubs' check (the ctest python_stubs)
   python3-setuptools python3-wheel python3-build python3-venv # its wheel and pip install .
+  libxlsxwriter-dev # de4 xlsx and to_xlsx(): the workbooks
+  python3-openpyxl  # the workbooks read back by the tests
+  python3-xlsxwriter # the workbook benchmark's Python side
 )
 for pkg in "${packages[@]}"; do
   have "$pkg" || need+=("$pkg")

@@ -132,6 +132,32 @@ class AtomicFile {
 // Windows, in a console control handler).
 void RemoveTemporaryFiles();
 
+// A temporary folder, for another library's temporary files, made while
+// this object lives and removed with it; the handler that ends the run on
+// a signal removes it too (it holds no named file then: the library's
+// files are unlinked as soon as they are made).  Make and Remove may come
+// again and again: the folder keeps its name.  POSIX systems only.
+class TemporaryFolder {
+ public:
+  // Makes a folder of a new name in the system's temporary directory
+  // (TMPDIR); throws de4reader::Error (Failure) when it cannot.
+  explicit TemporaryFolder(const char *prefix);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder &) = delete;
+  TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+  const std::string &path() const { return path_; }
+  // The folder again, under its name, after Remove.
+  void Make();
+  // Removes the folder, which must be empty.
+  void Remove();
+
+ private:
+  std::string path_;
+  std::size_t slot_ = 0;
+  bool made_ = false;
+};
+
 // A file that another library writes in place (SQLite's database): the
 // system is asked to start writing out what it holds so far, without
 // waiting for it, where it has such a call (Linux); elsewhere nothing.

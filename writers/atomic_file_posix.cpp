@@ -135,7 +135,11 @@ std::string RandomName(const std::string &pattern) {
 }  // namespace
 
 void RemoveTemporaryFiles() {
-  pending.RemoveAll([] {}, [](const char *name) { ::unlink(name); });
+  // A folder (TemporaryFolder) is not unlinked but removed.
+  pending.RemoveAll([] {},
+                    [](const char *name) {
+                      if (::unlink(name) != 0) ::rmdir(name);
+                    });
 }
 
 TargetFile ExamineTarget(const std::string &path, LinkAtName links) {
@@ -281,6 +285,40 @@ void AtomicFile::Unnote() {
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
+
+TemporaryFolder::TemporaryFolder(const char *prefix) {
+  const char *tmp = std::getenv("TMPDIR");
+  path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+  HeldSignals held;
+  slot_ = pending.Claim();
+  if (slot_ == kMostFilesAtOnce) Fail("cannot make a temporary folder in", path_, EMFILE);
+  if (::mkdtemp(path_.data()) == nullptr) {
+    const int error = errno;
+    pending.Free(slot_);
+    Fail("cannot make a temporary folder", path_, error);
+  }
+  pending.Name(slot_, path_.c_str());
+  made_ = true;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  Remove();
+  HeldSignals held;
+  pending.Free(slot_);
+}
+
+void TemporaryFolder::Make() {
+  if (made_) return;
+  // Under the same name, which no one else takes: mkdir fails if one has.
+  if (::mkdir(path_.c_str(), 0700) != 0) Fail("cannot make the temporary folder", path_, errno);
+  made_ = true;
+}
+
+void TemporaryFolder::Remove() {
+  if (!made_) return;
+  ::rmdir(path_.c_str());
+  made_ = false;
+}
 
 void AtomicFile::LinkAndRename() {
   // linkat cannot replace a name, so the file gets a free temporary name

@@ -60,7 +60,8 @@ struct CommandSpec {
   de4reader::NameStyle names;
 
   // How it runs over several forms.  Reads every form into its one output
-  // itself (sqlite, sql, list, encodings); else it runs once per form, and
+  // itself (sqlite, sql, list, encodings; xlsx unless --output-dir is
+  // given); else it runs once per form, and
   // several forms need --output-dir unless `blockPerForm`: each form's
   // output a block of one output (info, fields).
   bool oneOutput;

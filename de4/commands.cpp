@@ -8,13 +8,19 @@ namespace de4cli {
 // The registration table: every command, in the order the help lists
 // them.  Each record is defined in its own file, de4/commands/NAME.cpp.
 extern const CommandSpec kListCommand, kInfoCommand, kFieldsCommand, kShowCommand, kCsvCommand,
-    kTsvCommand, kJsonCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
+    kTsvCommand, kJsonCommand, kXlsxCommand, kSqliteCommand, kSqlCommand, kEncodingsCommand;
 
 namespace {
 
+// A build without libxlsxwriter (a Windows build that has not made it yet)
+// has no xlsx.
 constexpr const CommandSpec *kCommands[] = {
-    &kListCommand, &kInfoCommand, &kFieldsCommand, &kShowCommand, &kCsvCommand,
-    &kTsvCommand,  &kJsonCommand, &kSqliteCommand, &kSqlCommand,  &kEncodingsCommand,
+    &kListCommand,   &kInfoCommand, &kFieldsCommand,    &kShowCommand,
+    &kCsvCommand,    &kTsvCommand,  &kJsonCommand,
+#ifdef DE4_XLSX
+    &kXlsxCommand,
+#endif
+    &kSqliteCommand, &kSqlCommand,  &kEncodingsCommand,
 };
 
 }  // namespace

@@ -331,7 +331,7 @@ int RunForms(const Options &options, RunContext &context) {
   Options all = options;
   all.inputs = PathsOf(forms);
   NoteUnlisted(forms, all);
-  if (command.oneOutput) {
+  if (command.oneOutput && !options.outputDir) {
     RefuseOutputOntoInputs(all, context);
     return command.run(all, context);
   }

@@ -34,6 +34,8 @@ class StandardStreams {
 
 // True when stderr is a terminal (a console), where progress is shown.
 bool StderrIsTerminal();
+// True when stdout is a terminal (a console), which a workbook is not for.
+bool StdoutIsTerminal();
 
 // Windows, started from Explorer in a console of its own with no arguments
 // or only existing paths: shows the usage, or exports the paths as CSV,

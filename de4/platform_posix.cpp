@@ -20,6 +20,8 @@ StandardStreams::~StandardStreams() = default;
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 std::optional<int> RunFromExplorer(const std::vector<std::string> &, const char *) {
   return std::nullopt;
 }

@@ -96,6 +96,7 @@ class ConsoleRelay {
 std::unique_ptr<ConsoleRelay> outRelay, errRelay;
 // Told before the relay puts a pipe in the console's place.
 bool stderrIsConsole = false;
+bool stdoutIsConsole = false;
 
 }  // namespace
 
@@ -114,7 +115,8 @@ StandardStreams::StandardStreams() {
   _setmode(2, _O_BINARY);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (IsConsole(out)) outRelay = std::make_unique<ConsoleRelay>(1, out);
+  stdoutIsConsole = IsConsole(out);
+  if (stdoutIsConsole) outRelay = std::make_unique<ConsoleRelay>(1, out);
   stderrIsConsole = IsConsole(err);
   if (stderrIsConsole) errRelay = std::make_unique<ConsoleRelay>(2, err);
 }
@@ -125,6 +127,8 @@ StandardStreams::~StandardStreams() {
 }
 
 bool StderrIsTerminal() { return stderrIsConsole; }
+
+bool StdoutIsTerminal() { return stdoutIsConsole; }
 
 std::optional<unsigned> AllowedCores() {
   DWORD_PTR process = 0;

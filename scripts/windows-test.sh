@@ -59,6 +59,8 @@ windows_kit_check() {
   kit_dir=$unpacked/$name
   grep -q 'de4 csv C:\\Forms --output-dir C:\\Forms-csv --bom' "$unpacked/$name/README.txt" ||
     fail "the kit's README.txt does not show how to export a folder of forms"
+  grep -q 'de4 xlsx C:\\Forms --output-dir C:\\Forms-xlsx' "$unpacked/$name/README.txt" ||
+    fail "the kit's README.txt does not show how to write a folder of forms as workbooks"
   echo "windows kit: $name.zip holds de4.exe, the module, its import library for the 20 entry points, the .def, the header and README.txt"
 }
 
@@ -316,6 +318,28 @@ de4_exe_tests() {
     if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe's temporary file"; fi
     interrupted="temporary file removed"
   fi
+  # The same with xlsx, a second into the records: the library's temporary
+  # files in Windows' temporary folder and the workbook's go too.
+  (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    ls -A "$work" | grep -q '^\.big\.xlsx\.de4-' && break
+    sleep 0.05
+  done
+  sleep 1
+  kill -INT "$pid" 2>/dev/null || true
+  local interruptedXlsx=0
+  wait "$pid" || interruptedXlsx=$?
+  if [ -e "$work/big.xlsx" ]; then
+    interrupted="$interrupted; xlsx finished before Ctrl-C"
+  else
+    [ "$interruptedXlsx" = 58 ] || fail "de4.exe xlsx ended by Ctrl-C with exit $interruptedXlsx"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe xlsx's temporary file"; fi
+    local left
+    left=$(find "$prefix/drive_c" \( -name 'de4-xlsx-*' -o -name 'lxw*' \) | head -n 3)
+    [ -z "$left" ] || fail "Ctrl-C left temporary files of de4.exe xlsx: $left"
+    interrupted="$interrupted; xlsx's temporary files removed"
+  fi
   # The same with four forms written at once: every temporary file goes.
   mkdir -p "$work/bigs" "$work/bigs-out"
   local form
@@ -425,17 +449,23 @@ de4_exe_tests() {
     cmp -s "$work/linux/hint.out" "$work/wine/hint.out" ||
     fail "the de4 sql of the sqlite hint, run by de4.exe, writes otherwise than de4 sql: $(cat "$work/wine/hint.err")"
   if [ "$explorer" = ran ]; then
-    # The garbage gives the exit code of a damaged file; the others their CSV.
+    # The garbage gives the exit code of a damaged file; the others the
+    # cells of their de4 xlsx.
     [ "$(cat "$work/wine/explorer.rc")" = 4 ] ||
       fail "de4.exe with dropped files exited with $(cat "$work/wine/explorer.rc")"
     local dropped
-    for dropped in CUSTOMER:akten KINDS:KINDS; do
-      cmp -s <(printf '\xef\xbb\xbf'; cat "$work/linux/${dropped#*:}.csv.out") \
-        "$work/Müller Akten csv/${dropped%:*}.csv" ||
-        fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
+    for dropped in CUSTOMER:akten KINDS:kinds; do
+      [ -s "$work/Müller Akten xlsx/${dropped%:*}.xlsx" ] &&
+        cmp -s <(cd "$work/linux/xlsx" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" \
+                   "Mappe ${dropped#*:}.xlsx" | tail -n +2) \
+          <(cd "$work/Müller Akten xlsx" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" \
+              "${dropped%:*}.xlsx" | tail -n +2) ||
+        fail "de4.exe with dropped files did not write ${dropped%:*}.xlsx as de4 xlsx writes it"
     done
+    [ -z "$(ls "$work/Müller Akten xlsx" | grep -v '\.xlsx$')" ] ||
+      fail "de4.exe with dropped files wrote other files than workbooks"
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer; xlsx: ${#xlsx_cases[@]} workbooks, standard output and --output-dir -j 4 with the same cells as de4's (${listing[0]} sheets, ${listing[1]} lines of openpyxl's listing) ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -26,6 +26,10 @@
 #include "reader/unique_names.h"
 #include "writers/sql_writer.h"
 #include "writers/sqlite_writer.h"
+#include "writers/atomic_file.h"
+#include "writers/byte_sink.h"
+#include "writers/table_name.h"
+#include "writers/xlsx_writer.h"
 
 namespace de4py {
 
@@ -419,6 +423,45 @@ SqliteResult BlockReader::ToSqlite(const std::string &path, const OpenOptions &o
   // No record reaches the block here: every notice came before record 0.
   SqliteResult result;
   result.notices = std::move(s.filling.notices);
+  result.cancelled = outcome.cancelled;
+  result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
+  AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);
+  if (outcome.endedEarly) result.stop = StopOf(s.pipeline->info(), outcome);
+  result.end = ReadSummary{outcome.recordsDelivered, outcome.deletedRecords, result.ended};
+  return result;
+}
+
+SqliteResult BlockReader::ToXlsx(const std::string &path, const OpenOptions &options,
+                                 const std::string &outPath, const std::atomic<bool> &cancel) {
+  // A workbook holds every number but NaN and the infinities, which the
+  // sheet writer leaves empty and counts.
+  constexpr de4reader::Target kXlsxTarget{de4reader::kTextTarget, "xlsx"};
+  BlockReader document(path, options, &cancel, true);
+  State &s = *document.state_;
+  de4writers::AtomicFile file(outPath);
+  de4writers::RefuseToOverwrite(file.target(), outPath, path);
+  de4writers::RefuseToOverwrite(file.target(), outPath, s.pipeline->info().dataFile);
+  de4writers::ByteSink out(file.fd(), outPath);
+  de4writers::XlsxWorkbook book(out);
+  de4writers::XlsxSheetWriter sheet(book, de4writers::DefaultTableName(path));
+  de4reader::ReadOutcome outcome = s.pipeline->Read(sheet, kXlsxTarget).read;
+  if (!outcome.cancelled) {
+    book.Close();
+    file.Commit();
+  }
+  SqliteResult result;
+  result.notices = std::move(s.filling.notices);
+  for (const de4writers::XlsxNotes::Column &column : sheet.notes().columns) {
+    auto note = [&](uint64_t count, const char *what) {
+      if (count > 0)
+        result.notices.push_back({Notice::Kind::Misfit, 0, 0,
+                                  "field \"" + column.field + "\": " + std::to_string(count) + " " +
+                                      what});
+    };
+    note(column.nonFinite, "NaN or infinite numbers written as empty cells");
+    note(column.bigIntegers, "integers beyond 2^53 written as text");
+    note(column.earlyDates, "dates before 1900-03-01 written as text");
+  }
   result.cancelled = outcome.cancelled;
   result.ended = de4reader::ReadEndName(de4reader::EndOf(outcome));
   AddEndNotices(result.notices, 0, s.pipeline->info(), outcome);

@@ -139,6 +139,13 @@ class BlockReader {
   static SqliteResult ToSqlite(const std::string &path, const OpenOptions &options,
                                const std::string &outPath, const std::string &table, bool replace,
                                const std::atomic<bool> &cancel);
+  // Every record into a workbook at `outPath` of one sheet, named after the
+  // file, as de4 xlsx writes it; the file appears only once it is whole,
+  // and a read called off leaves it as it was.  The result is as
+  // ToSqlite's, with a Misfit notice for each column whose values a
+  // spreadsheet cannot hold as they are.
+  static SqliteResult ToXlsx(const std::string &path, const OpenOptions &options,
+                             const std::string &outPath, const std::atomic<bool> &cancel);
 
  private:
   struct State;

@@ -208,6 +208,47 @@ std::exception_ptr OnAThreadInterruptibly(
 
 }  // namespace
 
+void Database::ToXlsx(const py::object &outPath) {
+  state_->CheckOpen();
+  std::string out = PathArgument(outPath, "path");
+  if (state_->options.encoding == de4reader::kRawEncoding)
+    throw py::value_error(
+        "to_xlsx() writes texts as UTF-8: open the database with "
+        "its code page, not encoding='raw'");
+  // On a thread of its own, as to_sqlite: Ctrl-C calls the work off, and
+  // the workbook is not written.
+  ++state_->reads;
+  SqliteResult result;
+  auto tellEnd = [&] {
+    state_->info.records = result.end ? result.end->records : 0;
+    state_->info.deleted.reset();
+    if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
+    state_->info.ended = result.end ? result.end->ended : "read_error";
+  };
+  std::exception_ptr failure;
+  try {
+    failure = OnAThreadInterruptibly([&](const std::atomic<bool> &cancel) {
+      result = BlockReader::ToXlsx(state_->path, state_->options, out, cancel);
+    });
+  } catch (...) {
+    tellEnd();
+    state_->Cancelled();
+    throw;
+  }
+  tellEnd();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const OpenFailure &openFailure) {
+      RaiseOpenFailure(openFailure);
+    } catch (const std::exception &error) {
+      Raise(errorTypes.error, error.what(), {{"path", PathObject(state_->path)}});
+    }
+  }
+  for (const Notice &notice : result.notices) Warn(state_->path, notice);
+  if (result.stop) RaiseStop(state_->path, *result.stop, {});
+}
+
 Database Open(const py::args &positional, const py::kwargs &keywords) {
   auto state = std::make_shared<DatabaseState>();
   OpenRequest request = OpenRequestFrom(positional, keywords);

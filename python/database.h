@@ -104,6 +104,7 @@ class Database {
 
 
   void ToSqlite(const py::object &outPath, const py::object &table, const py::object &replace);
+  void ToXlsx(const py::object &outPath);
   // In pandas_frame.cpp.
   py::object ToPandas();
   py::object IterPandas(const py::object &chunksize);

@@ -167,6 +167,14 @@ PYBIND11_MODULE(_de4filter, module) {
            "(created when missing).  The table is named after the file unless `table`\n"
            "is given; an existing table is refused unless replace=True.  The table and\n"
            "its columns are named in snake case unless open() was given names=.")
+      .def("to_xlsx", &Database::ToXlsx, kCall, py::arg("path"),
+           "to_xlsx(self, path: str | os.PathLike) -> None\n\n"
+           "Writes every record into a workbook at `path` of one sheet, named after\n"
+           "the file, as de4 xlsx writes it: numbers as numbers, dates and times as\n"
+           "date cells, texts as strings.  The file appears only once it is whole;\n"
+           "Ctrl-C leaves it as it was.  NaN and infinities are empty cells, integers\n"
+           "beyond 2**53 and dates before 1900-03-01 text, each column's with a\n"
+           "ValueWarning.")
       .def("iter_pandas", &Database::IterPandas, kCall, py::arg("chunksize"),
            "iter_pandas(self, chunksize: int) -> FrameIterator\n\n"
            "The records in DataFrames of `chunksize` records each (an int from 1 on;\n"

@@ -132,30 +132,33 @@ class AtomicFile {
 // Windows, in a console control handler).
 void RemoveTemporaryFiles();
 
-// A temporary folder, for another library's temporary files, made while
-// this object lives and removed with it; the handler that ends the run on
-// a signal removes it too (it holds no named file then: the library's
-// files are unlinked as soon as they are made).  Make and Remove may come
-// again and again: the folder keeps its name.  POSIX systems only.
+// A temporary folder, for another library's temporary files (which it
+// unlinks as soon as it has made them) and one file of ours, `fileName`
+// in it.  Both are removed with this object; by the handler that ends the
+// run on a signal; and, when the process is killed, by a small process of
+// its own that waits for this one to end (it inherits nothing else, and
+// outlasts the signals that end the run).  POSIX systems only.
 class TemporaryFolder {
  public:
-  // Makes a folder of a new name in the system's temporary directory
-  // (TMPDIR); throws de4reader::Error (Failure) when it cannot.
-  explicit TemporaryFolder(const char *prefix);
+  // Makes a folder of a new name, `prefix` and a unique tail, in the
+  // system's temporary directory (TMPDIR); throws de4reader::Error
+  // (Failure) when it cannot.
+  TemporaryFolder(const char *prefix, const char *fileName);
   ~TemporaryFolder();
   TemporaryFolder(const TemporaryFolder &) = delete;
   TemporaryFolder &operator=(const TemporaryFolder &) = delete;
 
   const std::string &path() const { return path_; }
-  // The folder again, under its name, after Remove.
-  void Make();
-  // Removes the folder, which must be empty.
-  void Remove();
+  const std::string &file() const { return file_; }
 
  private:
+  void Watch();
+
   std::string path_;
+  std::string file_;
   std::size_t slot_ = 0;
-  bool made_ = false;
+  int watcher_ = -1;  // the pipe whose end the watcher waits for
+  int watcherPid_ = -1;
 };
 
 // Windows: a file of a new name in the system's temporary folder, made

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -286,38 +287,67 @@ void AtomicFile::Unnote() {
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-TemporaryFolder::TemporaryFolder(const char *prefix) {
+TemporaryFolder::TemporaryFolder(const char *prefix, const char *fileName) {
   const char *tmp = std::getenv("TMPDIR");
   path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-  HeldSignals held;
-  slot_ = pending.Claim();
-  if (slot_ == kMostFilesAtOnce) Fail("cannot make a temporary folder in", path_, EMFILE);
-  if (::mkdtemp(path_.data()) == nullptr) {
-    const int error = errno;
-    pending.Free(slot_);
-    Fail("cannot make a temporary folder", path_, error);
+  {
+    HeldSignals held;
+    slot_ = pending.Claim();
+    if (slot_ == kMostFilesAtOnce) Fail("cannot make a temporary folder in", path_, EMFILE);
+    if (::mkdtemp(path_.data()) == nullptr) {
+      const int error = errno;
+      pending.Free(slot_);
+      Fail("cannot make a temporary folder", path_, error);
+    }
+    pending.Name(slot_, path_.c_str());
   }
-  pending.Name(slot_, path_.c_str());
-  made_ = true;
+  file_ = path_ + "/" + fileName;
+  Watch();
+}
+
+void TemporaryFolder::Watch() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;  // the handler and the destructor remain
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only what is safe after a fork: the pipe kept as descriptor 0,
+    // everything else closed, so that no output stays open for this
+    // process's sake; the signals that end the run are ignored.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::dup2(ends[0], 0) != 0) ::_exit(1);
+    ::close_range(1, ~0U, 0);
+    char byte;
+    while (::read(0, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::unlink(file_.c_str());
+    ::rmdir(path_.c_str());
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  if (pid < 0) {
+    ::close(ends[1]);
+    return;
+  }
+  watcher_ = ends[1];
+  watcherPid_ = pid;
 }
 
 TemporaryFolder::~TemporaryFolder() {
-  Remove();
-  HeldSignals held;
-  pending.Free(slot_);
-}
-
-void TemporaryFolder::Make() {
-  if (made_) return;
-  // Under the same name, which no one else takes: mkdir fails if one has.
-  if (::mkdir(path_.c_str(), 0700) != 0) Fail("cannot make the temporary folder", path_, errno);
-  made_ = true;
-}
-
-void TemporaryFolder::Remove() {
-  if (!made_) return;
+  ::unlink(file_.c_str());
   ::rmdir(path_.c_str());
-  made_ = false;
+  {
+    HeldSignals held;
+    pending.Free(slot_);
+  }
+  if (watcher_ >= 0) {
+    ::close(watcher_);
+    int status = 0;
+    while (::waitpid(watcherPid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 void AtomicFile::LinkAndRename() {

@@ -1,9 +1,8 @@
 // Where libxlsxwriter writes its temporary files, and the workbook's own
 // file, which the library writes by name; each platform makes them in its
-// xlsx_scratch_*.cpp.  On POSIX systems a folder of de4's holds them,
-// which exists only while the library makes files in it, unless the
-// workbook's file is named in it; on Windows the system's temporary folder
-// does (the library's files go when they are closed).
+// xlsx_scratch_*.cpp.  On POSIX systems a folder of de4's holds them
+// (TemporaryFolder); on Windows the system's temporary folder does, where
+// the library's files go as they are closed.
 #ifndef DE4_WRITERS_XLSX_SCRATCH_H
 #define DE4_WRITERS_XLSX_SCRATCH_H
 
@@ -24,9 +23,8 @@ class XlsxWorkbook::Scratch {
   Scratch(const Scratch &) = delete;
   Scratch &operator=(const Scratch &) = delete;
 
-  // Before and after each call by which the library may make files.
-  void Open();
-  void Shut();
+  // Before (true) and after (false) the library writes the workbook's file.
+  void LibraryWrites(bool writing);
 
   // The folder and the workbook's file, as the library opens them.
   char *tmpdir() { return libraryFolder_.data(); }

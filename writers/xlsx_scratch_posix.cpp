@@ -1,6 +1,7 @@
 // The workbook's scratch on POSIX systems: a folder in TMPDIR, and the
 // workbook's file made there without a name where the system can
-// (O_TMPFILE), which the library then opens through /proc/self/fd.
+// (O_TMPFILE), which the library then opens through /proc/self/fd; else
+// the folder's file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +13,8 @@
 
 namespace de4writers {
 
-XlsxWorkbook::Scratch::Scratch() : folder_("de4-xlsx-"), libraryFolder_(folder_.path()) {
+XlsxWorkbook::Scratch::Scratch()
+    : folder_("de4-xlsx-", "workbook.xlsx"), libraryFolder_(folder_.path()) {
 #ifdef O_TMPFILE
   int fd;
   do {
@@ -28,23 +30,16 @@ XlsxWorkbook::Scratch::Scratch() : folder_("de4-xlsx-"), libraryFolder_(folder_.
     fd_ = -1;
   }
 #endif
-  bookPath_ = folder_.path() + "/workbook.xlsx";
+  bookPath_ = folder_.file();
   named_ = true;
 }
 
 XlsxWorkbook::Scratch::~Scratch() {
   if (fd_ >= 0) ::close(fd_);
-  if (named_) {
-    folder_.Make();
-    ::unlink(bookPath_.c_str());
-  }
 }
 
-void XlsxWorkbook::Scratch::Open() { folder_.Make(); }
-
-void XlsxWorkbook::Scratch::Shut() {
-  if (!named_) folder_.Remove();
-}
+// The folder is there throughout, and removed with it what it holds.
+void XlsxWorkbook::Scratch::LibraryWrites(bool) {}
 
 void XlsxWorkbook::Scratch::CopyTo(ByteSink &out) {
   int fd = fd_;

@@ -59,9 +59,13 @@ XlsxWorkbook::Scratch::Scratch() : book_("de4-xlsx-", ".xlsx") {
 
 XlsxWorkbook::Scratch::~Scratch() = default;
 
-void XlsxWorkbook::Scratch::Open() { step_.emplace(); }
-
-void XlsxWorkbook::Scratch::Shut() { step_.reset(); }
+// The library holds the workbook's file open while it writes it.
+void XlsxWorkbook::Scratch::LibraryWrites(bool writing) {
+  if (writing)
+    step_.emplace();
+  else
+    step_.reset();
+}
 
 void XlsxWorkbook::Scratch::CopyTo(ByteSink &out) {
   HANDLE file = CreateFileW(book_.widePath().c_str(), GENERIC_READ,

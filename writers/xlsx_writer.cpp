@@ -50,6 +50,35 @@ double TimeSerial(std::string_view text) {
          86400.0;
 }
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether an escape _xHHHH_ begins at `at`: the library writes a control
+// character so, and a spreadsheet reads every such escape back as the
+// character it names.
+bool EscapeAt(std::string_view text, std::size_t at) {
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+    return false;
+  for (std::size_t i = at + 2; i < at + 6; ++i)
+    if (!IsHexDigit(text[i])) return false;
+  return true;
+}
+
+// `text` as the library is to write it: the underscore of what would read
+// as an escape is escaped itself (_x005F_), which the library does not do,
+// so that a text keeps its characters.
+void PutEscapes(std::string_view text, std::string &out) {
+  out.clear();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (EscapeAt(text, at)) {
+      out += "_x005F_";
+      continue;
+    }
+    out += text[at];
+  }
+}
+
 std::size_t Utf8Characters(std::string_view text) {
   std::size_t count = 0;
   for (char c : text) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
@@ -74,7 +103,6 @@ XlsxWorkbook::XlsxWorkbook(ByteSink &out, uint32_t recordsPerSheet)
   format_set_num_format(date_, "yyyy-mm-dd");
   time_ = workbook_add_format(book_);
   format_set_num_format(time_, "hh:mm:ss");
-  scratch_->Shut();
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
@@ -94,9 +122,7 @@ void XlsxWorkbook::Check(int error, const char *what) const {
 lxw_worksheet *XlsxWorkbook::AddSheet(const std::string &wanted, std::size_t part,
                                       SheetName *named) {
   *named = names_.Add(wanted, part);
-  scratch_->Open();
   lxw_worksheet *sheet = workbook_add_worksheet(book_, named->name.c_str());
-  scratch_->Shut();
   if (sheet == nullptr)
     throw de4reader::Error(de4reader::Cause::Failure,
                            "cannot add the sheet " + named->name + " to " + out_.name());
@@ -104,11 +130,11 @@ lxw_worksheet *XlsxWorkbook::AddSheet(const std::string &wanted, std::size_t par
 }
 
 void XlsxWorkbook::Close() {
-  scratch_->Open();
   lxw_workbook *book = book_;
   book_ = nullptr;
+  scratch_->LibraryWrites(true);
   const lxw_error error = workbook_close(book);
-  scratch_->Shut();
+  scratch_->LibraryWrites(false);
   Check(error, "write the workbook");
   scratch_->CopyTo(out_);
 }
@@ -163,7 +189,10 @@ void XlsxSheetWriter::Text(uint32_t row, uint16_t column, std::string_view text,
             "\": its text of " + std::to_string(Utf8Characters(text)) +
             " characters is longer than a cell holds (" + std::to_string(kCellCharacters) + ")");
   // The library takes a string ended by a zero byte.
-  hex_.assign(text);
+  if (text.find("_x") != std::string_view::npos)
+    PutEscapes(text, hex_);
+  else
+    hex_.assign(text);
   book_.Check(worksheet_write_string(sheet_, row, column, hex_.c_str(), nullptr), "write a cell");
 }
 

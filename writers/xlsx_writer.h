@@ -5,10 +5,10 @@
 // missing value an empty cell.
 //
 // The library writes the workbook to a file of its own and its parts to
-// temporary files: both go in a folder of the workbook's, which exists only
-// while the library makes files in it (where the file system allows it,
-// the workbook file has no name either).  Close copies the workbook into
-// the sink it was made with; a workbook that is not closed leaves nothing.
+// temporary files: both go in a folder of the workbook's, which nothing
+// outlasts (atomic_file.h, TemporaryFolder); where the file system allows
+// it, the workbook's file has no name.  Close copies the workbook into the
+// sink it was made with; a workbook that is not closed leaves nothing.
 #ifndef DE4_WRITERS_XLSX_WRITER_H
 #define DE4_WRITERS_XLSX_WRITER_H
 

@@ -83,6 +83,19 @@ def test_ctrl_c_rolls_the_table_of_to_sqlite_back(large, tmp_path):
             assert tables == [("kept",)]
 
 
+def test_ctrl_c_leaves_the_workbook_of_to_xlsx_as_it_was(large, tmp_path):
+    out = tmp_path / "out.xlsx"
+    out.write_bytes(b"an earlier file")
+    with de4filter.open(large["MANY"]) as db:
+        for _ in range(5):
+            if interrupted(lambda: db.to_xlsx(out)) and db.info.ended == "cancelled":
+                break
+        else:
+            pytest.skip("every read ended before Ctrl-C came")
+    assert out.read_bytes() == b"an earlier file"
+    assert [p.name for p in tmp_path.iterdir()] == ["out.xlsx"]
+
+
 def loop(db):
     """A loop of the caller's own, where Ctrl-C lands in Python code."""
     for record in db:

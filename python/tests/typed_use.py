@@ -56,6 +56,7 @@ def use(folder: pathlib.Path, out: pathlib.Path) -> None:
     for frame in typed.iter_pandas(1):
         assert len(frame) == 1
     typed.to_sqlite(out / "typed.db", table="typed", replace=True)
+    typed.to_xlsx(out / "typed.xlsx")
 
     # The warnings' real bases.
     marker: Type[de4filter.DamagedRecordWarning] = de4filter.EndMarkerWarning

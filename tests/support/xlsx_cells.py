@@ -11,6 +11,7 @@ after it for dates and times.  Exit 3 when openpyxl is missing.
 """
 import datetime
 import json
+import re
 import sys
 
 try:
@@ -19,6 +20,17 @@ try:
 except ImportError:
     print("openpyxl is missing (Debian: python3-openpyxl)", file=sys.stderr)
     sys.exit(3)
+
+
+# A control character of a text is written _xHHHH_ (XML holds no carriage
+# return as such), which spreadsheets read back as the character; openpyxl
+# leaves it so in a cell's own string (constant-memory workbooks have no
+# shared strings), and this reads it as a spreadsheet does.
+ESCAPED = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+def unescaped(text):
+    return ESCAPED.sub(lambda m: chr(int(m.group(1), 16)), text)
 
 
 def cell_of(cell):
@@ -38,7 +50,7 @@ def cell_of(cell):
     if isinstance(value, datetime.time):
         return ["t", value.strftime("%H:%M:%S"), cell.number_format]
     if isinstance(value, str):
-        return ["s", value]
+        return ["s", unescaped(value)]
     return ["?", repr(value)]
 
 

@@ -165,6 +165,10 @@ TEST_F(XlsxWriterTest, EachKindOfValueIsTheCellASpreadsheetReadsBack) {
             Null()}},
           {{Integer(-exact - 1), Real(-infinity), Text(""), Date("1900-02-28"), Null(), Null()}},
           {{Integer(-7), Real(infinity), Null(), Date("1899-12-31"), Null(), Null()}},
+          // What a spreadsheet would read as an escaped character, and a
+          // control character, which the library escapes.
+          {{Null(), Null(), Text("a_x0041_b_x00"), Null(), Null(), Null()}},
+          {{Null(), Null(), Text("cr\r_x005F_"), Null(), Null(), Null()}},
       });
   ASSERT_EQ(notes.columns.size(), 6u);
   EXPECT_EQ(notes.columns[0].bigIntegers, 2u);
@@ -179,7 +183,7 @@ TEST_F(XlsxWriterTest, EachKindOfValueIsTheCellASpreadsheetReadsBack) {
   const json &sheet = book["sheets"][0];
   EXPECT_EQ(sheet["title"], "FORM");
   EXPECT_EQ(sheet["freeze"], "A2");
-  EXPECT_EQ(sheet["filter"], "A1:F5");
+  EXPECT_EQ(sheet["filter"], "A1:F7");
   EXPECT_EQ(sheet["bold"], json::array({true, true, true, true, true, true}));
   // A date column is wide enough for its ten characters.
   EXPECT_GE(sheet["widths"][3].get<double>(), 10);
@@ -195,6 +199,8 @@ TEST_F(XlsxWriterTest, EachKindOfValueIsTheCellASpreadsheetReadsBack) {
       json::array({Cell("s", "-9007199254740993"), nullptr, nullptr, Cell("s", "1900-02-28"),
                    nullptr, nullptr}),
       json::array({Cell("n", -7), nullptr, nullptr, Cell("s", "1899-12-31"), nullptr, nullptr}),
+      json::array({nullptr, nullptr, Cell("s", "a_x0041_b_x00"), nullptr, nullptr, nullptr}),
+      json::array({nullptr, nullptr, Cell("s", "cr\r_x005F_"), nullptr, nullptr, nullptr}),
   });
   ASSERT_EQ(sheet["rows"].size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(sheet["rows"][r], expected[r]) << r;

@@ -340,6 +340,31 @@ de4_exe_tests() {
     [ -z "$left" ] || fail "Ctrl-C left temporary files of de4.exe xlsx: $left"
     interrupted="$interrupted; xlsx's temporary files removed"
   fi
+  # And while the library writes the workbook's file in the temporary
+  # folder (it holds it open): the handler waits for it, then removes it.
+  local temporary
+  temporary=$(cd "$work" && wine cmd /c echo %TEMP% </dev/null | tr -d '\r')
+  temporary=$(cd "$work" && winepath -u "$temporary" 2>/dev/null)
+  (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
+  pid=$!
+  local book=
+  for _ in $(seq 1200); do
+    book=$(find "$temporary" -maxdepth 1 -name 'de4-xlsx-*.xlsx' -size +100k 2>/dev/null | head -n 1)
+    [ -n "$book" ] && break
+    sleep 0.05
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  interruptedXlsx=0
+  wait "$pid" || interruptedXlsx=$?
+  if [ -e "$work/big.xlsx" ] || [ -z "$book" ]; then
+    interrupted="$interrupted; xlsx finished before Ctrl-C in its workbook's file"
+  else
+    [ "$interruptedXlsx" = 58 ] ||
+      fail "de4.exe xlsx ended by Ctrl-C in its workbook's file with exit $interruptedXlsx"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe xlsx's temporary file"; fi
+    [ ! -e "$book" ] || fail "Ctrl-C left the workbook's file of de4.exe xlsx: $book"
+    interrupted="$interrupted; and its workbook's file"
+  fi
   # The same with four forms written at once: every temporary file goes.
   mkdir -p "$work/bigs" "$work/bigs-out"
   local form
@@ -366,7 +391,7 @@ de4_exe_tests() {
     interrupted="$interrupted; every temporary file of -j 4 removed"
   fi
   rm -rf "$work/bigs" "$work/bigs-out"
-  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv"
+  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv" "$work/big.xlsx"
 
   # As if dropped onto it in Explorer: started in a console of its own
   # (start /wait, which starts it in its own folder: Explorer gives whole

@@ -166,8 +166,9 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_DE4_PACKAGE_DEPENDS "libde4filter0 (= ${DE4_DEB_VERSION})")
   string(CONCAT CPACK_COMPONENT_DE4_DESCRIPTION
       "shows and exports DataEase 4.x databases\n"
-      "de4 shows a DataEase 4.x database and exports it as CSV, TSV, JSON,\n"
-      "SQLite or an SQL dump, through the stream filter of libde4filter0.")
+      "de4 shows a DataEase 4.x database and exports it as CSV, TSV, JSON, an\n"
+      "xlsx workbook, SQLite or an SQL dump, through the stream filter of\n"
+      "libde4filter0.")
 
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
@@ -177,6 +178,6 @@ if(NOT WIN32)
       "DataEase 4.x databases in Python\n"
       "The Python package de4filter reads DataEase 4.x databases through the\n"
       "stream filter of libde4filter0: the records as tuples or dicts, an SQLite\n"
-      "table or pandas DataFrames.")
+      "table, an xlsx workbook or pandas DataFrames.")
   include(CPack)
 endif()

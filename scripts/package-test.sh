@@ -158,8 +158,8 @@ for package in "${packages[@]}"; do
   case $package in
     libde4filter0) needs="libc6" ;;
     libde4filter-dev) needs="libde4filter0" ;;
-    de4) needs="libde4filter0 libc6 libsqlite3-0 libstdc++6" ;;
-    python3-de4filter) needs="libde4filter0 python3 libc6 libsqlite3-0 libstdc++6" ;;
+    de4) needs="libde4filter0 libc6 libsqlite3-0 libxlsxwriter4 libstdc++6" ;;
+    python3-de4filter) needs="libde4filter0 python3 libc6 libsqlite3-0 libxlsxwriter4 libstdc++6" ;;
   esac
   for dependency in $needs; do
     grep -qxF "$dependency" <<<"$depend_names" ||

@@ -152,7 +152,8 @@ class TemporaryFolder {
   const std::string &file() const { return file_; }
 
  private:
-  void Watch();
+  // Starts the process that removes the folder when this one ends.
+  void Watch(const char *fileName);
 
   std::string path_;
   std::string file_;

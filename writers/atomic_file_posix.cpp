@@ -289,41 +289,79 @@ AtomicFile::~AtomicFile() { Discard(); }
 
 TemporaryFolder::TemporaryFolder(const char *prefix, const char *fileName) {
   const char *tmp = std::getenv("TMPDIR");
-  path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
-  {
-    HeldSignals held;
-    slot_ = pending.Claim();
-    if (slot_ == kMostFilesAtOnce) Fail("cannot make a temporary folder in", path_, EMFILE);
-    if (::mkdtemp(path_.data()) == nullptr) {
+  const std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" +
+                              prefix + "XXXXXX";
+  // The watcher is told each name before the folder is made under it: a
+  // kill at any moment leaves it nothing it does not know of.
+  Watch(fileName);
+  HeldSignals held;
+  slot_ = pending.Claim();
+  if (slot_ == kMostFilesAtOnce) Fail("cannot make a temporary folder in", pattern, EMFILE);
+  for (int attempt = 0;; ++attempt) {
+    path_ = RandomName(pattern);
+    if (watcher_ >= 0) {
+      const std::string said = path_ + '\0';
+      if (::write(watcher_, said.data(), said.size()) != static_cast<ssize_t>(said.size())) {
+        ::close(watcher_);
+        watcher_ = -1;
+      }
+    }
+    if (::mkdir(path_.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt == 100) {
       const int error = errno;
       pending.Free(slot_);
-      Fail("cannot make a temporary folder", path_, error);
+      Fail("cannot make a temporary folder", pattern, error);
     }
-    pending.Name(slot_, path_.c_str());
   }
+  pending.Name(slot_, path_.c_str());
   file_ = path_ + "/" + fileName;
-  Watch();
 }
 
-void TemporaryFolder::Watch() {
+void TemporaryFolder::Watch(const char *fileName) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return;  // the handler and the destructor remain
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Only what is safe after a fork: the pipe kept as descriptor 0,
     // everything else closed, so that no output stays open for this
-    // process's sake; the signals that end the run are ignored.
+    // process's sake; the signals that end the run are ignored.  The
+    // folder is the last name read whole (each ends in a zero byte).
     ::signal(SIGINT, SIG_IGN);
     ::signal(SIGTERM, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
     if (::dup2(ends[0], 0) != 0) ::_exit(1);
     ::close_range(1, ~0U, 0);
-    char byte;
-    while (::read(0, &byte, 1) < 0 && errno == EINTR) {
+    char said[2 * PATH_MAX];
+    char folder[PATH_MAX + 1] = {};
+    std::size_t used = 0;
+    for (;;) {
+      const ssize_t n = ::read(0, said + used, sizeof said - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      used += static_cast<std::size_t>(n);
+      std::size_t begin = 0;
+      for (std::size_t i = 0; i < used; ++i) {
+        if (said[i] != '\0') continue;
+        if (i - begin <= PATH_MAX) std::memcpy(folder, said + begin, i - begin + 1);
+        begin = i + 1;
+      }
+      std::memmove(said, said + begin, used - begin);
+      used -= begin;
+      if (used == sizeof said) used = 0;  // no name is that long
     }
-    ::unlink(file_.c_str());
-    ::rmdir(path_.c_str());
+    if (folder[0] != '\0') {
+      char file[2 * PATH_MAX + 2];
+      const std::size_t length = std::strlen(folder);
+      const std::size_t nameLength = std::strlen(fileName);
+      if (length + 1 + nameLength < sizeof file) {
+        std::memcpy(file, folder, length);
+        file[length] = '/';
+        std::memcpy(file + length + 1, fileName, nameLength + 1);
+        ::unlink(file);
+      }
+      ::rmdir(folder);
+    }
     ::_exit(0);
   }
   ::close(ends[0]);

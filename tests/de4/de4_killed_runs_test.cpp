@@ -180,6 +180,81 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 
+// Whether `folder` is empty, or becomes so within a few seconds: what a
+// killed run leaves there is removed by a process that outlives it.
+bool EmptiesSoon(const fs::path &folder) {
+  for (int i = 0; i < 300; ++i) {
+    if (fs::is_empty(folder)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(KilledRuns, AWorkbookIsAbsentAsItWasOrCompleteAndNoTemporaryFileStays) {
+  const fs::path out = dir_ / "out.xlsx";
+  // The workbook's temporary folder and the library's files go here.
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directories(temporary);
+  ASSERT_EQ(setenv("TMPDIR", temporary.c_str(), 1), 0);
+  const std::vector<std::string> argv = {DE4_CLI, "xlsx", Dbs().string(), "-o", out.string()};
+  SizeDatabase(argv, [&] { fs::remove(out); });
+  fs::remove(out);
+  Timed whole = TimedRun(argv, dir_);
+  ASSERT_TRUE(whole.run.end.exited && whole.run.end.exitCode == 0) << whole.run.err;
+  // Workbooks differ only in the moment written inside them, which
+  // compresses a byte or so differently; a whole one ends in the zip's
+  // end record (no comment follows it).
+  const std::size_t complete = ReadText(out).size();
+  auto isWhole = [complete](const std::string &book) {
+    const std::size_t apart = book.size() > complete ? book.size() - complete
+                                                     : complete - book.size();
+    return apart < 64 && book.size() >= 22 &&
+           book.compare(book.size() - 22, 4, std::string("PK\x05\x06", 4)) == 0;
+  };
+  ASSERT_GT(complete, 0u);
+  const std::string previous = "an earlier workbook";
+
+  std::size_t interrupted = 0;
+  int left[3] = {0, 0, 0};  // absent, as it was, complete
+  const std::vector<std::chrono::microseconds> moments = KillMoments(whole.seconds);
+  for (std::size_t i = 0; i < kKills; ++i) {
+    SCOPED_TRACE("kill after " + std::to_string(moments[i].count()) + " us");
+    const bool hadFile = i % 2 == 0;
+    fs::remove(out);
+    if (hadFile) {
+      EXPECT_TRUE(WriteFile(out, previous));
+    }
+    if (KillAfter(argv, moments[i])) ++interrupted;
+    if (!EmptiesSoon(temporary))
+      for (const auto &entry : fs::recursive_directory_iterator(temporary))
+        ADD_FAILURE() << entry.path() << " was left";
+    for (const auto &entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "BIG.DBS" || name == "BIG.dbm" || name == "out.xlsx" || name == "tmp" ||
+                  name.starts_with("child."))
+          << name << " was left";
+    }
+    if (!fs::exists(out)) {
+      EXPECT_FALSE(hadFile) << "the earlier file is gone";
+      ++left[0];
+      continue;
+    }
+    const std::string now = ReadText(out);
+    if (hadFile && now == previous) {
+      ++left[1];
+    } else {
+      EXPECT_TRUE(isWhole(now)) << "a cut workbook under the output name: " << now.size()
+                                << " bytes of " << complete;
+      ++left[2];
+    }
+  }
+  std::printf(
+      "%zu of %zu runs killed while running; left the workbook absent %d, "
+      "as it was %d, complete %d times\n",
+      interrupted, kKills, left[0], left[1], left[2]);
+  EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
+}
+
 // SQLite, for reading what a killed run left: read-write, so that a
 // journal left by the killed run is rolled back on open.
 class Sql : public SqliteRows {

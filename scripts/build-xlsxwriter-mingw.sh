@@ -86,7 +86,8 @@ cmake -S "$source" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_OPENSSL_MD5=OFF -DUSE_NO_MD5=OFF \
   -DUSE_STANDARD_TMPFILE=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
-  -DZLIB_INCLUDE_DIR=/usr/$triplet/include -DZLIB_LIBRARY="$zlib" >/dev/null
+  -DZLIB_INCLUDE_DIR=/usr/$triplet/include -DZLIB_LIBRARY="$zlib" 2>&1 >/dev/null |
+  { grep -v '^zlib version: ' || true; } >&2
 cmake --build "$build" -j 4 >/dev/null
 cmake --install "$build" >/dev/null
 [ -f "$prefix/lib/libxlsxwriter.a" ] || fail "the build made no $prefix/lib/libxlsxwriter.a"

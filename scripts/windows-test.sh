@@ -19,6 +19,20 @@ expected_exports=$(tr -s ' \n' '\n' <<<"$expected_exports" | sort)
 
 fail() { echo "windows host test: FAILED: $*" >&2; exit 1; }
 
+# openpyxl's reading of workbooks (tests/support/xlsx_cells.py: each cell's
+# value and type, dates' and times' number formats, the sheets' names,
+# header, panes, filter and widths; not the timestamps inside): a line
+# with each one's path as given, then a line of its JSON.
+cells_reader=$PWD/tests/support/xlsx_cells.py
+workbook_cells() {
+  local book
+  for book in "$@"; do
+    echo "workbook $book"
+    /usr/bin/python3 "$cells_reader" "$book" || return 1
+    echo
+  done
+}
+
 # The kit: exactly its files, the very program, module and header of the
 # build, and an import library for the 20 entry points.
 windows_kit_check() {
@@ -154,12 +168,12 @@ xlsxwriter_static_check() {
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   [ "$status" -eq 0 ] || fail "xlsxwriter_static.exe exited with $status: $output"
   [ -z "$(ls -A "$work/temporary")" ] || fail "xlsxwriter_static.exe left its temporary files"
-  local want
-  want=$(printf '%s\n' "workbook Müller.xlsx" "sheet 'Müller'" "A1 s 'General' 'CODE'" \
-           "B1 s 'General' 'AMOUNT'" "C1 s 'General' 'DAY'" "A2 s 'General' '00123'" \
-           "B2 n 'General' 12.5" "C2 d 'yyyy-mm-dd' datetime.datetime(1999, 12, 31, 0, 0)")
-  diff -u <(echo "$want") <(cd "$work" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" Müller.xlsx) >&2 ||
-    fail "openpyxl reads otherwise the workbook of xlsxwriter_static.exe"
+  local cells
+  cells=$(/usr/bin/python3 "$cells_reader" "$work/Müller.xlsx") ||
+    fail "openpyxl cannot read the workbook of xlsxwriter_static.exe"
+  local want='"title": "Müller",.*"rows": \[\[\["s", "CODE"\], \["s", "AMOUNT"\], \["s", "DAY"\]\], \[\["s", "00123"\], \["n", 12.5\], \["d", "1999-12-31", "yyyy-mm-dd"\]\]\]'
+  grep -q "$want" <<<"$cells" ||
+    fail "openpyxl reads otherwise the workbook of xlsxwriter_static.exe: $cells"
   echo "libxlsxwriter for Windows: linked statically, imports KERNEL32.dll and msvcrt.dll only, its workbook read back by openpyxl"
 }
 
@@ -434,8 +448,9 @@ de4_exe_tests() {
       fail "de4.exe xlsx differs from de4 in $part: $(head -c 600 "$work/wine/$part")"
   done
   for side in linux wine; do
-    (cd "$work/$side/xlsx" && find . -name '*.xlsx' | LC_ALL=C sort |
-       xargs -d '\n' /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py") >"$work/$side/xlsx.cells" ||
+    local books=()
+    mapfile -t books < <(cd "$work/$side/xlsx" && find . -name '*.xlsx' | LC_ALL=C sort)
+    (cd "$work/$side/xlsx" && workbook_cells "${books[@]}") >"$work/$side/xlsx.cells" ||
       fail "openpyxl cannot read the workbooks of $side"
   done
   diff -u "$work/linux/xlsx.cells" "$work/wine/xlsx.cells" >&2 ||
@@ -444,7 +459,7 @@ de4_exe_tests() {
     grep -q "^workbook .*$workbook.xlsx\$" "$work/wine/xlsx.cells" ||
       fail "de4.exe xlsx wrote no $workbook.xlsx: $(cat "$work/wine/xlsx-dir.err")"
   done
-  listing=($(grep -c '^sheet ' "$work/wine/xlsx.cells") $(grep -c . "$work/wine/xlsx.cells"))
+  listing=($(grep -c '^workbook ' "$work/wine/xlsx.cells") $(grep -o '"title": ' "$work/wine/xlsx.cells" | wc -l))
   diff -r "$work/linux/Ausgabe ü" "$work/wine/Ausgabe ü" >&2 ||
     fail "de4.exe --output-dir wrote other files than de4"
   [ -s "$work/wine/Ausgabe ü/CUSTOMER.csv" ] && [ -s "$work/wine/Ausgabe ü/fx/KINDS.json" ] ||
@@ -481,16 +496,14 @@ de4_exe_tests() {
     local dropped
     for dropped in CUSTOMER:akten KINDS:kinds; do
       [ -s "$work/Müller Akten xlsx/${dropped%:*}.xlsx" ] &&
-        cmp -s <(cd "$work/linux/xlsx" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" \
-                   "Mappe ${dropped#*:}.xlsx" | tail -n +2) \
-          <(cd "$work/Müller Akten xlsx" && /usr/bin/python3 "$OLDPWD/tests/windows/xlsx_cells.py" \
-              "${dropped%:*}.xlsx" | tail -n +2) ||
+        cmp -s <(/usr/bin/python3 "$cells_reader" "$work/linux/xlsx/Mappe ${dropped#*:}.xlsx") \
+          <(/usr/bin/python3 "$cells_reader" "$work/Müller Akten xlsx/${dropped%:*}.xlsx") ||
         fail "de4.exe with dropped files did not write ${dropped%:*}.xlsx as de4 xlsx writes it"
     done
     [ -z "$(ls "$work/Müller Akten xlsx" | grep -v '\.xlsx$')" ] ||
       fail "de4.exe with dropped files wrote other files than workbooks"
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer; xlsx: ${#xlsx_cases[@]} workbooks, standard output and --output-dir -j 4 with the same cells as de4's (${listing[0]} sheets, ${listing[1]} lines of openpyxl's listing) ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer; xlsx: ${#xlsx_cases[@]} workbooks, standard output and --output-dir -j 4 with the same cells as de4's (${listing[0]} workbooks, ${listing[1]} sheets) ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -195,7 +195,7 @@ TEST_F(KilledRuns, AWorkbookIsAbsentAsItWasOrCompleteAndNoTemporaryFileStays) {
   // The workbook's temporary folder and the library's files go here.
   const fs::path temporary = dir_ / "tmp";
   fs::create_directories(temporary);
-  ASSERT_EQ(setenv("TMPDIR", temporary.c_str(), 1), 0);
+  const TemporaryDirectoryIs temporaryDirectory(temporary);
   const std::vector<std::string> argv = {DE4_CLI, "xlsx", Dbs().string(), "-o", out.string()};
   SizeDatabase(argv, [&] { fs::remove(out); });
   fs::remove(out);

@@ -10,6 +10,12 @@
 TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #else
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +23,7 @@ TEST(Cli, IsNotBuilt) { GTEST_SKIP() << "de4 is not part of this build"; }
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "de4/cli_test.h"
@@ -79,11 +86,6 @@ DatabaseBuilder GeneratedDatabase() {
 
 class XlsxTest : public CliTest {
  protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    // The workbook's temporary folder goes here, and must be gone after.
-    ASSERT_EQ(setenv("TMPDIR", temporary_.path().c_str(), 1), 0);
-  }
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(temporary_.path())) << "a temporary file or folder was left";
   }
@@ -148,7 +150,9 @@ class XlsxTest : public CliTest {
     return back.book ? *back.book : json::object();
   }
 
+  // The workbook's temporary folder goes here, and must be gone after.
   ScratchDir temporary_{"de4-xlsx-tmp"};
+  TemporaryDirectoryIs temporaryDirectory_{temporary_.path()};
 };
 
 TEST_F(XlsxTest, EveryCellIsTheValueJsonGivesOfItsType) {
@@ -187,7 +191,15 @@ TEST_F(XlsxTest, EveryCellIsTheValueJsonGivesOfItsType) {
     EXPECT_EQ(sheet["title"], fs::path(c.dbs).stem().string());
     EXPECT_EQ(sheet["freeze"], "A2");
     for (const json &bold : sheet["bold"]) EXPECT_EQ(bold, true);
-    ExpectSheetHolds(sheet, JsonRecords(c.dbs, c.flags));
+    const std::vector<ordered_json> records = JsonRecords(c.dbs, c.flags);
+    ExpectSheetHolds(sheet, records);
+    // The header is the fields' names as --names makes them (JSON's keys
+    // are those too where no two fields share a name).
+    if (c.dbs.starts_with("samples/")) {
+      json header = json::array();
+      for (const auto &[key, value] : records.front().items()) header.push_back(Cell("s", key));
+      EXPECT_EQ(sheet["rows"][0], header);
+    }
   }
 }
 
@@ -245,11 +257,48 @@ TEST_F(XlsxTest, StandardOutputGetsTheWholeWorkbookAndAnOutputIsRequired) {
     EXPECT_EQ(read["sheets"][0]["rows"].size(), 5u);
   }
 
+  // A FIFO gets the finished workbook copied into it.
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = ReadText(fifo); });
+  const ChildRun intoFifo = De4({"xlsx", "samples/CUSTOMER.DBS", "-o", fifo.string()});
+  // A run that never opened the FIFO leaves the reader waiting: this lets
+  // it go (with nothing, when it still waits).
+  if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+    close(writer);
+  reader.join();
+  EXPECT_EQ(intoFifo.exitCode, 0) << intoFifo.err;
+  EXPECT_EQ(fromFifo.size(), piped.out.size());
+
   const ChildRun none = De4({"xlsx", "samples/CUSTOMER.DBS"});
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_NE(none.err.find("xlsx needs -o OUT.xlsx or --output-dir DIR"), std::string::npos)
       << none.err;
   EXPECT_EQ(none.out, "");
+}
+
+TEST_F(XlsxTest, AWorkbookIsNotWrittenToATerminal) {
+  int terminal = -1;
+  int side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "SKIPPED: no terminal to be had (openpty)";
+  const fs::path said = dir_ / "said.txt";
+  const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const pid_t pid = SpawnChild({DE4_CLI, "xlsx",
+                                std::string(DE4_SOURCE_ROOT) + "/samples/CUSTOMER.DBS", "-o", "-"},
+                               side, err);
+  close(err);
+  close(side);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(ReadText(said).find("xlsx will not write a workbook to a terminal"), std::string::npos)
+      << ReadText(said);
 }
 
 }  // namespace

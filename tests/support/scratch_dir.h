@@ -41,6 +41,29 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// TMPDIR set to `path` while this lives, then put back as it was: the
+// temporary files of the programs a test runs go there.
+class TemporaryDirectoryIs {
+ public:
+  explicit TemporaryDirectoryIs(const std::filesystem::path &path) {
+    if (const char *was = std::getenv("TMPDIR")) was_ = was;
+    had_ = std::getenv("TMPDIR") != nullptr;
+    setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TemporaryDirectoryIs() {
+    if (had_)
+      setenv("TMPDIR", was_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryDirectoryIs(const TemporaryDirectoryIs &) = delete;
+  TemporaryDirectoryIs &operator=(const TemporaryDirectoryIs &) = delete;
+
+ private:
+  std::string was_;
+  bool had_ = false;
+};
+
 }  // namespace de4test
 
 #endif

@@ -87,10 +87,6 @@ ValueView Null() { return {}; }
 
 class XlsxWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The library's temporary files and the writer's folder go here.
-    ASSERT_EQ(setenv("TMPDIR", temporary_.path().c_str(), 1), 0);
-  }
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(temporary_.path())) << "a temporary file or folder was left";
   }
@@ -133,7 +129,9 @@ class XlsxWriterTest : public ::testing::Test {
   }
 
   de4test::ScratchDir scratch_{"de4-xlsx"};
+  // The library's temporary files and the writer's folder go here.
   de4test::ScratchDir temporary_{"de4-xlsx-tmp"};
+  de4test::TemporaryDirectoryIs temporaryDirectory_{temporary_.path()};
   fs::path book_ = scratch_.path() / "book.xlsx";
 };
 

@@ -333,7 +333,11 @@ de4_exe_tests() {
     interrupted="temporary file removed"
   fi
   # The same with xlsx, a second into the records: the library's temporary
-  # files in Windows' temporary folder and the workbook's go too.
+  # files in Windows' temporary folder (tmp.*) and the workbook's go too.
+  local temporary
+  temporary=$(cd "$work" && wine cmd /c echo %TEMP% </dev/null | tr -d '\r')
+  temporary=$(cd "$work" && winepath -u "$temporary" 2>/dev/null)
+  [ -d "$temporary" ] || fail "wine's temporary folder is not $temporary"
   (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
   pid=$!
   for _ in $(seq 200); do
@@ -341,6 +345,8 @@ de4_exe_tests() {
     sleep 0.05
   done
   sleep 1
+  local seen
+  seen=$(find "$temporary" -maxdepth 1 -name 'tmp.*' | wc -l)
   kill -INT "$pid" 2>/dev/null || true
   local interruptedXlsx=0
   wait "$pid" || interruptedXlsx=$?
@@ -350,15 +356,12 @@ de4_exe_tests() {
     [ "$interruptedXlsx" = 58 ] || fail "de4.exe xlsx ended by Ctrl-C with exit $interruptedXlsx"
     if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe xlsx's temporary file"; fi
     local left
-    left=$(find "$prefix/drive_c" \( -name 'de4-xlsx-*' -o -name 'lxw*' \) | head -n 3)
+    left=$(find "$temporary" -maxdepth 1 \( -name 'de4-xlsx-*' -o -name 'tmp.*' \) | head -n 3)
     [ -z "$left" ] || fail "Ctrl-C left temporary files of de4.exe xlsx: $left"
-    interrupted="$interrupted; xlsx's temporary files removed"
+    interrupted="$interrupted; xlsx's temporary files removed ($seen of the library's seen)"
   fi
   # And while the library writes the workbook's file in the temporary
   # folder (it holds it open): the handler waits for it, then removes it.
-  local temporary
-  temporary=$(cd "$work" && wine cmd /c echo %TEMP% </dev/null | tr -d '\r')
-  temporary=$(cd "$work" && winepath -u "$temporary" 2>/dev/null)
   (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
   pid=$!
   local book=

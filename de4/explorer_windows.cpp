@@ -1,7 +1,8 @@
 // de4.exe started from Explorer, in a console of its own: double-clicked,
-// it shows its usage; with forms or folders dropped onto it, it writes them
-// as CSV files with the byte order mark into a new folder beside the first
-// one.  Either way the window stays until a key is pressed.
+// it shows its usage; with forms or folders dropped onto it, it writes each
+// form as a workbook of its own (what de4 xlsx FORM -o NAME.xlsx writes)
+// into a new folder beside the first one.  Either way the window stays
+// until a key is pressed.
 #include <windows.h>
 #include <conio.h>
 
@@ -17,9 +18,7 @@
 #include "form_encodings.h"
 #include "messages.h"
 #include "platform.h"
-#include "reader/system_files.h"
 #include "reader/utf8_paths.h"
-#include "writers/csv_writer.h"
 
 namespace de4cli {
 
@@ -69,8 +68,8 @@ std::vector<fs::path> DefinitionFiles(const std::vector<fs::path> &paths) {
   return files;
 }
 
-// "Forms csv" beside "Forms" (or beside CUSTOMER.DBS: "CUSTOMER csv"), or
-// "Forms csv 2" and on when that is taken.
+// "Forms xlsx" beside "Forms" (or beside CUSTOMER.DBS: "CUSTOMER xlsx"),
+// or "Forms xlsx 2" and on when that is taken.
 fs::path NewFolderBeside(const fs::path &first) {
   const fs::path absolute = fs::absolute(first);
   const fs::path parent = absolute.parent_path();
@@ -79,7 +78,7 @@ fs::path NewFolderBeside(const fs::path &first) {
                                                        ? absolute.filename()
                                                        : absolute.stem());
   for (int n = 1;; ++n) {
-    fs::path folder = parent / de4reader::PathFromUtf8(stem + " csv" +
+    fs::path folder = parent / de4reader::PathFromUtf8(stem + " xlsx" +
                                                        (n > 1 ? " " + std::to_string(n) : ""));
     if (fs::create_directory(folder, error)) return folder;
     if (error)
@@ -88,26 +87,14 @@ fs::path NewFolderBeside(const fs::path &first) {
   }
 }
 
-int ExportAsCsv(const std::string &input, const std::string &output, RunContext &context) {
+// The form's workbook, written as the xlsx command writes it.
+int ExportAsWorkbook(const std::string &input, const std::string &output, RunContext &context) {
   Options options;
-  options.command = FindCommand("csv");
+  options.command = FindCommand("xlsx");
+  options.pipeline.names = options.command->names;
   options.inputs = {input};
   options.output = output;
-  de4reader::SystemFiles files;
-  Reporters reporters(options);
-  de4reader::TextDecoder decoder(context.encodings.DecoderFor(input));
-  de4reader::ExportOptions exportOptions = ExportOptionsFor(options, reporters);
-  exportOptions.survey = context.encodings.SurveyFor(input);
-  de4reader::ExportPipeline pipeline(context.filter, files, input, decoder,
-                                     std::move(exportOptions));
-  SurveyAndReport(pipeline, reporters, context.encodings.ChoiceFor(input));
-  Destination destination(options.output);
-  destination.out().Put("\xEF\xBB\xBF");
-  de4writers::CsvWriter writer(destination.out(), de4writers::CsvOptions{});
-  const de4reader::ExportOutcome outcome = ReadShowingProgress(pipeline, reporters, writer,
-                                                               kTextValues);
-  destination.Complete();
-  return ReportExport(pipeline.info(), outcome, false);
+  return options.command->run(options, context);
 }
 
 int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
@@ -117,7 +104,7 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
     return kExitFailure;
   }
   Options defaults;
-  defaults.command = FindCommand("csv");  // the survey is made with the ranking
+  defaults.command = FindCommand("xlsx");  // the survey is made with the ranking
   for (const fs::path &input : inputs) defaults.inputs.push_back(de4reader::Utf8FromPath(input));
   std::unique_ptr<de4reader::FilterModule> module = LoadFilter(defaults, argv0);
   // Each form in the code page its texts tell.
@@ -129,14 +116,15 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
   std::set<std::string> taken;
   std::size_t written = 0;
   for (const fs::path &input : inputs) {
-    // CUSTOMER.csv, and CUSTOMER_2.csv for a second CUSTOMER.
+    // CUSTOMER.xlsx, and CUSTOMER_2.xlsx for a second CUSTOMER.
     std::string name = de4reader::Utf8FromPath(input.stem());
     for (int n = 2; !taken.insert(name).second; ++n)
       name = de4reader::Utf8FromPath(input.stem()) + "_" + std::to_string(n);
     const std::string output = de4reader::Utf8FromPath(folder /
-                                                       de4reader::PathFromUtf8(name + ".csv"));
+                                                       de4reader::PathFromUtf8(name + ".xlsx"));
     try {
-      exitCode = std::max(exitCode, ExportAsCsv(de4reader::Utf8FromPath(input), output, context));
+      exitCode = std::max(exitCode,
+                          ExportAsWorkbook(de4reader::Utf8FromPath(input), output, context));
       SayFormatted("de4: wrote %s\n", output.c_str());
       ++written;
     } catch (const CliError &error) {
@@ -147,7 +135,7 @@ int ExportDropped(const std::vector<fs::path> &paths, const char *argv0) {
       exitCode = std::max(exitCode, ExitCodeOf(error.cause()));
     }
   }
-  SayFormatted("de4: %zu of %zu forms written as CSV into %s\n", written, inputs.size(),
+  SayFormatted("de4: %zu of %zu forms written as workbooks into %s\n", written, inputs.size(),
                de4reader::Utf8FromPath(folder).c_str());
   return exitCode;
 }

@@ -38,8 +38,8 @@ bool StderrIsTerminal();
 bool StdoutIsTerminal();
 
 // Windows, started from Explorer in a console of its own with no arguments
-// or only existing paths: shows the usage, or exports the paths as CSV,
-// then waits for a key; the exit code.  Nothing otherwise (and elsewhere).
+// or only existing paths: shows the usage, or writes a workbook of each
+// form, then waits for a key; the exit code.  Nothing otherwise (and elsewhere).
 std::optional<int> RunFromExplorer(const std::vector<std::string> &arguments, const char *argv0);
 
 // How de4 ends on a signal (POSIX) or a console's Ctrl-C, Ctrl-Break or

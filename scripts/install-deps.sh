@@ -51,9 +51,12 @@ fi
 
 windows_need=()
 if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
-  # The posix thread model of mingw-w64 builds de4.exe (std::thread).
+  # The posix thread model of mingw-w64 builds de4.exe (std::thread); the
+  # static zlib of mingw-w64 goes into its libxlsxwriter, which is built
+  # from Debian's source package (scripts/build-xlsxwriter-mingw.sh, with
+  # dpkg-dev's dpkg-source).
   for pkg in g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386 \
-             g++-multilib; do
+             g++-multilib libz-mingw-w64-dev; do
     have "$pkg" || windows_need+=("$pkg")
   done
 fi

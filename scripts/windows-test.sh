@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+# A machine shared with other builds: four jobs at most.
+[ "$jobs" -le 4 ] || jobs=4
 
 # The module's exports, exactly: the entry points under their plain names.
 expected_exports="VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo VwGetRtns
@@ -16,6 +18,20 @@ VwStreamSection VwStreamSeek VwStreamTell"
 expected_exports=$(tr -s ' \n' '\n' <<<"$expected_exports" | sort)
 
 fail() { echo "windows host test: FAILED: $*" >&2; exit 1; }
+
+# openpyxl's reading of workbooks (tests/support/xlsx_cells.py: each cell's
+# value and type, dates' and times' number formats, the sheets' names,
+# header, panes, filter and widths; not the timestamps inside): a line
+# with each one's path as given, then a line of its JSON.
+cells_reader=$PWD/tests/support/xlsx_cells.py
+workbook_cells() {
+  local book
+  for book in "$@"; do
+    echo "workbook $book"
+    /usr/bin/python3 "$cells_reader" "$book" || return 1
+    echo
+  done
+}
 
 # The kit: exactly its files, the very program, module and header of the
 # build, and an import library for the 20 entry points.
@@ -57,12 +73,16 @@ windows_kit_check() {
   kit_dir=$unpacked/$name
   grep -q 'de4 csv C:\\Forms --output-dir C:\\Forms-csv --bom' "$unpacked/$name/README.txt" ||
     fail "the kit's README.txt does not show how to export a folder of forms"
+  grep -q 'de4 xlsx C:\\Forms --output-dir C:\\Forms-xlsx' "$unpacked/$name/README.txt" ||
+    fail "the kit's README.txt does not show how to write a folder of forms as workbooks"
   echo "windows kit: $name.zip holds de4.exe, the module, its import library for the 20 entry points, the .def, the header and README.txt"
 }
 
 windows_tests() {
   local start=$SECONDS
   echo "== windows"
+  # The static libxlsxwriter that de4.exe links, built once.
+  bash scripts/build-xlsxwriter-mingw.sh build/windows/xlsxwriter
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
 
@@ -118,12 +138,43 @@ windows_tests() {
     fail "de4_dump.exe, built from the kit, prints otherwise than examples/expected-sample.txt"
   echo "windows kit: the C example host built from it prints the expected text under wine"
 
+  xlsxwriter_static_check "$prefix"
+
   # Under a UTF-8 locale: with LC_ALL=C wine mangles non-ASCII arguments.
   (export LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all \
           WINEDLLOVERRIDES="mscoree,mshtml="
    unset DISPLAY
    wineserver -p 60
    de4_exe_tests "$prefix")
+}
+
+# The static libxlsxwriter alone, as de4.exe links it: a program that
+# imports only system DLLs writes, under wine, a workbook that openpyxl reads
+# back with the sheet's non-ASCII name, a text of digits kept as text, a
+# number and a date.
+xlsxwriter_static_check() {
+  local prefix=$1 exe=build/windows/xlsxwriter_static.exe
+  local work=$PWD/build/windows/xlsxwriter-check
+  local imports
+  imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $NF}' | sort -u | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll msvcrt.dll " ] ||
+    fail "xlsxwriter_static.exe imports from: $imports"
+  rm -rf "$work" && mkdir -p "$work/temporary"
+  local status=0 output
+  output=$(cd "$work" && env -u DISPLAY LC_ALL=C.UTF-8 WINEPREFIX="$prefix" WINEARCH=win32 \
+             WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+             timeout -k 10 120 wine "$OLDPWD/$exe" Müller.xlsx temporary 2>&1) ||
+    status=$?
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  [ "$status" -eq 0 ] || fail "xlsxwriter_static.exe exited with $status: $output"
+  [ -z "$(ls -A "$work/temporary")" ] || fail "xlsxwriter_static.exe left its temporary files"
+  local cells
+  cells=$(/usr/bin/python3 "$cells_reader" "$work/Müller.xlsx") ||
+    fail "openpyxl cannot read the workbook of xlsxwriter_static.exe"
+  local want='"title": "Müller",.*"rows": \[\[\["s", "CODE"\], \["s", "AMOUNT"\], \["s", "DAY"\]\], \[\["s", "00123"\], \["n", 12.5\], \["d", "1999-12-31", "yyyy-mm-dd"\]\]\]'
+  grep -q "$want" <<<"$cells" ||
+    fail "openpyxl reads otherwise the workbook of xlsxwriter_static.exe: $cells"
+  echo "libxlsxwriter for Windows: linked statically, imports KERNEL32.dll and msvcrt.dll only, its workbook read back by openpyxl"
 }
 
 # de4.exe under wine against the Linux de4 of the release build, on the
@@ -202,6 +253,33 @@ de4_exe_tests() {
        >"$side/dir-fx.out" 2>"$side/dir-fx.err" </dev/null; echo $? >"$side/dir-fx.rc") || true
   done
 
+  # de4 xlsx: one form, several into one workbook, options, standard output
+  # and --output-dir with -j, each written under the same name on both sides
+  # (stderr names it) and then moved aside.
+  local xlsx_cases=("sample|samples/CUSTOMER.DBS" "kinds|fx/KINDS.DBS"
+                    "russian|fx/RUSSIAN.DBS|--encoding|cp866" "akten|Müller Akten/CUSTOMER.DBS"
+                    "euro|fx/EURO.DBS" "three|samples/CUSTOMER.DBS|fx/KINDS.DBS|fx/EURO.DBS"
+                    "kinds-options|fx/KINDS.DBS|--names|snake|--trim|--blank-null|--limit|2|--type|BORN=text"
+                    "kinds-columns|fx/KINDS.DBS|--columns|NAME,STATE|--numbers|stored|--dates|stored")
+  for side in linux wine; do
+    local run=("$linux")
+    [ "$side" = linux ] || run=(wine "$exe")
+    mkdir -p "$work/$side/xlsx"
+    for case in "${xlsx_cases[@]}"; do
+      IFS='|' read -r -a arguments <<<"$case"
+      name=${arguments[0]}
+      (cd "$work" && "${run[@]}" xlsx "${arguments[@]:1}" -o "Mappe $name.xlsx" \
+         >"$side/xlsx-$name.out" 2>"$side/xlsx-$name.err" </dev/null
+       echo $? >"$side/xlsx-$name.rc"
+       mv "Mappe $name.xlsx" "$side/xlsx/" 2>/dev/null) || true
+    done
+    (cd "$work" && "${run[@]}" xlsx samples/CUSTOMER.DBS -o - >"$side/xlsx/standard output.xlsx" \
+       2>"$side/xlsx-stdout.err" </dev/null; echo $? >"$side/xlsx-stdout.rc") || true
+    (cd "$work" && "${run[@]}" xlsx fx "Müller Akten" --keep-going -j 4 --output-dir "Mappen ü" \
+       >"$side/xlsx-dir.out" 2>"$side/xlsx-dir.err" </dev/null; echo $? >"$side/xlsx-dir.rc"
+     rm -rf "$side/xlsx/Mappen ü"; mv "Mappen ü" "$side/xlsx/") || true
+  done
+
   # -o over an existing file, in the folder with the non-ASCII name; -o NUL;
   # sqlite, which this build does without.
   printf 'old\n' >"$work/Müller Akten/out.csv"
@@ -254,6 +332,56 @@ de4_exe_tests() {
     if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe's temporary file"; fi
     interrupted="temporary file removed"
   fi
+  # The same with xlsx, a second into the records: the library's temporary
+  # files in Windows' temporary folder (tmp.*) and the workbook's go too.
+  local temporary
+  temporary=$(cd "$work" && wine cmd /c echo %TEMP% </dev/null | tr -d '\r')
+  temporary=$(cd "$work" && winepath -u "$temporary" 2>/dev/null)
+  [ -d "$temporary" ] || fail "wine's temporary folder is not $temporary"
+  (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
+  pid=$!
+  for _ in $(seq 200); do
+    ls -A "$work" | grep -q '^\.big\.xlsx\.de4-' && break
+    sleep 0.05
+  done
+  sleep 1
+  local seen
+  seen=$(find "$temporary" -maxdepth 1 -name 'tmp.*' | wc -l)
+  kill -INT "$pid" 2>/dev/null || true
+  local interruptedXlsx=0
+  wait "$pid" || interruptedXlsx=$?
+  if [ -e "$work/big.xlsx" ]; then
+    interrupted="$interrupted; xlsx finished before Ctrl-C"
+  else
+    [ "$interruptedXlsx" = 58 ] || fail "de4.exe xlsx ended by Ctrl-C with exit $interruptedXlsx"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe xlsx's temporary file"; fi
+    local left
+    left=$(find "$temporary" -maxdepth 1 \( -name 'de4-xlsx-*' -o -name 'tmp.*' \) | head -n 3)
+    [ -z "$left" ] || fail "Ctrl-C left temporary files of de4.exe xlsx: $left"
+    interrupted="$interrupted; xlsx's temporary files removed ($seen of the library's seen)"
+  fi
+  # And while the library writes the workbook's file in the temporary
+  # folder (it holds it open): the handler waits for it, then removes it.
+  (cd "$work" && exec wine "$exe" xlsx BIG.DBS -o big.xlsx -q >/dev/null 2>&1) &
+  pid=$!
+  local book=
+  for _ in $(seq 1200); do
+    book=$(find "$temporary" -maxdepth 1 -name 'de4-xlsx-*.xlsx' -size +100k 2>/dev/null | head -n 1)
+    [ -n "$book" ] && break
+    sleep 0.05
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  interruptedXlsx=0
+  wait "$pid" || interruptedXlsx=$?
+  if [ -e "$work/big.xlsx" ] || [ -z "$book" ]; then
+    interrupted="$interrupted; xlsx finished before Ctrl-C in its workbook's file"
+  else
+    [ "$interruptedXlsx" = 58 ] ||
+      fail "de4.exe xlsx ended by Ctrl-C in its workbook's file with exit $interruptedXlsx"
+    if ls -A "$work" | grep -q '\.de4-'; then fail "Ctrl-C left de4.exe xlsx's temporary file"; fi
+    [ ! -e "$book" ] || fail "Ctrl-C left the workbook's file of de4.exe xlsx: $book"
+    interrupted="$interrupted; and its workbook's file"
+  fi
   # The same with four forms written at once: every temporary file goes.
   mkdir -p "$work/bigs" "$work/bigs-out"
   local form
@@ -280,7 +408,7 @@ de4_exe_tests() {
     interrupted="$interrupted; every temporary file of -j 4 removed"
   fi
   rm -rf "$work/bigs" "$work/bigs-out"
-  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv"
+  rm -f "$work/BIG.DBS" "$work/BIG.dbm" "$work/big.csv" "$work/big.xlsx"
 
   # As if dropped onto it in Explorer: started in a console of its own
   # (start /wait, which starts it in its own folder: Explorer gives whole
@@ -312,6 +440,29 @@ de4_exe_tests() {
     diff <(od -c "$work/linux/$first" | head -20) <(od -c "$work/wine/$first" | head -20) >&2 || true
     fail "de4.exe differs from de4 in: ${differing[*]}"
   fi
+  # The workbooks hold the same cells (openpyxl's listing of each).
+  local workbook listing=() xlsx_parts=()
+  for case in "${xlsx_cases[@]}" stdout dir; do
+    for part in out err rc; do xlsx_parts+=("xlsx-${case%%|*}.$part"); done
+  done
+  for part in "${xlsx_parts[@]}"; do
+    [ ! -e "$work/linux/$part" ] && [ ! -e "$work/wine/$part" ] && continue
+    cmp -s "$work/linux/$part" "$work/wine/$part" ||
+      fail "de4.exe xlsx differs from de4 in $part: $(head -c 600 "$work/wine/$part")"
+  done
+  for side in linux wine; do
+    local books=()
+    mapfile -t books < <(cd "$work/$side/xlsx" && find . -name '*.xlsx' | LC_ALL=C sort)
+    (cd "$work/$side/xlsx" && workbook_cells "${books[@]}") >"$work/$side/xlsx.cells" ||
+      fail "openpyxl cannot read the workbooks of $side"
+  done
+  diff -u "$work/linux/xlsx.cells" "$work/wine/xlsx.cells" >&2 ||
+    fail "de4.exe xlsx wrote other cells than de4"
+  for workbook in sample three kinds-options "Mappen ü/KINDS" "Mappen ü/CUSTOMER" "standard output"; do
+    grep -q "^workbook .*$workbook.xlsx\$" "$work/wine/xlsx.cells" ||
+      fail "de4.exe xlsx wrote no $workbook.xlsx: $(cat "$work/wine/xlsx-dir.err")"
+  done
+  listing=($(grep -c '^workbook ' "$work/wine/xlsx.cells") $(grep -o '"title": ' "$work/wine/xlsx.cells" | wc -l))
   diff -r "$work/linux/Ausgabe ü" "$work/wine/Ausgabe ü" >&2 ||
     fail "de4.exe --output-dir wrote other files than de4"
   [ -s "$work/wine/Ausgabe ü/CUSTOMER.csv" ] && [ -s "$work/wine/Ausgabe ü/fx/KINDS.json" ] ||
@@ -341,17 +492,21 @@ de4_exe_tests() {
     cmp -s "$work/linux/hint.out" "$work/wine/hint.out" ||
     fail "the de4 sql of the sqlite hint, run by de4.exe, writes otherwise than de4 sql: $(cat "$work/wine/hint.err")"
   if [ "$explorer" = ran ]; then
-    # The garbage gives the exit code of a damaged file; the others their CSV.
+    # The garbage gives the exit code of a damaged file; the others the
+    # cells of their de4 xlsx.
     [ "$(cat "$work/wine/explorer.rc")" = 4 ] ||
       fail "de4.exe with dropped files exited with $(cat "$work/wine/explorer.rc")"
     local dropped
-    for dropped in CUSTOMER:akten KINDS:KINDS; do
-      cmp -s <(printf '\xef\xbb\xbf'; cat "$work/linux/${dropped#*:}.csv.out") \
-        "$work/Müller Akten csv/${dropped%:*}.csv" ||
-        fail "de4.exe with dropped files did not write ${dropped%:*}.csv with the byte order mark"
+    for dropped in CUSTOMER:akten KINDS:kinds; do
+      [ -s "$work/Müller Akten xlsx/${dropped%:*}.xlsx" ] &&
+        cmp -s <(/usr/bin/python3 "$cells_reader" "$work/linux/xlsx/Mappe ${dropped#*:}.xlsx") \
+          <(/usr/bin/python3 "$cells_reader" "$work/Müller Akten xlsx/${dropped%:*}.xlsx") ||
+        fail "de4.exe with dropped files did not write ${dropped%:*}.xlsx as de4 xlsx writes it"
     done
+    [ -z "$(ls "$work/Müller Akten xlsx" | grep -v '\.xlsx$')" ] ||
+      fail "de4.exe with dropped files wrote other files than workbooks"
   fi
-  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer ($((SECONDS - start)) s)"
+  echo "de4.exe: ${#cases[@]} runs alike with de4 (stdout, stderr, exit code), --output-dir on folders, -o over a file and to NUL, run from a non-ASCII folder, sqlite refused with a de4 sql that does the same, Ctrl-C: $interrupted, dropped files: $explorer; xlsx: ${#xlsx_cases[@]} workbooks, standard output and --output-dir -j 4 with the same cells as de4's (${listing[0]} workbooks, ${listing[1]} sheets) ($((SECONDS - start)) s)"
 }
 
 m32_build() {

@@ -162,6 +162,39 @@ class TemporaryFolder {
   int watcherPid_ = -1;
 };
 
+// Windows: a file of a new name in the system's temporary folder, made
+// empty for another library to write by name, noted for the handler that
+// ends the run on Ctrl-C, and removed with this object.  The library's own
+// temporary files need no folder there: it opens them to be deleted on
+// close, which the system does on every way out.
+class LibraryFile {
+ public:
+  // Throws de4reader::Error (Failure) when it cannot.
+  LibraryFile(const char *prefix, const char *extension);
+  ~LibraryFile();
+  LibraryFile(const LibraryFile &) = delete;
+  LibraryFile &operator=(const LibraryFile &) = delete;
+
+  const std::string &path() const { return path_; }
+  const std::wstring &widePath() const { return wide_; }
+
+ private:
+  std::string path_;
+  std::wstring wide_;
+  std::size_t slot_ = 0;
+};
+
+// Windows: while it lives, the library may hold its file open, which the
+// handler cannot remove then: the handler waits for it to end, and none
+// begins once the handler has begun.
+class LibraryStep {
+ public:
+  LibraryStep();
+  ~LibraryStep();
+  LibraryStep(const LibraryStep &) = delete;
+  LibraryStep &operator=(const LibraryStep &) = delete;
+};
+
 // A file that another library writes in place (SQLite's database): the
 // system is asked to start writing out what it holds so far, without
 // waiting for it, where it has such a call (Linux); elsewhere nothing.

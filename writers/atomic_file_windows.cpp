@@ -88,7 +88,7 @@ std::optional<FileIdentity> IdentityOf(const std::string &path, LinkAtName links
 }
 
 // The files are open with FILE_SHARE_DELETE, so that they can go while
-// they are written.
+// they are written; a library's file (LibraryFile) is closed by then.
 void RemoveTemporaryFiles() {
   pending.RemoveAll([] { Sleep(0); }, [](const wchar_t *name) { DeleteFileW(name); });
 }
@@ -211,6 +211,53 @@ void AtomicFile::Commit() {
   committed_ = true;
   pending.Free(slot_);
 }
+
+LibraryFile::LibraryFile(const char *prefix, const char *extension) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH)
+    Fail("cannot find the temporary folder", "(TEMP)", GetLastError());
+  static std::atomic<unsigned> counter{0};
+  BusyStep busy;
+  slot_ = pending.Claim();
+  if (slot_ == kMostFilesAtOnce)
+    Fail("cannot create a file in", de4reader::Utf8FromWide(folder), ERROR_TOO_MANY_OPEN_FILES);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const unsigned long long tag = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                                   GetTickCount64() ^ (++counter * 0x9E3779B9u);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%08llx", tag & 0xFFFFFFFFull);
+    wide_ = folder + de4reader::WideFromUtf8(std::string(prefix) + suffix + extension);
+    handle = CreateFileW(wide_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    error = GetLastError();
+    if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS &&
+        error != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    pending.Free(slot_);
+    Fail("cannot create a file in", de4reader::Utf8FromWide(folder), error);
+  }
+  CloseHandle(handle);
+  path_ = de4reader::Utf8FromWide(wide_);
+  pending.Name(slot_, wide_.c_str());
+}
+
+LibraryFile::~LibraryFile() {
+  BusyStep busy;
+  DeleteFileW(wide_.c_str());
+  pending.Free(slot_);
+}
+
+LibraryStep::LibraryStep() {
+  if (!pending.Enter())
+    for (;;) Sleep(INFINITE);  // the handler ends the process
+}
+
+LibraryStep::~LibraryStep() { pending.Leave(); }
 
 // The system writes out in its own time.
 void Writeback::Start() {}

@@ -1,8 +1,5 @@
 #include "xlsx_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -10,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "atomic_file.h"
 #include "reader/reader_error.h"
+#include "xlsx_scratch.h"
 
 namespace de4writers {
 
@@ -90,73 +87,6 @@ std::size_t Utf8Characters(std::string_view text) {
 
 }  // namespace
 
-// The folder of the library's temporary files and the workbook's own file.
-class XlsxWorkbook::Scratch {
- public:
-  Scratch() : folder_("de4-xlsx-", "workbook.xlsx") {
-#ifdef O_TMPFILE
-    int fd;
-    do {
-      fd = ::open(folder_.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      fd_ = fd;
-      // The library opens the file by a name: this one leads to the file
-      // that has none.
-      bookPath_ = "/proc/self/fd/" + std::to_string(fd_);
-      if (::access(bookPath_.c_str(), W_OK) == 0) return;
-      ::close(fd_);
-      fd_ = -1;
-    }
-#endif
-    bookPath_ = folder_.file();
-    named_ = true;
-  }
-  ~Scratch() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-
-  char *tmpdir() { return folder_path_.data(); }
-  const std::string &bookPath() const { return bookPath_; }
-
-  // The workbook written, into `out`.
-  void CopyTo(ByteSink &out) {
-    int fd = fd_;
-    if (named_) fd = ::open(bookPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throw de4reader::Error(de4reader::Cause::Failure, "cannot read the workbook written for " +
-                                                            out.name() + ": " +
-                                                            std::strerror(errno));
-    char buffer[1 << 16];
-    off_t at = 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int error = errno;
-        if (fd != fd_) ::close(fd);
-        throw de4reader::Error(de4reader::Cause::Failure, "cannot read the workbook written for " +
-                                                              out.name() + ": " +
-                                                              std::strerror(error));
-      }
-      if (n == 0) break;
-      out.Put(std::string_view(buffer, static_cast<std::size_t>(n)));
-      at += n;
-    }
-    if (fd != fd_) ::close(fd);
-    out.Flush();
-  }
-
- private:
-  TemporaryFolder folder_;
-  std::string folder_path_ = folder_.path();  // the library takes a char *
-  std::string bookPath_;
-  int fd_ = -1;
-  bool named_ = false;
-};
-
 XlsxWorkbook::XlsxWorkbook(ByteSink &out, uint32_t recordsPerSheet)
     : out_(out), recordsPerSheet_(recordsPerSheet), scratch_(std::make_unique<Scratch>()) {
   lxw_workbook_options options{};
@@ -202,7 +132,9 @@ lxw_worksheet *XlsxWorkbook::AddSheet(const std::string &wanted, std::size_t par
 void XlsxWorkbook::Close() {
   lxw_workbook *book = book_;
   book_ = nullptr;
+  scratch_->LibraryWrites(true);
   const lxw_error error = workbook_close(book);
+  scratch_->LibraryWrites(false);
   Check(error, "write the workbook");
   scratch_->CopyTo(out_);
 }

@@ -77,6 +77,9 @@ dsc=$(ls "$scratch/download"/libxlsxwriter_"$version"-*.dsc 2>/dev/null | head -
 
 source=$root/source
 rm -rf "$source" "$root"/libxlsxwriter_"$version"*
+# apt checked every file it fetched against the archive's signed index;
+# the uploader's signature on the .dsc would need a keyring of Debian's
+# developers, which no build machine has.
 dpkg-source --no-check -x "$dsc" "$source" >/dev/null
 
 build=$root/build

@@ -56,7 +56,7 @@ if [ "${CI:-}" = true ] || [ "${DE4_WINDOWS:-}" = 1 ]; then
   # from Debian's source package (scripts/build-xlsxwriter-mingw.sh, with
   # dpkg-dev's dpkg-source).
   for pkg in g++-mingw-w64-i686 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix wine wine32:i386 \
-             g++-multilib libz-mingw-w64-dev; do
+             g++-multilib libz-mingw-w64-dev dpkg-dev; do
     have "$pkg" || windows_need+=("$pkg")
   done
 fi

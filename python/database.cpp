@@ -71,106 +71,6 @@ void Database::Close() {
   state_->spare.reset();
 }
 
-void Database::ToSqlite(const py::object &outPath, const py::object &table,
-                        const py::object &replace) {
-  state_->CheckOpen();
-  std::string out = PathArgument(outPath, "path");
-  std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
-  if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
-  bool replacing = BoolArgument(replace, "replace");
-  // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
-  if (state_->options.encoding == de4reader::kRawEncoding)
-    throw py::value_error(
-        "to_sqlite() writes texts as UTF-8: open the database with "
-        "its code page, not encoding='raw'");
-  // The work runs on a thread of its own; this one waits for it and looks
-  // for Ctrl-C in between, which calls the work off and rolls the table
-  // back before KeyboardInterrupt is raised.
-  ++state_->reads;
-  SqliteResult result;
-  std::exception_ptr failure;
-  std::atomic<bool> cancel{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool done = false;
-  std::thread worker([&] {
-    try {
-      result = BlockReader::ToSqlite(state_->path, state_->options, out, tableName, replacing,
-                                     cancel);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-    changed.notify_all();
-  });
-  auto waitAWhile = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, kSignalCheckEvery, [&] { return done; });
-  };
-  auto tellEnd = [&] {
-    state_->info.records = result.end ? result.end->records : 0;
-    state_->info.deleted.reset();
-    if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
-    state_->info.ended = result.end ? result.end->ended : "read_error";
-  };
-  try {
-    WaitInterruptibly(waitAWhile, [&] {
-      cancel = true;
-      worker.join();
-    });
-  } catch (...) {
-    // Called off: the table is rolled back, whatever the read came to.
-    tellEnd();
-    state_->Cancelled();
-    throw;
-  }
-  worker.join();
-  tellEnd();
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const OpenFailure &openFailure) {
-      RaiseOpenFailure(openFailure);
-    } catch (const std::exception &error) {
-      Raise(errorTypes.error, error.what(), {{"path", PathObject(state_->path)}});
-    }
-  }
-  for (const Notice &notice : result.notices) Warn(state_->path, notice);
-  if (result.stop) RaiseStop(state_->path, *result.stop, {});
-}
-
-void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock &block,
-                       bool *busy) {
-  std::string failure;
-  if (busy != nullptr) *busy = true;
-  try {
-    // Ctrl-C between two waits raises here; the read itself goes on until
-    // its owner drops the reader.
-    WaitInterruptibly(
-        [&] {
-          try {
-            return reader.ReadBlock(block, kBlockRecords, kSignalCheckEvery);
-          } catch (const std::exception &error) {
-            failure = error.what();
-            return true;
-          }
-        },
-        [] {});
-  } catch (...) {
-    if (busy != nullptr) *busy = false;
-    if (reader.finished())
-      database.Ended(reader);
-    else
-      database.Cancelled();
-    throw;
-  }
-  if (busy != nullptr) *busy = false;
-  if (failure.empty()) return;
-  if (reader.finished()) database.Ended(reader);
-  Raise(errorTypes.error, failure, {});
-}
-
 namespace {
 
 // Runs `work` on a thread of its own and waits for it; Ctrl-C sets the
@@ -206,33 +106,30 @@ std::exception_ptr OnAThreadInterruptibly(
   return failure;
 }
 
-}  // namespace
 
-void Database::ToXlsx(const py::object &outPath) {
-  state_->CheckOpen();
-  std::string out = PathArgument(outPath, "path");
-  if (state_->options.encoding == de4reader::kRawEncoding)
-    throw py::value_error(
-        "to_xlsx() writes texts as UTF-8: open the database with "
-        "its code page, not encoding='raw'");
-  // On a thread of its own, as to_sqlite: Ctrl-C calls the work off, and
-  // the workbook is not written.
-  ++state_->reads;
+// Writes the whole database on a thread of its own (`work`, which ends
+// soon once its flag is set); this one waits for it and looks for Ctrl-C
+// in between, which calls the work off (a table rolled back, a workbook
+// not written) before KeyboardInterrupt is raised.  Then the end of the
+// read is told, and what the work threw is raised.
+void WriteOnAThread(DatabaseState &state,
+                    const std::function<SqliteResult(const std::atomic<bool> &cancel)> &work) {
+  ++state.reads;
   SqliteResult result;
   auto tellEnd = [&] {
-    state_->info.records = result.end ? result.end->records : 0;
-    state_->info.deleted.reset();
-    if (result.end && result.end->deleted >= 0) state_->info.deleted = result.end->deleted;
-    state_->info.ended = result.end ? result.end->ended : "read_error";
+    state.info.records = result.end ? result.end->records : 0;
+    state.info.deleted.reset();
+    if (result.end && result.end->deleted >= 0) state.info.deleted = result.end->deleted;
+    state.info.ended = result.end ? result.end->ended : "read_error";
   };
   std::exception_ptr failure;
   try {
     failure = OnAThreadInterruptibly([&](const std::atomic<bool> &cancel) {
-      result = BlockReader::ToXlsx(state_->path, state_->options, out, cancel);
+      result = work(cancel);
     });
   } catch (...) {
     tellEnd();
-    state_->Cancelled();
+    state.Cancelled();
     throw;
   }
   tellEnd();
@@ -242,11 +139,75 @@ void Database::ToXlsx(const py::object &outPath) {
     } catch (const OpenFailure &openFailure) {
       RaiseOpenFailure(openFailure);
     } catch (const std::exception &error) {
-      Raise(errorTypes.error, error.what(), {{"path", PathObject(state_->path)}});
+      Raise(errorTypes.error, error.what(), {{"path", PathObject(state.path)}});
     }
   }
-  for (const Notice &notice : result.notices) Warn(state_->path, notice);
-  if (result.stop) RaiseStop(state_->path, *result.stop, {});
+  for (const Notice &notice : result.notices) Warn(state.path, notice);
+  if (result.stop) RaiseStop(state.path, *result.stop, {});
+}
+
+}  // namespace
+
+void Database::ToSqlite(const py::object &outPath, const py::object &table,
+                        const py::object &replace) {
+  state_->CheckOpen();
+  std::string out = PathArgument(outPath, "path");
+  std::string tableName = table.is_none() ? std::string() : StringArgument(table, "table");
+  if (!table.is_none() && tableName.empty()) throw py::value_error("table must not be empty");
+  bool replacing = BoolArgument(replace, "replace");
+  // SQLite's texts are UTF-8: stored bytes of unknown meaning are no text.
+  if (state_->options.encoding == de4reader::kRawEncoding)
+    throw py::value_error(
+        "to_sqlite() writes texts as UTF-8: open the database with "
+        "its code page, not encoding='raw'");
+  WriteOnAThread(*state_, [&](const std::atomic<bool> &cancel) {
+    return BlockReader::ToSqlite(state_->path, state_->options, out, tableName, replacing, cancel);
+  });
+}
+
+void ReadBlockUnlocked(DatabaseState &database, BlockReader &reader, RecordBlock &block,
+                       bool *busy) {
+  std::string failure;
+  if (busy != nullptr) *busy = true;
+  try {
+    // Ctrl-C between two waits raises here; the read itself goes on until
+    // its owner drops the reader.
+    WaitInterruptibly(
+        [&] {
+          try {
+            return reader.ReadBlock(block, kBlockRecords, kSignalCheckEvery);
+          } catch (const std::exception &error) {
+            failure = error.what();
+            return true;
+          }
+        },
+        [] {});
+  } catch (...) {
+    if (busy != nullptr) *busy = false;
+    if (reader.finished())
+      database.Ended(reader);
+    else
+      database.Cancelled();
+    throw;
+  }
+  if (busy != nullptr) *busy = false;
+  if (failure.empty()) return;
+  if (reader.finished()) database.Ended(reader);
+  Raise(errorTypes.error, failure, {});
+}
+
+
+void Database::ToXlsx(const py::object &outPath) {
+  state_->CheckOpen();
+  std::string out = PathArgument(outPath, "path");
+  if (state_->options.encoding == de4reader::kRawEncoding)
+    throw py::value_error(
+        "to_xlsx() writes texts as UTF-8: open the database with "
+        "its code page, not encoding='raw'");
+  // Ctrl-C calls the work off, and the workbook is not written.
+  WriteOnAThread(*state_, [&](const std::atomic<bool> &cancel) {
+    return BlockReader::ToXlsx(state_->path, state_->options, out, cancel);
+  });
 }
 
 Database Open(const py::args &positional, const py::kwargs &keywords) {

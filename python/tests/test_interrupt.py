@@ -85,9 +85,10 @@ def test_ctrl_c_rolls_the_table_of_to_sqlite_back(large, tmp_path):
 
 def test_ctrl_c_leaves_the_workbook_of_to_xlsx_as_it_was(large, tmp_path):
     out = tmp_path / "out.xlsx"
-    out.write_bytes(b"an earlier file")
     with de4filter.open(large["MANY"]) as db:
         for _ in range(5):
+            # A call that ended before Ctrl-C came wrote the workbook.
+            out.write_bytes(b"an earlier file")
             if interrupted(lambda: db.to_xlsx(out)) and db.info.ended == "cancelled":
                 break
         else:

@@ -243,19 +243,27 @@ TEST_F(XlsxTest, SeveralFormsAreSheetsInTheirOrderOrAWorkbookEach) {
 }
 
 TEST_F(XlsxTest, StandardOutputGetsTheWholeWorkbookAndAnOutputIsRequired) {
+  // The same workbook as -o writes: the same cells (the bytes differ with
+  // the moment of writing, which the workbook holds), and whole: it ends in
+  // the zip's end record.
   const fs::path book = dir_ / "book.xlsx";
   ASSERT_EQ(De4({"xlsx", "samples/CUSTOMER.DBS", "-o", book.string()}).exitCode, 0);
-  const ChildRun piped = De4({"xlsx", "samples/CUSTOMER.DBS", "-o", "-"});
-  ASSERT_EQ(piped.exitCode, 0) << piped.err;
-  // The same workbook but for the moment of writing inside it.
-  EXPECT_EQ(piped.out.size(), ReadText(book).size());
-  const fs::path copy = dir_ / "piped.xlsx";
-  ASSERT_TRUE(WriteFile(copy, piped.out));
-  const json read = ReadBook(copy);
-  if (!read.is_null()) {
+  const json written = ReadBook(book);
+  auto expectTheSameWorkbook = [&](const std::string &bytes, const char *name) {
+    SCOPED_TRACE(name);
+    ASSERT_GE(bytes.size(), 22u);
+    EXPECT_EQ(bytes.compare(bytes.size() - 22, 4, std::string("PK\x05\x06", 4)), 0);
+    const fs::path copy = dir_ / (std::string(name) + ".xlsx");
+    ASSERT_TRUE(WriteFile(copy, bytes));
+    const json read = ReadBook(copy);
+    if (read.is_null() || written.is_null()) return;
+    EXPECT_EQ(read["sheets"], written["sheets"]);
     ASSERT_EQ(read["sheets"].size(), 1u);
     EXPECT_EQ(read["sheets"][0]["rows"].size(), 5u);
-  }
+  };
+  const ChildRun piped = De4({"xlsx", "samples/CUSTOMER.DBS", "-o", "-"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  expectTheSameWorkbook(piped.out, "piped");
 
   // A FIFO gets the finished workbook copied into it.
   const fs::path fifo = dir_ / "fifo";
@@ -269,7 +277,7 @@ TEST_F(XlsxTest, StandardOutputGetsTheWholeWorkbookAndAnOutputIsRequired) {
     close(writer);
   reader.join();
   EXPECT_EQ(intoFifo.exitCode, 0) << intoFifo.err;
-  EXPECT_EQ(fromFifo.size(), piped.out.size());
+  expectTheSameWorkbook(fromFifo, "fifo");
 
   const ChildRun none = De4({"xlsx", "samples/CUSTOMER.DBS"});
   EXPECT_EQ(none.exitCode, 2);

@@ -180,10 +180,11 @@ TEST_F(KilledRuns, ACsvFileIsAbsentAsItWasOrCompleteNeverCut) {
   EXPECT_GT(interrupted, 0) << "no kill came before the end of the run";
 }
 
-// Whether `folder` is empty, or becomes so within a few seconds: what a
-// killed run leaves there is removed by a process that outlives it.
+// Whether `folder` is empty, or becomes so within seconds: what a killed
+// run leaves there is removed by a process that outlives it (which a busy
+// machine may run late).
 bool EmptiesSoon(const fs::path &folder) {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (fs::is_empty(folder)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -115,6 +115,8 @@ ExportPipeline::~ExportPipeline() = default;
 
 const DocumentInfo &ExportPipeline::info() const { return reader_->info(); }
 
+int64_t ExportPipeline::recordLength() const { return reader_->recordLength(); }
+
 void ExportPipeline::Survey(const std::atomic<bool> *cancel) {
   if (surveyed_) return;
   surveyed_ = true;
@@ -159,6 +161,8 @@ ReadOutcome ExportPipeline::ReadInto(RecordSink &sink) {
   ReadOptions read;
   read.limit = options_.limit;
   read.skipDamaged = options_.skipDamaged;
+  read.from = options_.from;
+  read.before = options_.before;
   if (!options_.handOff) {
     read.observer = options_.readObserver;
     return ReadThrough(*reader_, sink, read, options_.cancel);

@@ -45,7 +45,11 @@ struct ExportOptions {
   std::vector<de4reader::TypeRequest> types;
   NameStyle names = NameStyle::AsIs;  // how the columns are named
   std::optional<uint64_t> limit;      // the first N records only
-  bool skipDamaged = false;           // go on after a record that cannot be read
+  // The records that begin in [from, before) of the data file only
+  // (ReadOptions' range; the survey reads them all).
+  int64_t from = 0;
+  std::optional<int64_t> before;
+  bool skipDamaged = false;  // go on after a record that cannot be read
   // The data file named outright; none: the filter finds it beside the
   // definition file.
   std::optional<std::string> dataFile;
@@ -130,6 +134,8 @@ class ExportPipeline {
   // The document as opened: every field, before the selection.
   const DocumentInfo &info() const;
   const ExportOptions &options() const { return options_; }
+  // The length of a record by the definition file; 0 when it does not tell.
+  int64_t recordLength() const;
 
   // Makes the survey now, if the typed values need one and it was not made
   // yet, and decides every column's reading; Read and Describe make it

@@ -28,7 +28,20 @@ constexpr std::size_t kBatchRows = 32;
 // Batches between two StartWriteback calls: some megabytes of rows.
 constexpr uint64_t kBatchesBetweenWritebacks = 512;
 
-const char *ColumnType(de4reader::ValueType type) {
+// The folder that holds `path`, where SQLite makes its journal.
+std::string FolderOf(const std::string &path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// 0 when this process may make a file in `folder`, else why not.
+int FolderRefusal(const std::string &folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+const char *SqliteColumnType(de4reader::ValueType type) {
   switch (type) {
     case de4reader::ValueType::Text: return "TEXT";
     case de4reader::ValueType::Integer: return "INTEGER";
@@ -43,18 +56,14 @@ const char *ColumnType(de4reader::ValueType type) {
   return "BLOB";
 }
 
-// The folder that holds `path`, where SQLite makes its journal.
-std::string FolderOf(const std::string &path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
+std::string SqliteColumnList(const std::vector<de4reader::Field> &fields) {
+  const std::vector<std::string> columns = de4reader::ColumnNames(fields);
+  std::string list = "(";
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    list += (i > 0 ? ", " : "") + QuotedIdentifier(columns[i]) + " " +
+            SqliteColumnType(fields[i].type);
+  return list + ")";
 }
-
-// 0 when this process may make a file in `folder`, else why not.
-int FolderRefusal(const std::string &folder) {
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-}  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
     : path_(path), busyTimeoutMs_(busyTimeoutMs) {
@@ -195,17 +204,12 @@ void SqliteTableWriter::Begin(const de4reader::DocumentInfo &info) {
   if (info.fields.empty())
     throw de4reader::Error(de4reader::Cause::Failure, info.path + ": no fields to make a table of",
                            info.path);
-  const std::vector<std::string> columns = de4reader::ColumnNames(info.fields);
-  std::string create = "CREATE TABLE " + QuotedIdentifier(table_) + " (";
+  const std::string create = "CREATE TABLE " + QuotedIdentifier(table_) + " " +
+                             SqliteColumnList(info.fields);
+  columns_ = info.fields.size();
   std::string row = "(";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    create += (i > 0 ? ", " : "") + QuotedIdentifier(columns[i]) + " " +
-              ColumnType(info.fields[i].type);
-    row += i > 0 ? ", ?" : "?";
-  }
-  create += ")";
+  for (std::size_t i = 0; i < columns_; ++i) row += i > 0 ? ", ?" : "?";
   row += ")";
-  columns_ = columns.size();
   // As many rows as fit the parameters a statement may have.
   const auto parameters = static_cast<std::size_t>(
       std::max(1, sqlite3_limit(db_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1)));

@@ -17,6 +17,12 @@ struct sqlite3_stmt;
 
 namespace de4writers {
 
+// The SQLite type of a column of `type`, and the column list of a table
+// of `fields` ("(name TYPE, ...)", names as ColumnNames makes them): every
+// table of ours over a form is declared through these.
+const char *SqliteColumnType(de4reader::ValueType type);
+std::string SqliteColumnList(const std::vector<de4reader::Field> &fields);
+
 // How long a SQLite output waits for another connection's lock by default.
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 

@@ -1,0 +1,20 @@
+-- The sample as a table: named and typed as de4 sqlite names and types
+-- it, rowids the slot numbers (slot 2 holds a deleted record), a lookup
+-- by rowid, LIMIT, a join with an ordinary table, the refused writes.
+.load libde4sqlite
+CREATE VIRTUAL TABLE temp.customer USING de4(file='CUSTOMER.DBS');
+SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('customer');
+.headers on
+.mode list
+SELECT rowid, cust_no, name, balance, since, call_at FROM customer;
+SELECT count(*) FROM customer;
+SELECT name FROM customer WHERE rowid = 3;
+SELECT count(*) AS none FROM customer WHERE rowid IN (2, 0, -1, 99, 'x');
+SELECT name FROM customer LIMIT 2;
+CREATE TEMP TABLE visit(cust_no INTEGER, day TEXT);
+INSERT INTO visit VALUES (1001, 'mon'), (1004, 'tue'), (1004, 'wed'), (9999, 'thu');
+SELECT c.name, v.day FROM visit v JOIN customer c USING (cust_no) ORDER BY v.day;
+INSERT INTO customer (cust_no) VALUES (1);
+UPDATE customer SET name = 'x';
+DELETE FROM customer;
+SELECT count(*) FROM customer;

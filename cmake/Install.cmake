@@ -7,6 +7,8 @@
 #                      de4filter::de4filter), LIBDIR/pkgconfig/de4filter.pc
 #   de4:               bin/de4, share/man/man1/de4.1.gz
 #   python3-de4filter: the Python package (python/CMakeLists.txt)
+#   libsqlite3-mod-de4: LIBDIR/libde4sqlite.so, the SQLite extension, where
+#                      `.load libde4sqlite` finds it with no path
 # each with share/doc/PACKAGE/copyright (the LICENSE).  (LIBDIR is lib, or
 # lib/<multiarch> under /usr on Debian.)  Only the module is installed: the
 # static test library and the tools that serve the tests stay in the build
@@ -45,6 +47,11 @@ endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/libde4filter0.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME libde4filter0 COMPONENT libde4filter0 EXCLUDE_FROM_ALL)
+if(TARGET de4sqlite)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/libsqlite3-mod-de4.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME libsqlite3-mod-de4 COMPONENT sqlite EXCLUDE_FROM_ALL)
+endif()
 
 # The Debian packages, one per component, and the files each one holds in
 # share/doc: the copyright (the LICENSE) and the changelog of the Debian
@@ -56,6 +63,12 @@ if(TARGET de4)
 endif()
 if(TARGET de4filter_python)
   list(APPEND DE4_DEBIAN_PACKAGES python=python3-de4filter)
+endif()
+if(TARGET de4sqlite)
+  # A module SQLite loads by its name: no SONAME, no link for the
+  # development package.
+  install(TARGETS de4sqlite LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sqlite)
+  list(APPEND DE4_DEBIAN_PACKAGES sqlite=libsqlite3-mod-de4)
 endif()
 string(TIMESTAMP DE4_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 foreach(entry IN LISTS DE4_DEBIAN_PACKAGES)
@@ -179,5 +192,27 @@ if(NOT WIN32)
       "The Python package de4filter reads DataEase 4.x databases through the\n"
       "stream filter of libde4filter0: the records as tuples or dicts, an SQLite\n"
       "table, an xlsx workbook or pandas DataFrames.")
+
+  set(CPACK_DEBIAN_SQLITE_PACKAGE_SECTION libs)
+  # As libde4filter0: ldconfig by the trigger, and scripts that do nothing
+  # in place of CPack's, which would call it.
+  foreach(file triggers postinst postrm)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/${file}
+                   ${PROJECT_BINARY_DIR}/debian/libsqlite3-mod-de4/${file} COPYONLY)
+  endforeach()
+  set(CPACK_DEBIAN_SQLITE_PACKAGE_CONTROL_EXTRA
+      ${PROJECT_BINARY_DIR}/debian/libsqlite3-mod-de4/triggers
+      ${PROJECT_BINARY_DIR}/debian/libsqlite3-mod-de4/postinst
+      ${PROJECT_BINARY_DIR}/debian/libsqlite3-mod-de4/postrm)
+  set(CPACK_DEBIAN_SQLITE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The extension loads the filter at run time, and SQLite is the loading
+  # program's: no link tells dpkg-shlibdeps of either.
+  set(CPACK_DEBIAN_SQLITE_PACKAGE_DEPENDS "libde4filter0 (= ${DE4_DEB_VERSION})")
+  set(CPACK_DEBIAN_SQLITE_PACKAGE_ENHANCES "sqlite3, libsqlite3-0")
+  string(CONCAT CPACK_COMPONENT_SQLITE_DESCRIPTION
+      "SQLite extension that reads DataEase 4.x databases in place\n"
+      "A loadable SQLite extension (.load libde4sqlite) whose virtual tables read\n"
+      "the forms of DataEase 4.x databases where they lie, through the stream\n"
+      "filter of libde4filter0: queries and joins with no copy.")
   include(CPack)
 endif()

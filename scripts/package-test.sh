@@ -7,12 +7,14 @@
 #   2. builds examples/ from there as a project of its own (find_package)
 #      and with a plain cc line (pkg-config), runs both on the sample and
 #      compares their output with examples/expected-sample.txt;
-#   3. makes the four Debian packages (cpack: libde4filter0,
-#      libde4filter-dev, de4, python3-de4filter), checks their files and
+#   3. makes the five Debian packages (cpack: libde4filter0,
+#      libde4filter-dev, de4, python3-de4filter, libsqlite3-mod-de4), checks
+#      their files and
 #      dependencies, asks lintian (when installed) and runs the de4 inside;
 #   4. in CI only (CI=true, or DE4_DEB_INSTALL=1; it needs root and changes
-#      the machine): installs the four with dpkg -i, runs the installed de4
-#      and python3 -c 'import de4filter', builds the example against the
+#      the machine): installs the five with dpkg -i, runs the installed de4,
+#      python3 -c 'import de4filter' and sqlite3's `.load libde4sqlite` with
+#      no path, builds the example against the
 #      installed files, then purges them (dpkg -P: nothing left behind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +36,7 @@ build=build/package
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d)
-packages=(libde4filter0 libde4filter-dev de4 python3-de4filter)
+packages=(libde4filter0 libde4filter-dev de4 python3-de4filter libsqlite3-mod-de4)
 installed_package=false
 cleanup() {
   if [ "$installed_package" = true ]; then dpkg -P "${packages[@]}" >/dev/null || true; fi
@@ -68,6 +70,7 @@ $libdir/cmake/de4filter/de4filterTargets.cmake
 $libdir/libde4filter.so
 $libdir/libde4filter.so.$major
 $libdir/libde4filter.so.$version
+$libdir/libde4sqlite.so
 $libdir/pkgconfig/de4filter.pc
 $python_dir/__init__.py
 $python_dir/__init__.pyi
@@ -77,6 +80,7 @@ $python_dir/py.typed
 share/doc/de4/copyright
 share/doc/libde4filter-dev/copyright
 share/doc/libde4filter0/copyright
+share/doc/libsqlite3-mod-de4/copyright
 share/doc/python3-de4filter/copyright
 share/man/man1/de4.1.gz
 EOF
@@ -86,8 +90,10 @@ EOF
 debian_only="share/doc/de4/changelog.Debian.gz
 share/doc/libde4filter-dev/changelog.Debian.gz
 share/doc/libde4filter0/changelog.Debian.gz
+share/doc/libsqlite3-mod-de4/changelog.Debian.gz
 share/doc/python3-de4filter/changelog.Debian.gz
-share/lintian/overrides/libde4filter0"
+share/lintian/overrides/libde4filter0
+share/lintian/overrides/libsqlite3-mod-de4"
 got=$(cd "$prefix" && find . -not -type d | sed 's|^\./||' | abi_name | sort)
 if [ "$got" != "$want" ]; then
   diff <(echo "$want") <(echo "$got") >&2 || true
@@ -107,6 +113,11 @@ with de4filter.open('$root/$sample') as db:
     print(de4filter.__version__, len(list(db)))") ||
   fail "the installed Python package: $python_module"
 [ "$python_module" = "$version 4" ] || fail "the installed Python package gives $python_module"
+# The SQLite extension of the install loads the module beside it.
+extension_rows=$(cd "$root/samples" && LD_LIBRARY_PATH=$prefix/$libdir sqlite3 :memory: \
+  ".load libde4sqlite" "CREATE VIRTUAL TABLE temp.c USING de4(file='CUSTOMER.DBS')" \
+  "SELECT count(*) FROM c" 2>&1) || fail "the installed SQLite extension: $extension_rows"
+[ "$extension_rows" = 4 ] || fail "the installed SQLite extension gives $extension_rows"
 zcat "$prefix/share/man/man1/de4.1.gz" >"$work/de4.1"
 if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z -Tutf8 "$work/de4.1" 2>&1)
@@ -114,7 +125,7 @@ if command -v groff >/dev/null; then
 fi
 grep -q "^\.TH DE4 1 \"\" \"de4filter $version\"" "$work/de4.1" ||
   fail "the man page does not name version $version"
-echo "install: the module ($soname), header, de4, CMake package, de4filter.pc, man page, Python package"
+echo "install: the module ($soname), header, de4, CMake package, de4filter.pc, man page, Python package, SQLite extension"
 
 # --------------------------------------------------------------------------
 # 2. The example host, built against the install.
@@ -160,6 +171,8 @@ for package in "${packages[@]}"; do
     libde4filter-dev) needs="libde4filter0" ;;
     de4) needs="libde4filter0 libc6 libsqlite3-0 libxlsxwriter4 libstdc++6" ;;
     python3-de4filter) needs="libde4filter0 python3 libc6 libsqlite3-0 libxlsxwriter4 libstdc++6" ;;
+    # SQLite is the loading program's: the extension links none.
+    libsqlite3-mod-de4) needs="libde4filter0 libc6 libstdc++6" ;;
   esac
   for dependency in $needs; do
     grep -qxF "$dependency" <<<"$depend_names" ||
@@ -178,7 +191,7 @@ dpkg-deb -I "${debs[0]}" triggers | grep -qx "activate-noawait ldconfig" ||
 ! dpkg-deb -I "${debs[0]}" postinst | grep -v '^#' | grep -q ldconfig ||
   fail "libde4filter0 calls ldconfig"
 for object in "$work/root/usr/bin/de4" "$work/root/usr/$libdir/libde4filter.so.$version" \
-              "$work/root/usr/$python_dir"/_de4filter.*.so; do
+              "$work/root/usr/$python_dir"/_de4filter.*.so "$work/root/usr/$libdir/libde4sqlite.so"; do
   [ -z "$(readelf -S "$object" | grep -E '\.(symtab|debug_info)')" ] ||
     fail "$object is not stripped"
 done
@@ -241,6 +254,11 @@ with de4filter.open('$root/$sample') as db:
   cmake -S examples -B "$work/example-usr" -G Ninja >/dev/null
   cmake --build "$work/example-usr" >/dev/null
   same_as_expected "de4_dump built with find_package on /usr" "$work/example-usr/de4_dump"
+  # The extension from the library directory, loaded by its name alone.
+  rows=$(cd "$root/samples" && sqlite3 :memory: ".load libde4sqlite" \
+    "CREATE VIRTUAL TABLE temp.c USING de4(file='CUSTOMER.DBS')" "SELECT count(*) FROM c" 2>&1) ||
+    fail "sqlite3 .load libde4sqlite: $rows"
+  [ "$rows" = 4 ] || fail "the installed SQLite extension gives $rows"
   read -r -a flags <<<"$(pkg-config --cflags --libs de4filter)"
   cc -std=c99 -Wall -Wextra -pedantic -Werror examples/de4_dump.c "${flags[@]}" \
      -o "$work/de4_dump_usr"
@@ -252,6 +270,6 @@ with de4filter.open('$root/$sample') as db:
   for package in "${packages[@]}"; do
     ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg -P left $package known"
   done
-  echo "dpkg -i: installed ${packages[*]}; de4 show, import de4filter and the example host work from /usr; dpkg -P removed them"
+  echo "dpkg -i: installed ${packages[*]}; de4 show, import de4filter, .load libde4sqlite and the example host work from /usr; dpkg -P removed them"
 fi
 echo "package test: passed ($((SECONDS - start)) s)"

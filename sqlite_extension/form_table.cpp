@@ -13,7 +13,7 @@
 #include "reader/text_decoder.h"
 #include "table_arguments.h"
 #include "writers/sql_text.h"
-#include "writers/sqlite_writer.h"
+#include "writers/sqlite_schema.h"
 
 namespace de4sqlite {
 

@@ -41,30 +41,6 @@ int FolderRefusal(const std::string &folder) {
 
 }  // namespace
 
-const char *SqliteColumnType(de4reader::ValueType type) {
-  switch (type) {
-    case de4reader::ValueType::Text: return "TEXT";
-    case de4reader::ValueType::Integer: return "INTEGER";
-    case de4reader::ValueType::Bytes4:
-    case de4reader::ValueType::Bytes8: return "BLOB";
-    // SQLite has no date type: ISO texts sort and compare as dates.
-    case de4reader::ValueType::Date:
-    case de4reader::ValueType::Time: return "TEXT";
-    case de4reader::ValueType::Float64:
-    case de4reader::ValueType::Float32: return "REAL";
-  }
-  return "BLOB";
-}
-
-std::string SqliteColumnList(const std::vector<de4reader::Field> &fields) {
-  const std::vector<std::string> columns = de4reader::ColumnNames(fields);
-  std::string list = "(";
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    list += (i > 0 ? ", " : "") + QuotedIdentifier(columns[i]) + " " +
-            SqliteColumnType(fields[i].type);
-  return list + ")";
-}
-
 SqliteDatabase::SqliteDatabase(const std::string &path, int busyTimeoutMs)
     : path_(path), busyTimeoutMs_(busyTimeoutMs) {
   int rc = sqlite3_open_v2(path.c_str(), &db_,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reader/records.h"
+#include "sqlite_schema.h"
 #include "table_name.h"
 #include "atomic_file.h"
 
@@ -16,12 +17,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace de4writers {
-
-// The SQLite type of a column of `type`, and the column list of a table
-// of `fields` ("(name TYPE, ...)", names as ColumnNames makes them): every
-// table of ours over a form is declared through these.
-const char *SqliteColumnType(de4reader::ValueType type);
-std::string SqliteColumnList(const std::vector<de4reader::Field> &fields);
 
 // How long a SQLite output waits for another connection's lock by default.
 inline constexpr int kDefaultBusyTimeoutMs = 5000;

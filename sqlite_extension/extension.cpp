@@ -1,6 +1,7 @@
 // libde4sqlite: the entry point SQLite calls when the extension is loaded
 // (.load libde4sqlite, load_extension()), which registers the de4 module
 // and the table-valued functions on the connection.
+#include "fields_function.h"
 #include "form_table.h"
 #include "reader/option_words.h"
 #include "sqlite_api.h"
@@ -15,6 +16,8 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_de4sqlite_init(
   // The library's messages name the options as the table's arguments.
   de4reader::UseWords(de4sqlite::ExtensionWords());
   int rc = sqlite3_create_module_v2(db, "de4", &de4sqlite::FormTableModule(), nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_module_v2(db, "de4_fields", &de4sqlite::FieldsModule(), nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_module_v2(db, "de4_warnings", &de4sqlite::WarningsModule(), nullptr,
                                   nullptr);

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "form_choices.h"
 #include "form_scan.h"
 #include "filter_loading.h"
-#include "reader/encoding_choice.h"
-#include "reader/form_survey.h"
 #include "reader/reader_error.h"
 #include "reader/system_files_posix.h"
 #include "reader/text_decoder.h"
@@ -47,19 +46,10 @@ std::string MakeSource(const std::vector<std::string> &given, FormSource &source
   TableArguments arguments = ParseTableArguments(given);
   source.path = arguments.file;
   de4reader::ExportOptions &options = arguments.options;
+  MakeFormChoices(source.path, arguments.encoding, options);
   de4reader::SystemFiles files;
-  const de4reader::FilterEntries &entries = FilterEntries();
-  de4reader::FormSurveyRequest request = de4reader::SurveyRequestFor(options);
-  const bool ranked = arguments.encoding == de4reader::kAutoEncoding;
-  request.rankTexts = ranked;
-  auto survey = std::make_shared<de4reader::FormSurvey>(
-      de4reader::SurveyForm(entries, files, source.path, request));
-  if (ranked)
-    arguments.encoding = de4reader::ChooseEncodings({std::move(survey->ranking)})[0].encoding;
-  survey->ranking.reset();
-  if (!survey->plan.empty()) options.survey = survey;
   de4reader::TextDecoder decoder(arguments.encoding);
-  de4reader::ExportPipeline pipeline(entries, files, source.path, decoder, options);
+  de4reader::ExportPipeline pipeline(FilterEntries(), files, source.path, decoder, options);
   FieldsSeen seen;
   pipeline.Describe(seen, kSqliteValues);
   if (seen.fields.empty())

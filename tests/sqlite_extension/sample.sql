@@ -18,3 +18,8 @@ INSERT INTO customer (cust_no) VALUES (1);
 UPDATE customer SET name = 'x';
 DELETE FROM customer;
 SELECT count(*) FROM customer;
+-- The rows of de4 fields --json.
+.mode list
+SELECT * FROM de4_fields('CUSTOMER.DBS');
+SELECT * FROM de4_fields('NONE.DBS');
+SELECT * FROM de4_fields();

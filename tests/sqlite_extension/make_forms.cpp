@@ -22,7 +22,22 @@ DatabaseBuilder DamagedInTheMiddle() {
   return db;
 }
 
+// A form of dates, and the same form once its second record's date is one
+// no calendar has: copied over the first, it changes under a table whose
+// column was typed by the first.
+DatabaseBuilder Dated(const char *secondDate) {
+  DatabaseBuilder db;
+  db.Field({.name = "NAME", .kind = 1, .displayLength = 4, .width = 4})
+      .Field({.name = "DAY", .kind = 4, .displayLength = 8, .width = 6});
+  db.AddRecord(0, {Text("one"), Text("031589")})
+      .AddRecord(0, {Text("two"), Text(secondDate)})
+      .AddRaw({0x1A});
+  return db;
+}
+
 const Shape kShapes[] = {
+    {"DATED", [] { return DatabaseFiles("DATED", Dated("123199")); }},
+    {"REDATED", [] { return DatabaseFiles("REDATED", Dated("991589")); }},
     {"EVERY", [] { return DatabaseFiles("EVERY", EveryKindDatabase()); }},
     {"MIDBAD", [] { return DatabaseFiles("MIDBAD", DamagedInTheMiddle()); }},
 };

@@ -91,13 +91,15 @@ int Disconnect(sqlite3_vtab *table) {
   return SQLITE_OK;
 }
 
-// `WHERE rowid = N` reads that slot alone; anything else scans.
+// `WHERE rowid = N` reads that slot alone; anything else scans.  With
+// limit= the table ends at its first records, which only a scan counts.
 int BestIndex(sqlite3_vtab *table, sqlite3_index_info *index) {
   const FormSource &source = reinterpret_cast<FormTable *>(table)->source;
+  const bool direct = source.recordLength > 0 && !source.options.limit;
   for (int i = 0; i < index->nConstraint; ++i) {
     const auto &constraint = index->aConstraint[i];
-    if (constraint.usable && constraint.iColumn == -1 &&
-        constraint.op == SQLITE_INDEX_CONSTRAINT_EQ && source.recordLength > 0) {
+    if (direct && constraint.usable && constraint.iColumn == -1 &&
+        constraint.op == SQLITE_INDEX_CONSTRAINT_EQ) {
       index->aConstraintUsage[i].argvIndex = 1;
       index->aConstraintUsage[i].omit = 1;
       index->idxNum = 1;

@@ -23,3 +23,8 @@ SELECT count(*) FROM customer;
 SELECT * FROM de4_fields('CUSTOMER.DBS');
 SELECT * FROM de4_fields('NONE.DBS');
 SELECT * FROM de4_fields();
+-- limit=: the table is the first records, also for a lookup by rowid.
+CREATE VIRTUAL TABLE temp.first USING de4(file='CUSTOMER.DBS', limit=2);
+SELECT rowid, name FROM first;
+SELECT count(*) AS beyond FROM first WHERE rowid = 4;
+SELECT name FROM first WHERE rowid = 3;

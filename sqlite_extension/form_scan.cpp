@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "reader/typed_records.h"
 #include "filter_loading.h"
 #include "sqlite_api.h"
+#include "pinned_bytes.h"
 #include "warning_list.h"
 
 namespace de4sqlite {
@@ -26,9 +28,11 @@ constexpr std::size_t kBlockRows = 1024;
 // Blocks waiting besides the one being filled and the one being stepped.
 constexpr std::size_t kQueued = 2;
 
-// A value held in its block: texts and stored bytes in the block's bytes.
+// A value held in its block: texts and stored bytes in the block's bytes,
+// each followed by a 0.
 struct HeldValue {
   de4reader::ValueKind kind;
+  bool terminated;  // a text that holds no 0 of its own: it ends at the 0
   uint32_t size;
   std::size_t at;
   int64_t integer;
@@ -38,11 +42,11 @@ struct HeldValue {
 struct Block {
   std::vector<HeldValue> values;  // rows * columns
   std::vector<int64_t> rowids;
-  std::string bytes;
+  PinnedBytes bytes;
   void Clear() {
     values.clear();
     rowids.clear();
-    bytes.clear();
+    bytes.Release();
   }
 };
 
@@ -136,10 +140,25 @@ struct FormScan::State : de4reader::RecordSink, de4reader::ReadObserver, de4read
   // RecordSink, on the reading thread.
   void Begin(const de4reader::DocumentInfo &) override {}
   void End(const de4reader::ReadOutcome &) override {}
+  // Where the value's bytes now are in the block being filled.
+  std::size_t Keep(const void *bytes, std::size_t count) {
+    const int64_t at = filling.bytes.Append(bytes, count);
+    if (at < 0) throw std::length_error("a record too large for a block of rows");
+    return static_cast<std::size_t>(at);
+  }
+
   bool Record(const de4reader::RecordView &record) override {
     const std::size_t columns = source.columns;
+    // A record whose bytes would not fit the block goes to the next one.
+    std::size_t needed = 0;
+    for (const de4reader::ValueView &value : record.values)
+      needed += value.kind == de4reader::ValueKind::Bytes ? value.bytes.size() + 1
+                                                          : value.text.size() + 1;
+    if (!filling.rowids.empty() && filling.bytes.size() + needed + 64 > PinnedBytes::kCapacity &&
+        !Hand())
+      return false;
     for (std::size_t i = 0; i < columns; ++i) {
-      HeldValue held{de4reader::ValueKind::Null, 0, 0, 0, 0.0};
+      HeldValue held{de4reader::ValueKind::Null, false, 0, 0, 0, 0.0};
       if (i < record.values.size()) {
         const de4reader::ValueView &value = record.values[i];
         held.kind = value.kind;
@@ -148,18 +167,16 @@ struct FormScan::State : de4reader::RecordSink, de4reader::ReadObserver, de4read
           case de4reader::ValueKind::Integer: held.integer = value.integer; break;
           case de4reader::ValueKind::Real: held.real = value.real; break;
           case de4reader::ValueKind::Bytes:
-            held.at = filling.bytes.size();
             held.size = static_cast<uint32_t>(value.bytes.size());
-            filling.bytes.append(reinterpret_cast<const char *>(value.bytes.data()),
-                                 value.bytes.size());
+            held.at = Keep(value.bytes.data(), value.bytes.size());
             break;
           case de4reader::ValueKind::Text:
           case de4reader::ValueKind::Date:
           case de4reader::ValueKind::Time:
             held.kind = de4reader::ValueKind::Text;
-            held.at = filling.bytes.size();
             held.size = static_cast<uint32_t>(value.text.size());
-            filling.bytes.append(value.text);
+            held.terminated = value.text.find('\0') == std::string_view::npos;
+            held.at = Keep(value.text.data(), value.text.size());
             break;
         }
       }
@@ -221,6 +238,8 @@ bool FormScan::Next(std::string &error) {
     return true;
   }
   s.started = true;
+  // The values of the block SQLite still holds keep its bytes.
+  s.current.bytes.Release();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.current.rowids.empty() && s.spare.size() < kQueued)
     s.spare.push_back(std::move(s.current));
@@ -250,15 +269,22 @@ void FormScan::Result(sqlite3_context *context, int column) const {
   const State &s = *state_;
   const HeldValue &value = s.current
                                .values[s.row * s.source.columns + static_cast<std::size_t>(column)];
-  const char *bytes = s.current.bytes.data() + value.at;
+  // Texts and stored bytes are handed over where they lie, pinned until
+  // SQLite lets them go: no copy.
   switch (value.kind) {
     case de4reader::ValueKind::Integer: sqlite3_result_int64(context, value.integer); return;
     case de4reader::ValueKind::Real: sqlite3_result_double(context, value.real); return;
     case de4reader::ValueKind::Bytes:
-      sqlite3_result_blob(context, bytes, static_cast<int>(value.size), SQLITE_TRANSIENT);
+      s.current.bytes.Pin();
+      sqlite3_result_blob(context, s.current.bytes.at(value.at), static_cast<int>(value.size),
+                          PinnedBytes::Unpin);
       return;
     case de4reader::ValueKind::Text:
-      sqlite3_result_text(context, bytes, static_cast<int>(value.size), SQLITE_TRANSIENT);
+      // A text that ends at its 0 is taken as one, which SQLite need not
+      // copy to end it.
+      s.current.bytes.Pin();
+      sqlite3_result_text(context, s.current.bytes.at(value.at),
+                          value.terminated ? -1 : static_cast<int>(value.size), PinnedBytes::Unpin);
       return;
     default: sqlite3_result_null(context); return;
   }

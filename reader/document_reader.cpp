@@ -97,4 +97,27 @@ const DocumentInfo &DocumentReader::info() const { return state_->info; }
 
 int64_t DocumentReader::recordLength() const { return state_->recordLength; }
 
+void DocumentReader::RecoverDeleted(DeletedRecords mode) {
+  State &s = *state_;
+  if (s.read) throw Error(Cause::Usage, "deleted records are asked for before the read");
+  if (mode == s.deleted) return;
+  if (s.deleted != DeletedRecords::Skip) {
+    s.deleted = mode;
+    if (mode != DeletedRecords::Skip) return;
+    s.info.fields.pop_back();
+  } else {
+    s.deleted = mode;
+    Field flag;
+    flag.name = kDeletedColumn;
+    flag.displayWidth = 5;
+    flag.type = ValueType::Boolean;
+    s.info.fields.push_back(std::move(flag));
+  }
+  // The value the filter does not make goes after the ones it does.
+  s.views.resize(s.fieldCount + (mode == DeletedRecords::Skip ? 0 : 1));
+  s.viewAt = s.views.data();
+}
+
+DeletedRecords DocumentReader::deletedRecords() const { return state_->deleted; }
+
 }  // namespace de4reader

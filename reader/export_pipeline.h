@@ -46,6 +46,9 @@ struct ExportOptions {
   NameStyle names = NameStyle::AsIs;  // how the columns are named
   std::optional<uint64_t> limit;      // the first N records only
   bool skipDamaged = false;           // go on after a record that cannot be read
+  // Deleted records read too, or alone, with a last column that tells
+  // them (DocumentReader::RecoverDeleted).
+  DeletedRecords deleted = DeletedRecords::Skip;
   // The data file named outright; none: the filter finds it beside the
   // definition file.
   std::optional<std::string> dataFile;

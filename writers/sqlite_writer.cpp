@@ -39,6 +39,7 @@ const char *ColumnType(de4reader::ValueType type) {
     case de4reader::ValueType::Time: return "TEXT";
     case de4reader::ValueType::Float64:
     case de4reader::ValueType::Float32: return "REAL";
+    case de4reader::ValueType::Boolean: return "INTEGER";  // 1 and 0
   }
   return "BLOB";
 }
@@ -248,6 +249,10 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
     switch (value.kind) {
       case ValueKind::Null: break;
       case ValueKind::Integer: to.integer = value.integer; break;
+      case ValueKind::Boolean:
+        to.kind = ValueKind::Integer;
+        to.integer = value.integer;
+        break;
       case ValueKind::Real: to.real = value.real; break;
       case ValueKind::Bytes:
         to.at = bytes_.size();

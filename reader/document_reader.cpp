@@ -11,6 +11,7 @@
 #include "open_errors.h"
 #include "record_length.h"
 #include "reader_error.h"
+#include "unique_names.h"
 
 namespace de4reader {
 
@@ -107,8 +108,13 @@ void DocumentReader::RecoverDeleted(DeletedRecords mode) {
     s.info.fields.pop_back();
   } else {
     s.deleted = mode;
+    // Named as the rule for names has it: after the stored fields, it is
+    // the one renamed should one of them have its name.
+    std::vector<std::string> names;
+    for (const Field &field : s.info.fields) names.push_back(field.name);
+    names.push_back(kDeletedColumn);
     Field flag;
-    flag.name = kDeletedColumn;
+    flag.name = UniqueNames(names).back();
     flag.displayWidth = 5;
     flag.type = ValueType::Boolean;
     s.info.fields.push_back(std::move(flag));

@@ -253,6 +253,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     }
     if (!options.skipDamaged) {
       outcome.endedEarly = true;
+      outcome.recordsAfterDamaged = length > 0 &&
+                                    !IsEndStatus(ByteAt(s.dataFile.get(), reached + length));
       break;
     }
     if (length == 0) {

@@ -121,6 +121,9 @@ struct ReadOutcome {
   // With skipDamaged, the read stopped at a damaged record because the
   // record length was not known yet.
   bool recordLengthUnknown = false;
+  // Without skipDamaged, the read stopped at a damaged record that a
+  // record follows: skipDamaged would read on to it.
+  bool recordsAfterDamaged = false;
   // The sink ended the read (it had enough, or it was cancelled).
   bool cancelled = false;
   // The data file could not be read where reading stopped.

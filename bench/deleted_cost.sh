@@ -24,20 +24,7 @@ set -euo pipefail
 
 records=1000000
 runs=5
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --records | --runs)
-      [ $# -ge 2 ] || { echo "deleted_cost: $1 needs a number" >&2; exit 2; }
-      case "$2" in
-        '' | *[!0-9]* | 0) echo "deleted_cost: $1 needs a whole number of at least 1" >&2; exit 2 ;;
-      esac
-      if [ "$1" = --records ]; then records="$2"; else runs="$2"; fi
-      shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "deleted_cost: unknown argument: $1 (--help tells more)" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_counts -- "$@"
 
 need cmake /usr/bin/time awk
 

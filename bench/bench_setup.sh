@@ -34,6 +34,11 @@
 #                       first; each --FLAG named before -- sets the variable
 #                       FLAG to 1; -h and --help print the script's leading
 #                       comment and exit 0; anything else exits 2
+#   bench_records_dir [KEEP]
+#                       sets dir to $data_dir/records-$records, where t.DBS
+#                       holds $records records of make_database's (made.txt
+#                       its line: "N records, L live, D deleted, ..."); made
+#                       anew unless the file KEEP (default made.txt) is in it
 #   median [FILE COLUMN]
 #                       the median of the numbers on standard input, or of
 #                       column COLUMN of FILE (a runs file); of an even count,
@@ -80,6 +85,16 @@ bench_counts() {
     esac
     shift
   done
+}
+
+bench_records_dir() {
+  local keep=${1:-made.txt}
+  dir="$data_dir/records-$records"
+  [ -f "$dir/$keep" ] && return 0
+  echo "== generating $records records into $dir" >&2
+  rm -rf -- "$dir"
+  mkdir -p -- "$dir"
+  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
 }
 
 cleanup=()

@@ -34,13 +34,7 @@ de4="$root/build/release/de4"
 make_database="$root/build/release/bench/make_database"
 bench_places de4-deleted-cost
 
-dir="$data_dir/records-$records"
-if [ ! -f "$dir/made.txt" ]; then
-  echo "== generating $records records into $dir" >&2
-  rm -rf -- "$dir"
-  mkdir -p -- "$dir"
-  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
-fi
+bench_records_dir
 # "N records, L live, D deleted, ..."
 live=$(awk '{ print $3 }' "$dir/made.txt")
 all=$(awk '{ print $1 }' "$dir/made.txt")

@@ -42,12 +42,8 @@ de4="$root/build/release/de4"
 make_database="$root/build/release/bench/make_database"
 bench_places de4-survey-cost
 
-dir="$data_dir/records-$records"
+bench_records_dir ref.sqlite
 if [ ! -f "$dir/ref.sqlite" ]; then
-  echo "== generating $records records into $dir" >&2
-  rm -rf -- "$dir"
-  mkdir -p -- "$dir"
-  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
   "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" --table t --numbers stored --dates stored -q ||
     die "de4 sqlite could not export the database"
 fi

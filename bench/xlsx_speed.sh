@@ -63,12 +63,8 @@ library="$root/build/release/bench/xlsx_library"
 "$de4" xlsx --help >/dev/null 2>&1 || die "this de4 has no xlsx command"
 bench_places de4-xlsx-speed
 
-dir="$data_dir/records-$records"
+bench_records_dir ref.sqlite
 if [ ! -f "$dir/ref.sqlite" ]; then
-  echo "== generating $records records into $dir" >&2
-  rm -rf -- "$dir"
-  mkdir -p -- "$dir"
-  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
   "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" --table t -q ||
     die "de4 sqlite could not export the database"
 fi

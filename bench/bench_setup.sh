@@ -27,6 +27,18 @@
 #                       around the run, to the microsecond (time's own is to
 #                       the hundredth of a second: too coarse at 10 MiB); the
 #                       CPU time is user + system
+#   bench_counts [FLAG...] -- ARGS...
+#                       reads the script's command line: --records N and
+#                       --runs N (whole numbers of at least 1) into records
+#                       and runs, which the script sets to their defaults
+#                       first; each --FLAG named before -- sets the variable
+#                       FLAG to 1; -h and --help print the script's leading
+#                       comment and exit 0; anything else exits 2
+#   bench_records_dir [KEEP]
+#                       sets dir to $data_dir/records-$records, where t.DBS
+#                       holds $records records of make_database's (made.txt
+#                       its line: "N records, L live, D deleted, ..."); made
+#                       anew unless the file KEEP (default made.txt) is in it
 #   median [FILE COLUMN]
 #                       the median of the numbers on standard input, or of
 #                       column COLUMN of FILE (a runs file); of an even count,
@@ -47,6 +59,42 @@ need() {
     command -v "$tool" >/dev/null 2>&1 ||
       die "$tool is missing (scripts/install-deps.sh installs it)"
   done
+}
+
+bench_counts() {
+  local flags=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do flags+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  local flag taken
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --records | --runs)
+        [ $# -ge 2 ] || { echo "$bench_name: $1 needs a number" >&2; exit 2; }
+        case "$2" in
+          '' | *[!0-9]* | 0) echo "$bench_name: $1 needs a whole number of at least 1" >&2; exit 2 ;;
+        esac
+        if [ "$1" = --records ]; then records="$2"; else runs="$2"; fi
+        shift ;;
+      -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
+      *)
+        taken=0
+        for flag in "${flags[@]}"; do
+          if [ "$1" = "--$flag" ]; then printf -v "$flag" 1; taken=1; fi
+        done
+        [ "$taken" = 1 ] || { echo "$bench_name: unknown argument: $1 (--help tells more)" >&2; exit 2; } ;;
+    esac
+    shift
+  done
+}
+
+bench_records_dir() {
+  local keep=${1:-made.txt}
+  dir="$data_dir/records-$records"
+  [ -f "$dir/$keep" ] && return 0
+  echo "== generating $records records into $dir" >&2
+  rm -rf -- "$dir"
+  mkdir -p -- "$dir"
+  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
 }
 
 cleanup=()

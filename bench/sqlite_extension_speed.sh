@@ -2,13 +2,13 @@
 # What querying a form in place through the SQLite extension costs beside
 # querying the same rows imported by de4 sqlite.
 #
-#   bash bench/sqlite_extension_speed.sh [--records N] [--rounds N]
+#   bash bench/sqlite_extension_speed.sh [--records N] [--runs N]
 #
 # Builds de4, the filter, the extension, make_database and
 # sqlite_extension_scan in the release preset, generates a database of N
 # records (default 1000000) and imports it once (de4 sqlite, table t), then:
 #   sqlite_extension_scan   through SQLite's C API in one process, paired
-#                           rounds (default 3), each the extension's query
+#                           rounds (default 3, --runs), each the extension's query
 #                           right before the imported table's: SELECT * (every
 #                           row stepped, every column read), SELECT count(*),
 #                           and a lookup by rowid; the CREATE (the survey)
@@ -25,22 +25,8 @@ set -euo pipefail
 . "$(dirname "$0")/bench_setup.sh"
 
 records=1000000
-rounds=3
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --records | --rounds)
-      [ $# -ge 2 ] || { echo "sqlite_extension_speed: $1 needs a number" >&2; exit 2; }
-      case "$2" in
-        '' | *[!0-9]* | 0)
-          echo "sqlite_extension_speed: $1 needs a whole number of at least 1" >&2; exit 2 ;;
-      esac
-      if [ "$1" = --records ]; then records="$2"; else rounds="$2"; fi
-      shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "sqlite_extension_speed: unknown argument: $1 (--help tells more)" >&2; exit 2 ;;
-  esac
-  shift
-done
+runs=3
+bench_counts -- "$@"
 
 need cmake sqlite3 /usr/bin/time awk
 
@@ -52,21 +38,17 @@ make_database="$root/build/release/bench/make_database"
 scan="$root/build/release/bench/sqlite_extension_scan"
 bench_places de4-sqlite-extension-speed
 
-dir="$data_dir/records-$records"
+bench_records_dir ref.sqlite
 if [ ! -f "$dir/ref.sqlite" ]; then
-  echo "== generating $records records into $dir" >&2
-  rm -rf -- "$dir"
-  mkdir -p -- "$dir"
-  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
   "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" --table t -q ||
     die "de4 sqlite could not import the database"
 fi
 
-echo "== through SQLite's C API, $rounds paired round(s)" >&2
-(cd "$dir" && "$scan" "$extension" ref.sqlite t t.DBS "$rounds") || die "sqlite_extension_scan failed"
+echo "== through SQLite's C API, $runs paired round(s)" >&2
+(cd "$dir" && "$scan" "$extension" ref.sqlite t t.DBS "$runs") || die "sqlite_extension_scan failed"
 
-echo "== the sqlite3 shell writing CSV, $rounds paired run(s)" >&2
-for ((run = 1; run <= rounds; ++run)); do
+echo "== the sqlite3 shell writing CSV, $runs paired run(s)" >&2
+for ((run = 1; run <= runs; ++run)); do
   measure_out="$work/extension.csv" measure extension "$dir" sqlite3 -csv :memory: \
     ".load $extension" "CREATE VIRTUAL TABLE temp.f USING de4(file='t.DBS')" "SELECT * FROM f"
   measure_out="$work/imported.csv" measure imported "$dir" sqlite3 -csv ref.sqlite "SELECT * FROM t"
@@ -81,7 +63,7 @@ cmp -s "$work/extension.csv" "$work/imported.csv" ||
 
 paired() { paste -d ' ' "$work/$1.runs" "$work/$2.runs" | awk '{ print $1 / $5 }' | median; }
 echo
-echo "| sqlite3 -csv, $records records | wall (s, median of $rounds) | CPU (s) | peak RSS (MiB) |"
+echo "| sqlite3 -csv, $records records | wall (s, median of $runs) | CPU (s) | peak RSS (MiB) |"
 echo "|---|---:|---:|---:|"
 for name in extension imported; do
   case "$name" in

@@ -32,20 +32,7 @@ set -euo pipefail
 
 records=1000000
 runs=3
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --records | --runs)
-      [ $# -ge 2 ] || { echo "survey_cost: $1 needs a number" >&2; exit 2; }
-      case "$2" in
-        '' | *[!0-9]* | 0) echo "survey_cost: $1 needs a whole number of at least 1" >&2; exit 2 ;;
-      esac
-      if [ "$1" = --records ]; then records="$2"; else runs="$2"; fi
-      shift ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "survey_cost: unknown argument: $1 (--help tells more)" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_counts -- "$@"
 
 need cmake sqlite3 /usr/bin/time awk
 
@@ -55,12 +42,8 @@ de4="$root/build/release/de4"
 make_database="$root/build/release/bench/make_database"
 bench_places de4-survey-cost
 
-dir="$data_dir/records-$records"
+bench_records_dir ref.sqlite
 if [ ! -f "$dir/ref.sqlite" ]; then
-  echo "== generating $records records into $dir" >&2
-  rm -rf -- "$dir"
-  mkdir -p -- "$dir"
-  "$make_database" --records "$records" "$dir/t.DBS" >"$dir/made.txt" || die "make_database failed"
   "$de4" sqlite "$dir/t.DBS" -o "$dir/ref.sqlite" --table t --numbers stored --dates stored -q ||
     die "de4 sqlite could not export the database"
 fi

@@ -14,14 +14,7 @@ set -euo pipefail
 
 runs=3
 records=1000000
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --runs) runs=${2:?--runs needs a number}; shift ;;
-    --records) records=${2:?--records needs a number}; shift ;;
-    *) echo "windows_csv: unknown argument: $1" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_counts -- "$@"
 
 need cmake wine wineserver /usr/bin/time
 cd "$root"

@@ -222,7 +222,7 @@ void ReportColumnNames(const de4reader::ExportPipeline &pipeline, std::size_t ma
   }
   std::vector<std::string> names;
   for (std::size_t index : chosen)
-    names.push_back(de4reader::StyledName(fields[index].name, pipeline.options().names));
+    names.push_back(de4reader::StyledFieldName(fields[index], pipeline.options().names));
   const std::vector<std::string> columns = de4reader::UniqueNames(names, maxBytes);
   const de4reader::NameStyle style = pipeline.options().names;
   for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -93,7 +93,9 @@ void FormFailures::Close(bool quiet) const {
                 : std::to_string(unlistedDirectories_) + " of them " +
                       (unlistedDirectories_ == 1 ? "a directory" : "directories") +
                       " that could not be listed";
-  if (passedOver_ > 0)
+  // A failure in a form written whole (info without its data file) is
+  // the run's exit code as well.
+  if (firstFailure_ != kExitOk)
     notes += (notes.empty() ? "" : "; ") + std::string("exit ") + std::to_string(firstFailure_) +
              ": the first failure's";
   Say(line + (notes.empty() ? "" : " (" + notes + ")") + "\n");

@@ -183,6 +183,14 @@ std::vector<OptionSpec> MakeTable() {
        "go on after a record that cannot be read, or an end marker\nthat records follow, report where it was, and exit 6 at\nthe end",
        TakenBy::ItsCommands, false, [](V, Options &o) { o.pipeline.skipDamaged = true; }, false,
        de4reader::Option::SkipDamaged},
+      {"--deleted", "WHICH", "skip",
+       "deleted records: skip (default), include (every record,\nin file order, with a last column "
+       "_deleted that tells\nthem) or only (the deleted ones, with that column); a\nrecovered "
+       "record holds what is left in its slot",
+       TakenBy::ValueWriters, false,
+       [](V v, Options &o) {
+         Choose(de4reader::kDeletedRecordChoices, "--deleted", v, &o.pipeline.deleted);
+       }},
 
       // Of the commands that write values: typed values.
       {"--dates", "FORM", "auto",

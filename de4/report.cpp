@@ -138,6 +138,12 @@ int ReportReading(const de4reader::DocumentInfo &info, const de4reader::ReadOutc
   if (!quiet) {
     std::string line = "de4: " + info.path + ": " + std::to_string(outcome.recordsDelivered) +
                        " record" + (outcome.recordsDelivered == 1 ? "" : "s") + " delivered";
+    if (outcome.deletedRecovered > 0)
+      line += " (" +
+              (outcome.deletedRecovered == outcome.recordsDelivered
+                   ? std::string(outcome.deletedRecovered == 1 ? "deleted" : "all deleted")
+                   : std::to_string(outcome.deletedRecovered) + " of them deleted") +
+              " and recovered)";
     if (!info.dataFile.empty()) line += " from " + info.dataFile;
     if (outcome.limitReached) line += " (the --limit)";
     if (info.encoding == de4reader::kRawEncoding)

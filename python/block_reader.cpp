@@ -241,6 +241,10 @@ struct BlockReader::State : de4reader::RecordSink,
           cell.kind = Cell::Kind::Real;
           cell.real = value.real;
           break;
+        case de4reader::ValueKind::Boolean:
+          cell.kind = Cell::Kind::Boolean;
+          cell.integer = value.integer;
+          break;
         case de4reader::ValueKind::Null: break;
       }
       filling.cells.push_back(cell);
@@ -334,7 +338,7 @@ BlockReader::BlockReader(const std::string &path, const OpenOptions &options,
   }
   std::vector<std::string> names;
   for (const de4reader::Field &field : fields)
-    names.push_back(de4reader::StyledName(field.name, options.pipeline.names));
+    names.push_back(de4reader::StyledFieldName(field, options.pipeline.names));
   std::vector<std::string> columns = de4reader::UniqueNames(names);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     FieldInfo info;

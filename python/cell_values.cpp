@@ -13,6 +13,7 @@ PyObject *NewValue(const RecordBlock &block, const Cell &cell) {
   switch (cell.kind) {
     case Cell::Kind::Null: Py_INCREF(Py_None); return Py_None;
     case Cell::Kind::Integer: return PyLong_FromLongLong(cell.integer);
+    case Cell::Kind::Boolean: return PyBool_FromLong(static_cast<long>(cell.integer));
     case Cell::Kind::Text: {
       std::string_view text = block.BytesOf(cell);
       return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");

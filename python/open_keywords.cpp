@@ -109,6 +109,10 @@ const OpenKeyword kKeywords[] = {
     {"skip_damaged", "bool", "False", false,
      [](V v, R &r) { r.options.pipeline.skipDamaged = BoolArgument(v, "skip_damaged"); },
      de4reader::Option::SkipDamaged},
+    {"deleted", "str", "'skip'", false,
+     [](V v, R &r) {
+       r.options.pipeline.deleted = ChoiceArgument(v, "deleted", de4reader::kDeletedRecordChoices);
+     }},
     {"data", "str | os.PathLike | None", "None", false,
      [](V v, R &r) {
        if (!v.is_none()) r.options.pipeline.dataFile = PathArgument(v, "data");

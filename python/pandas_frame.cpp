@@ -76,6 +76,8 @@ class FrameBuilder {
       const std::string &type = database.fields[i].valueType;
       if (type == "int32")
         columns_[i].layout = Layout::Integers;
+      else if (type == "boolean")
+        columns_[i].layout = Layout::Booleans;
       else if (database.fields[i].reading.as == de4reader::ReadAs::Number ||
                database.fields[i].reading.as == de4reader::ReadAs::Zero)
         columns_[i].layout = Layout::Reals;
@@ -109,10 +111,10 @@ class FrameBuilder {
   }
 
  private:
-  enum class Layout { Integers, Reals, Unseen, Dates, Times, Objects };
+  enum class Layout { Integers, Reals, Booleans, Unseen, Dates, Times, Objects };
   struct Column {
     Layout layout = Layout::Unseen;
-    std::vector<int64_t> integers;  // Integers; Dates and Times in nanoseconds
+    std::vector<int64_t> integers;  // Integers, Booleans; Dates and Times in nanoseconds
     std::vector<double> reals;
     std::vector<uint8_t> missing;
     // New references, handed to the column's array at the end.
@@ -148,6 +150,9 @@ class FrameBuilder {
       case Layout::Reals:
         column.missing.push_back(cell.kind != Cell::Kind::Real);
         column.reals.push_back(cell.kind == Cell::Kind::Real ? cell.real : 0.0);
+        return;
+      case Layout::Booleans:  // never missing: the reader's own column
+        column.integers.push_back(cell.integer);
         return;
       case Layout::Unseen:
         if (cell.kind == Cell::Kind::Null) {
@@ -247,6 +252,12 @@ class FrameBuilder {
         std::copy(column.integers.begin(), column.integers.end(),
                   static_cast<int64_t *>(stamps.mutable_data()));
         return stamps;
+      }
+      case Layout::Booleans: {
+        py::array_t<bool> flags(count);
+        std::transform(column.integers.begin(), column.integers.end(), flags.mutable_data(),
+                       [](int64_t flag) { return flag != 0; });
+        return flags;
       }
       case Layout::Integers:
       case Layout::Reals: break;

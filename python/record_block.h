@@ -25,7 +25,7 @@ struct ClockTime {
   uint8_t second;
 };
 struct Cell {
-  enum class Kind : uint8_t { Null, Integer, Text, RawText, Bytes, Real, Date, Time };
+  enum class Kind : uint8_t { Null, Integer, Text, RawText, Bytes, Real, Date, Time, Boolean };
   Kind kind = Kind::Null;
   uint32_t size = 0;
   union {

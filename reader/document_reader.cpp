@@ -11,6 +11,7 @@
 #include "open_errors.h"
 #include "record_length.h"
 #include "reader_error.h"
+#include "unique_names.h"
 
 namespace de4reader {
 
@@ -96,5 +97,33 @@ DocumentReader::~DocumentReader() = default;
 const DocumentInfo &DocumentReader::info() const { return state_->info; }
 
 int64_t DocumentReader::recordLength() const { return state_->recordLength; }
+
+void DocumentReader::RecoverDeleted(DeletedRecords mode) {
+  State &s = *state_;
+  if (s.read) throw Error(Cause::Usage, "deleted records are asked for before the read");
+  if (mode == s.deleted) return;
+  if (s.deleted != DeletedRecords::Skip) {
+    s.deleted = mode;
+    if (mode != DeletedRecords::Skip) return;
+    s.info.fields.pop_back();
+  } else {
+    s.deleted = mode;
+    // Named as the rule for names has it: after the stored fields, it is
+    // the one renamed should one of them have its name.
+    std::vector<std::string> names;
+    for (const Field &field : s.info.fields) names.push_back(field.name);
+    names.push_back(kDeletedColumn);
+    Field flag;
+    flag.name = UniqueNames(names).back();
+    flag.displayWidth = 5;
+    flag.type = ValueType::Boolean;
+    s.info.fields.push_back(std::move(flag));
+  }
+  // The value the filter does not make goes after the ones it does.
+  s.views.resize(s.fieldCount + (mode == DeletedRecords::Skip ? 0 : 1));
+  s.viewAt = s.views.data();
+}
+
+DeletedRecords DocumentReader::deletedRecords() const { return state_->deleted; }
 
 }  // namespace de4reader

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "deleted_records.h"
 #include "filter_entries.h"
 #include "host_files.h"
 #include "records.h"
@@ -68,6 +69,14 @@ class DocumentReader {
   const DocumentInfo &info() const;
   // The length of a record by the definition file; 0 when it does not tell.
   int64_t recordLength() const;
+
+  // Deleted records read too (Include) or alone (Only): info() gains a
+  // last field, kDeletedColumn, a Boolean that tells each record delivered
+  // whether it was deleted.  Called before anything looks at the fields.
+  // Without the record length (0) the deleted records are passed over as
+  // by default, and the field says false for every record.
+  void RecoverDeleted(DeletedRecords mode);
+  DeletedRecords deletedRecords() const;
 
   // Hands every record to `sink` (Begin, Record per record, End) and tells
   // how the read ended.  A read that stops early is no error here: the

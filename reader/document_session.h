@@ -62,6 +62,9 @@ struct DocumentReader::State {
   // The record length by the definition file (record_length.h); 0 when
   // it cannot be told.
   int64_t recordLength = 0;
+  // Deleted records read too, or alone: the view after the filter's
+  // values tells each record's status (deleted_records.h).
+  DeletedRecords deleted = DeletedRecords::Skip;
 
   std::string protocolError;   // the first thing the filter did that we cannot use
   std::exception_ptr failure;  // thrown inside an output routine

@@ -88,6 +88,7 @@ FormSurveyRequest SurveyRequestFor(const ExportOptions &options) {
   request.centuryPivot = options.typed.dates.centuryPivot;
   request.limit = options.limit;
   request.skipDamaged = options.skipDamaged;
+  request.deleted = options.deleted;
   request.dataFile = options.dataFile;
   request.cancel = options.cancel;
   request.threads = options.surveyThreads;
@@ -103,6 +104,7 @@ ExportPipeline::ExportPipeline(const FilterEntries &entries, FileProvider &files
       options_(std::move(options)),
       reader_(std::make_unique<DocumentReader>(entries, files, path, decoder, options_.dataFile,
                                                options_.definitionAlone)) {
+  reader_->RecoverDeleted(options_.deleted);
   ChosenColumns chosen = ChooseColumns(options_, reader_->info().fields);
   columns_ = std::move(chosen.columns);
   columnFields_ = std::move(chosen.fields);

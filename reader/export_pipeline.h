@@ -50,6 +50,9 @@ struct ExportOptions {
   int64_t from = 0;
   std::optional<int64_t> before;
   bool skipDamaged = false;  // go on after a record that cannot be read
+  // Deleted records read too, or alone, with a last column that tells
+  // them (DocumentReader::RecoverDeleted).
+  DeletedRecords deleted = DeletedRecords::Skip;
   // The data file named outright; none: the filter finds it beside the
   // definition file.
   std::optional<std::string> dataFile;

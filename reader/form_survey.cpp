@@ -131,6 +131,7 @@ FormSurvey SurveyForm(const FilterEntries &entries, FileProvider &files, const s
   TextDecoder raw(kRawEncoding);
   auto reader = std::make_unique<DocumentReader>(entries, files, path, raw, request.dataFile,
                                                  /*definitionAlone=*/true);
+  reader->RecoverDeleted(request.deleted);
   const DocumentInfo info = reader->info();
   FormSurvey found;
   found.noDataFile = !info.dataFileMissing.empty();
@@ -157,6 +158,7 @@ FormSurvey SurveyForm(const FilterEntries &entries, FileProvider &files, const s
         std::unique_ptr<FileProvider> own = request.moreFiles();
         TextDecoder decoder(kRawEncoding);
         DocumentReader partReader(entries, *own, path, decoder, info.dataFile);
+        partReader.RecoverDeleted(request.deleted);
         // The same file as the first part's, or the parts do not add up.
         if (partReader.info().dataFileSize != info.dataFileSize ||
             partReader.info().fields.size() != info.fields.size() ||
@@ -189,6 +191,7 @@ FormSurvey SurveyForm(const FilterEntries &entries, FileProvider &files, const s
       parts.assign(1, Part{});
       MakeParts(parts, plan, survey, request);
       reader = std::make_unique<DocumentReader>(entries, files, path, raw, request.dataFile, true);
+      reader->RecoverDeleted(request.deleted);
     }
   }
   if (parts.size() == 1) ReadPart(*reader, parts[0], true, request);

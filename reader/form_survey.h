@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "reader/date_order_survey.h"
+#include "reader/deleted_records.h"
 #include "reader/encoding_ranking.h"
 #include "reader/filter_entries.h"
 #include "reader/host_files.h"
@@ -41,6 +42,7 @@ struct FormSurveyRequest {
   // The records read, as the export reads them.
   std::optional<uint64_t> limit;
   bool skipDamaged = false;
+  DeletedRecords deleted = DeletedRecords::Skip;
   std::optional<std::string> dataFile;
   // Once set, the read ends: what was seen so far is found.
   const std::atomic<bool> *cancel = nullptr;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "deleted_records.h"
+
 namespace de4reader {
 
 namespace {
@@ -176,6 +178,11 @@ int32_t DE4_CALL HostFiles::Close(HostFile *file) {
   return 0;
 }
 
+void HostFiles::ServeDeletedAsLive(int64_t recordLength) {
+  deletedAsLive_ = recordLength;
+  closed_.reset();  // opened before: it reads as stored
+}
+
 int32_t DE4_CALL HostFiles::Read(HostFile *file, void *buffer, uint32_t size, uint32_t *count) {
   std::size_t done = 0;
   if (!AsObject(file)->source->Read(buffer, size, done)) {
@@ -249,6 +256,7 @@ int32_t DE4_CALL HostFiles::Open(HostFile **fileOut, int32_t specType, const voi
   }
   host->NoteAttempt(path, answer, source != nullptr, why, error);
   if (source == nullptr) return 1;
+  if (host->deletedAsLive_ > 0) source = DeletedAsLive(std::move(source), host->deletedAsLive_);
   *fileOut = host->Add(std::move(source), path, answer);
   return 0;
 }

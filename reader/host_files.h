@@ -70,6 +70,9 @@ class HostFiles {
   // From now on every Open the filter makes is answered with an empty
   // file: a definition opened without its data file.
   void ServeNoDataFile() { noDataFile_ = true; }
+  // From now on every file the filter opens reads with the record slots of
+  // `recordLength` bytes that say deleted as live (deleted_records.h).
+  void ServeDeletedAsLive(int64_t recordLength);
 
   FileProvider &provider() const { return provider_; }
 
@@ -153,6 +156,7 @@ class HostFiles {
   std::string lastAsked_;
   std::optional<std::string> namedDataFile_;
   bool noDataFile_ = false;
+  int64_t deletedAsLive_ = 0;
   // What each name asked for turned out to be, once looked up by case.
   std::map<std::string, std::string> answers_;
   std::vector<std::string> ambiguous_;

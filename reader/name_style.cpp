@@ -58,9 +58,13 @@ bool EndsAfterReservedWord(std::string_view styled, NameStyle style) {
          IsReservedWord(styled.substr(0, styled.size() - 1));
 }
 
+std::string StyledFieldName(const Field &field, NameStyle style) {
+  return field.type == ValueType::Boolean ? field.name : StyledName(field.name, style);
+}
+
 void StyledNames::Begin(const DocumentInfo &info) {
   DocumentInfo styled = info;
-  for (Field &field : styled.fields) field.name = StyledName(field.name, style_);
+  for (Field &field : styled.fields) field.name = StyledFieldName(field, style_);
   next_.Begin(styled);
 }
 

@@ -29,6 +29,10 @@ inline constexpr Named<NameStyle> kNameStyles[] = {
 // itself (reserved_words.h: order gives order_); it may come out empty
 // (fieldN, by the rule for names).
 std::string StyledName(std::string_view name, NameStyle style);
+// The name of `field` in `style`: a column the reader makes itself (the
+// Boolean that tells deleted records, deleted_records.h) keeps its name,
+// which every style takes as it is.
+std::string StyledFieldName(const Field &field, NameStyle style);
 // Whether `styled`, a name StyledName gave in `style`, ends in the _ it
 // adds to a name SQL keeps for itself.
 bool EndsAfterReservedWord(std::string_view styled, NameStyle style);

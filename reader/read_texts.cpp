@@ -75,6 +75,8 @@ std::string ReadEndText(const DocumentInfo &info, const ReadOutcome &outcome) {
   if (outcome.valuesOfAbandonedRecords > 0)
     text += " (" + std::to_string(outcome.valuesOfAbandonedRecords) +
             " value(s) of that record were dropped)";
+  if (outcome.recordsAfterDamaged)
+    text += Mention(skipDamaged, "; ", " goes on with the records after it");
   return text;
 }
 

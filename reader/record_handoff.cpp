@@ -307,7 +307,8 @@ class Packer : public RecordSink, public ReadObserver {
       cell->kind = value.kind;
       switch (value.kind) {
         case ValueKind::Null: cell->size = 0; break;
-        case ValueKind::Integer: cell->integer = value.integer; break;
+        case ValueKind::Integer:
+        case ValueKind::Boolean: cell->integer = value.integer; break;
         case ValueKind::Bytes:
           cell->size = static_cast<uint32_t>(value.bytes.size());
           if (value.bytes.size() <= sizeof cell->bytes) {
@@ -374,6 +375,10 @@ class Replay {
         switch (cell->kind) {
           case ValueKind::Null: break;
           case ValueKind::Integer: view->integer = cell->integer; break;
+          case ValueKind::Boolean:
+            view->integer = cell->integer;
+            view->text = cell->integer != 0 ? "true" : "false";
+            break;
           case ValueKind::Bytes:
             view->bytes = std::span<const uint8_t>(
                 cell->size <= sizeof cell->bytes

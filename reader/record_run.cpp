@@ -73,11 +73,11 @@ struct DocumentReader::RecordRun {
   // enough.
   bool Deliver(int64_t reached) {
     CheckMove(reached, true);
-    if (s.valueCount != s.views.size())
+    if (s.valueCount != s.fieldCount)
       throw Error(Cause::Failure,
                   s.info.path + ": the filter delivered a record of " +
-                      std::to_string(s.valueCount) + " values for " +
-                      std::to_string(s.views.size()) + " fields",
+                      std::to_string(s.valueCount) + " values for " + std::to_string(s.fieldCount) +
+                      " fields",
                   s.info.path);
     if (!lengthBorneOut && IsLiveStatus(ByteAt(s.dataFile.get(), position))) {
       if (length == 0) {
@@ -104,6 +104,10 @@ struct DocumentReader::RecordRun {
       outcome.rangeEnded = true;
       return false;
     }
+    if (s.deleted != DeletedRecords::Skip && !TellDeleted(record.offset)) {
+      position = reached;  // a live record, and only deleted ones asked for
+      return true;
+    }
     record.index = outcome.recordsDelivered;
     ++outcome.recordsDelivered;
     position = reached;
@@ -117,6 +121,20 @@ struct DocumentReader::RecordRun {
       return false;
     }
     return !options.limit || outcome.recordsDelivered < *options.limit;
+  }
+
+  // Whether the record at `offset` was deleted, by its status byte in the
+  // data file (the filter read it as live), in the view after the
+  // filter's values; false when the record is to be passed over.
+  bool TellDeleted(int64_t offset) {
+    const bool wasDeleted = length > 0 && IsDeletedStatus(ByteAt(s.dataFile.get(), offset));
+    if (!wasDeleted && s.deleted == DeletedRecords::Only) return false;
+    ValueView &flag = s.views[s.fieldCount];
+    flag.kind = ValueKind::Boolean;
+    flag.integer = wasDeleted ? 1 : 0;
+    flag.text = wasDeleted ? "true" : "false";
+    if (wasDeleted) ++outcome.deletedRecovered;
+    return true;
   }
 
   // Routine 5 with break code 5 while VwStreamRead runs: the record is
@@ -166,6 +184,7 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
                   s.info.path + ": no record can begin at byte " + std::to_string(options.from));
     run.position = options.from;
   }
+  if (s.deleted != DeletedRecords::Skip && run.length > 0) s.host.ServeDeletedAsLive(run.length);
   // The filter's calls back for files find this reader's host: set once
   // for the whole read, not per record.
   HostFiles::Scope scope(s.host);
@@ -234,6 +253,8 @@ ReadOutcome DocumentReader::Read(RecordSink &sink, const ReadOptions &options) {
     }
     if (!options.skipDamaged) {
       outcome.endedEarly = true;
+      outcome.recordsAfterDamaged = length > 0 &&
+                                    !IsEndStatus(ByteAt(s.dataFile.get(), reached + length));
       break;
     }
     if (length == 0) {

@@ -12,6 +12,7 @@ const char *ValueTypeName(ValueType type) {
     case ValueType::Time: return "time";
     case ValueType::Float64: return "float64";
     case ValueType::Float32: return "float32";
+    case ValueType::Boolean: return "boolean";
   }
   return "?";
 }

@@ -15,10 +15,22 @@ namespace de4reader {
 
 // The layout of a field's values, as the filter announces it (Text to
 // Bytes8), or the type a typed sink (--dates iso, --numbers ieee) has made
-// of them: the filter never announces the others.
-enum class ValueType : uint8_t { Text, Integer, Bytes4, Bytes8, Date, Time, Float64, Float32 };
+// of them: the filter never announces the others.  Boolean is the host's
+// own column that tells a deleted record recovered (deleted_records.h).
+enum class ValueType : uint8_t {
+  Text,
+  Integer,
+  Bytes4,
+  Bytes8,
+  Date,
+  Time,
+  Float64,
+  Float32,
+  Boolean
+};
 
-// "text", "int32", "bytes4", "bytes8", "date", "time", "float64", "float32".
+// "text", "int32", "bytes4", "bytes8", "date", "time", "float64", "float32",
+// "boolean".
 const char *ValueTypeName(ValueType type);
 
 struct Field {
@@ -62,6 +74,8 @@ enum class ValueKind : uint8_t {
   Date,  // text: the ISO date YYYY-MM-DD
   Time,  // text: HH:MM:SS
   Real,  // real: the number; text: its shortest form, or NaN, Infinity, -Infinity
+  // Made by the reader: whether a record was deleted (deleted_records.h).
+  Boolean,  // integer: 1 or 0; text: "true" or "false"
 };
 
 struct ValueView {
@@ -100,11 +114,16 @@ struct ReadOutcome {
   int64_t recordLength = 0;
   // Deleted records passed over, -1 when it could not be told.
   int64_t deletedRecords = -1;
+  // Deleted records delivered (DeletedRecords::Include and Only).
+  uint64_t deletedRecovered = 0;
   // Damaged records passed over with skipDamaged.
   uint64_t damagedRecordsSkipped = 0;
   // With skipDamaged, the read stopped at a damaged record because the
   // record length was not known yet.
   bool recordLengthUnknown = false;
+  // Without skipDamaged, the read stopped at a damaged record that a
+  // record follows: skipDamaged would read on to it.
+  bool recordsAfterDamaged = false;
   // The sink ended the read (it had enough, or it was cancelled).
   bool cancelled = false;
   // The data file could not be read where reading stopped.

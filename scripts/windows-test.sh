@@ -225,6 +225,8 @@ de4_exe_tests() {
           "version-less|csv"
           "kinds.values|csv|fx/KINDS.DBS|--trim|--blank-null|--names|snake|--line-end|lf|--bom"
           "kinds.type|json|fx/KINDS.DBS|--type|BORN=text|--type|AT=text|--type|DIGITS=date|--names|lower"
+          "sample.deleted|csv|samples/CUSTOMER.DBS|--deleted|include"
+          "sample.deleted-only|json|samples/CUSTOMER.DBS|--deleted|only"
           "russian.auto|json|fx/RUSSIAN.DBS|--encoding|auto"
           "euro.csv|csv|fx/EURO.DBS|--encoding|cp858" "euro.encodings|encodings|fx/EURO.DBS"
           "encodings-json|encodings|--json|fx/RUSSIAN.DBS|samples/CUSTOMER.DBS"
@@ -260,7 +262,8 @@ de4_exe_tests() {
                     "russian|fx/RUSSIAN.DBS|--encoding|cp866" "akten|Müller Akten/CUSTOMER.DBS"
                     "euro|fx/EURO.DBS" "three|samples/CUSTOMER.DBS|fx/KINDS.DBS|fx/EURO.DBS"
                     "kinds-options|fx/KINDS.DBS|--names|snake|--trim|--blank-null|--limit|2|--type|BORN=text"
-                    "kinds-columns|fx/KINDS.DBS|--columns|NAME,STATE|--numbers|stored|--dates|stored")
+                    "kinds-columns|fx/KINDS.DBS|--columns|NAME,STATE|--numbers|stored|--dates|stored"
+                    "sample-deleted|samples/CUSTOMER.DBS|--deleted|include")
   for side in linux wine; do
     local run=("$linux")
     [ "$side" = linux ] || run=(wine "$exe")

@@ -165,6 +165,10 @@ struct FormScan::State : de4reader::RecordSink, de4reader::ReadObserver, de4read
         switch (value.kind) {
           case de4reader::ValueKind::Null: break;
           case de4reader::ValueKind::Integer: held.integer = value.integer; break;
+          case de4reader::ValueKind::Boolean:  // 1 or 0, as de4 sqlite writes it
+            held.kind = de4reader::ValueKind::Integer;
+            held.integer = value.integer;
+            break;
           case de4reader::ValueKind::Real: held.real = value.real; break;
           case de4reader::ValueKind::Bytes:
             held.size = static_cast<uint32_t>(value.bytes.size());

@@ -167,7 +167,10 @@ bool CsvWriter::Record(const de4reader::RecordView &record) {
         out_.Put(options_.nullText);
         at = out_.Reserve(kValueRoom);
         break;
-      case ValueKind::Integer: at = ByteSink::WriteDecimal(value->integer, at); break;
+      case ValueKind::Integer:
+      case ValueKind::Boolean:  // 1 and 0
+        at = ByteSink::WriteDecimal(value->integer, at);
+        break;
       case ValueKind::Bytes:
         if (value->bytes.size() <= 8) {
           at = de4reader::WriteHex(value->bytes, at);

@@ -76,7 +76,8 @@ bool JsonWriter::Record(const de4reader::RecordView &record) {
         out_.Put('"');
         break;
       // Finite: the typed sink keeps NaN and the infinities from JSON.
-      case ValueKind::Real: out_.Put(value.text); break;
+      case ValueKind::Real:
+      case ValueKind::Boolean: out_.Put(value.text); break;  // true and false
       case ValueKind::Text:
       default: PutJsonString(out_, value.text); break;
     }

@@ -26,6 +26,7 @@ const char *ColumnType(ValueType type, SqlDialect dialect) {
     case ValueType::Time: return pg ? "time" : "TEXT";
     case ValueType::Float64: return pg ? "double precision" : "REAL";
     case ValueType::Float32: return pg ? "real" : "REAL";
+    case ValueType::Boolean: return pg ? "boolean" : "INTEGER";  // SQLite: 1 and 0
   }
   return pg ? "text" : "TEXT";
 }
@@ -124,8 +125,8 @@ void SqlTableWriter::PutCopyRow(const de4reader::RecordView &record) {
       case ValueKind::Bytes:
         sql::AppendCopyBytea(row_, value.bytes.data(), value.bytes.size());
         break;
-      // Texts, ISO dates and times, and numbers in their shortest form
-      // (NaN and the infinities as PostgreSQL spells them).
+      // Texts, ISO dates and times, numbers in their shortest form (NaN
+      // and the infinities as PostgreSQL spells them), true and false.
       default: sql::AppendCopyText(row_, value.text); break;
     }
   }
@@ -149,6 +150,7 @@ void SqlTableWriter::PutInsert(const de4reader::RecordView &record) {
         sql::AppendSqliteBlob(row_, value.bytes.data(), value.bytes.size());
         break;
       case ValueKind::Real: sql::AppendSqliteReal(row_, value.real, value.text); break;
+      case ValueKind::Boolean: AppendInteger(row_, value.integer); break;
       default: sql::AppendSqliteText(row_, value.text); break;
     }
   }

@@ -18,6 +18,7 @@ const char *SqliteColumnType(de4reader::ValueType type) {
     case de4reader::ValueType::Time: return "TEXT";
     case de4reader::ValueType::Float64:
     case de4reader::ValueType::Float32: return "REAL";
+    case de4reader::ValueType::Boolean: return "INTEGER";  // 1 and 0
   }
   return "BLOB";
 }

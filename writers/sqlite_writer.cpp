@@ -228,6 +228,10 @@ bool SqliteTableWriter::Record(const de4reader::RecordView &record) {
     switch (value.kind) {
       case ValueKind::Null: break;
       case ValueKind::Integer: to.integer = value.integer; break;
+      case ValueKind::Boolean:
+        to.kind = ValueKind::Integer;
+        to.integer = value.integer;
+        break;
       case ValueKind::Real: to.real = value.real; break;
       case ValueKind::Bytes:
         to.at = bytes_.size();

@@ -38,7 +38,10 @@ bool TsvWriter::Record(const de4reader::RecordView &record) {
     first = false;
     switch (value.kind) {
       case ValueKind::Null: out_.Put("\\N"); break;
-      case ValueKind::Integer: out_.PutInteger(value.integer); break;
+      case ValueKind::Integer:
+      case ValueKind::Boolean:
+        out_.PutInteger(value.integer);
+        break;  // 1 and 0
       // PostgreSQL's text format for bytea: \x and the hex digits, its
       // backslash doubled as every backslash is.
       case ValueKind::Bytes:

@@ -245,6 +245,11 @@ bool XlsxSheetWriter::Record(const de4reader::RecordView &record) {
                                            book_.timeFormat()),
                     "write a cell");
         break;
+      case de4reader::ValueKind::Boolean:
+        book_.Check(worksheet_write_boolean(sheet_, row, column, value.integer != 0 ? 1 : 0,
+                                            nullptr),
+                    "write a cell");
+        break;
       case de4reader::ValueKind::Bytes: {
         std::string digits(2 * value.bytes.size(), '\0');
         de4reader::WriteHex(value.bytes, digits.data());

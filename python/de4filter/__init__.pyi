@@ -11,7 +11,7 @@ __version__: str
 # number whose meaning is not decoded, or every text with encoding="raw"),
 # float (numbers="auto", the default, and the forms), datetime.date and
 # datetime.time (dates="auto", the default, and "iso").
-Value = Union[None, int, str, bytes, float, datetime.date, datetime.time]
+Value = Union[None, bool, int, str, bytes, float, datetime.date, datetime.time]
 StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 # A field named by its name or its 1-based number; the words each string
 # option takes (the stubs' own names: they are not in the module).
@@ -20,9 +20,10 @@ _DateOrder = Literal["mdy", "dmy", "ymd"]
 _DateForm = Literal["auto", "iso", "stored"]
 _NumberForm = Literal["auto", "stored", "hex", "ieee", "mbf", "int64"]
 _NameStyle = Literal["as-is", "lower", "snake"]
+_Deleted = Literal["skip", "include", "only"]
 _ColumnKind = Literal["text", "date", "time", "stored", "auto", "ieee", "mbf", "int64", "hex",
                      "number"]
-_ValueType = Literal["text", "int32", "bytes4", "bytes8"]
+_ValueType = Literal["text", "int32", "bytes4", "bytes8", "boolean"]
 
 # The names of fields and the keys of dicts: str, or the stored bytes with
 # encoding="raw".
@@ -88,7 +89,8 @@ def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
          dates: Optional[_DateForm] = "auto",
          date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
          numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
-         data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
+         deleted: _Deleted = "skip", data: Optional[StrPath] = None, trim: bool = False,
+         blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[bytes]: ...
@@ -96,7 +98,8 @@ def open(path: StrPath, encoding: Literal["raw"], *,  # type: ignore[misc]
 def open(path: StrPath, encoding: str = "auto", *, dates: Optional[_DateForm] = "auto",
          date_order: Optional[_DateOrder] = None, century_pivot: int = 30,
          numbers: Optional[_NumberForm] = "auto", skip_damaged: bool = False,
-         data: Optional[StrPath] = None, trim: bool = False, blank_null: bool = False,
+         deleted: _Deleted = "skip", data: Optional[StrPath] = None, trim: bool = False,
+         blank_null: bool = False,
          types: Optional[Dict[_FieldKey, _ColumnKind]] = None, names: Optional[_NameStyle] = None,
          columns: Union[None, _FieldKey, Sequence[_FieldKey]] = None,
          limit: Optional[int] = None) -> Database[str]: ...

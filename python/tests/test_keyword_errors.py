@@ -16,6 +16,8 @@ BAD_OPEN_ARGUMENTS = [
     ("century_pivot", 101),
     ("numbers", "float"),
     ("skip_damaged", 1),
+    ("deleted", "all"),
+    ("deleted", True),
     ("data", 3),
     ("data", "/nonexistent/NOSUCH.dbm"),
     ("trim", "yes"),

@@ -24,7 +24,7 @@ def use(folder: pathlib.Path, out: pathlib.Path) -> None:
         assert_type(field, de4filter.Field[str])
         assert_type(field.name, str)
         assert isinstance(field.name, str)
-        assert_type(field.value_type, Literal["text", "int32", "bytes4", "bytes8"])
+        assert_type(field.value_type, Literal["text", "int32", "bytes4", "bytes8", "boolean"])
         assert {f.value_type for f in db.fields} <= {"text", "int32", "bytes4", "bytes8"}
         for record in db:
             assert_type(record, Tuple[Value, ...])

@@ -158,6 +158,14 @@ TEST_F(DirectoryTest, OutputDirStopsAtTheFirstUnreadableFormOrWithKeepGoingPasse
             std::string::npos)
       << going.err;
 
+  // info shows a form without its data file whole, and exits 5 for it: the
+  // closing line tells that code too.
+  ChildRun shown = De4({"info", "shop/CUSTOMER.DBS", "shop/Parts.Dbs", "--keep-going"});
+  EXPECT_EQ(shown.exitCode, 5) << shown.err;
+  EXPECT_NE(shown.err.find("de4: 2 forms written, 0 passed over (exit 5: the first failure's)\n"),
+            std::string::npos)
+      << shown.err;
+
   // Only a form partly read: the run goes on and exits 6.
   ChildRun partly = De4({"json", "--lines", "shop/orders.dbs", "shop/CUSTOMER.DBS", "--output-dir",
                          "out"});

@@ -51,6 +51,7 @@ class SqlDumpTest : public De4Test {
 // by their hex digits.
 std::string Canonical(const Json &value, const std::string &type) {
   if (value.is_null()) return "null";
+  if (value.is_boolean()) return value.get<bool>() ? "1" : "0";  // SQLite's 1 and 0 alike
   if (value.is_number()) {
     char text[32];
     auto end = std::to_chars(text, text + sizeof text, value.get<double>()).ptr;
@@ -210,10 +211,14 @@ TEST_P(SqlDumpLoads, TsvCopiedIntoPostgresGivesTheValuesOfTheDump) {
 // The stored names, which the JSON keys and the tables' names here are.
 const std::vector<std::string> kAsIs = {"--names", "as-is"};
 const std::vector<std::string> kTyped = {"--dates", "iso", "--numbers", "ieee", "--names", "as-is"};
+// The defaults, with the deleted records (the sample has two): _deleted a
+// boolean in PostgreSQL, 1 and 0 in SQLite.
+const std::vector<std::string> kDeleted = {"--names", "as-is", "--deleted", "include"};
 
 INSTANTIATE_TEST_SUITE_P(Databases, SqlDumpLoads,
                          ::testing::Values(DumpCase{"Sample", true, kAsIs},
                                            DumpCase{"SampleTyped", true, kTyped},
+                                           DumpCase{"SampleDeleted", true, kDeleted},
                                            DumpCase{"EveryKind", false, kAsIs},
                                            DumpCase{"EveryKindTyped", false, kTyped}),
                          [](const auto &test) { return std::string(test.param.name); });

@@ -80,11 +80,13 @@ class Document {
 };
 
 // The survey of every date and number column, with the ranking.
-FormSurvey Survey(const Document &document, unsigned threads, bool skipDamaged = false) {
+FormSurvey Survey(const Document &document, unsigned threads, bool skipDamaged = false,
+                  DeletedRecords deleted = DeletedRecords::Skip) {
   ExportOptions options;
   options.typed.dateForm = DateForm::Auto;
   options.typed.numberForm = NumberForm::Auto;
   options.skipDamaged = skipDamaged;
+  options.deleted = deleted;
   FormSurveyRequest request = SurveyRequestFor(options);
   request.rankTexts = true;
   request.threads = threads;
@@ -204,6 +206,31 @@ TEST(FormSurvey, ReadInPartsItFindsWhatOneReadFinds) {
     const FormSurvey parts = Survey(document, 5);
     EXPECT_EQ(parts.parts, c.partsRead ? 5u : 1u);
     ExpectSameFindings(parts, whole);
+  }
+}
+
+// With the deleted records written, the survey looks at them too, in parts
+// as in one read; their values decide the columns they spoil.
+TEST(FormSurvey, TheDeletedRecordsWrittenAreSurveyedInPartsAsInOneRead) {
+  const Document document(Database([](int i, RecordValues &r) {
+    if (i % 7 == 0) {
+      r.status = 1;
+      r.amount = Garbage();
+    }
+  }));
+  const FormSurvey live = Survey(document, 5);
+  EXPECT_EQ(live.numbers[2].verdict, NumberVerdict::Typed);
+  EXPECT_EQ(live.numbers[2].encoding, NumberEncoding::IeeeDouble);
+  for (DeletedRecords deleted : {DeletedRecords::Include, DeletedRecords::Only}) {
+    SCOPED_TRACE(deleted == DeletedRecords::Include ? "include" : "only");
+    const FormSurvey whole = Survey(document, 1, false, deleted);
+    const FormSurvey parts = Survey(document, 5, false, deleted);
+    EXPECT_EQ(parts.parts, 5u);
+    ExpectSameFindings(parts, whole);
+    // Not the doubles of the live records.
+    EXPECT_FALSE(whole.numbers[2].verdict == NumberVerdict::Typed &&
+                 whole.numbers[2].encoding == NumberEncoding::IeeeDouble);
+    EXPECT_EQ(whole.plan.size(), 7u);  // the fields and _deleted
   }
 }
 

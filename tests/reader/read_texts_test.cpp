@@ -40,6 +40,11 @@ ReadOutcome StoppedAt(int64_t offset, int64_t length) {
   return outcome;
 }
 
+ReadOutcome Followed(ReadOutcome outcome) {
+  outcome.recordsAfterDamaged = true;
+  return outcome;
+}
+
 TEST(ReadTexts, EachEndThatMissedRecordsIsToldWithAdviceOnlyWhereItHelps) {
   static const TestWords words;
   UseWords(words);
@@ -70,6 +75,10 @@ TEST(ReadTexts, EachEndThatMissedRecordsIsToldWithAdviceOnlyWhereItHelps) {
       {"a damaged record", StoppedAt(40, 20), ReadEnd::DamagedRecord,
        "reading stopped at byte 40 of D.dbm (1040 bytes), before the end of the data: the "
        "record there could not be read, and nothing after it was delivered"},
+      {"a damaged record that records follow", Followed(StoppedAt(40, 20)), ReadEnd::DamagedRecord,
+       "reading stopped at byte 40 of D.dbm (1040 bytes), before the end of the data: the "
+       "record there could not be read, and nothing after it was delivered; SKIP goes on with "
+       "the records after it"},
       {"a damaged record, its length not known", StoppedAt(0, 0), ReadEnd::DamagedRecord,
        "reading stopped at byte 0 of D.dbm (1000 bytes), before the end of the data: the "
        "record there could not be read, and its length is not known yet (no record was read "

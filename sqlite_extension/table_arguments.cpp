@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "reader/deleted_records.h"
 #include "reader/encoding_ranking.h"
 #include "reader/name_style.h"
 #include "reader/named_values.h"
@@ -92,6 +93,8 @@ const Argument kArguments[] = {
      [](V v, A &a) { a.options.typed.numberForm = Choice(de4reader::kNumberForms, "numbers", v); }},
     {"names", [](V v, A &a) { a.options.names = Choice(de4reader::kNameStyles, "names", v); }},
     {"columns", [](V v, A &a) { a.options.columns = v; }, de4reader::Option::Columns},
+    {"deleted",
+     [](V v, A &a) { a.options.deleted = Choice(de4reader::kDeletedRecordChoices, "deleted", v); }},
     {"skip_damaged", [](V v, A &a) { a.options.skipDamaged = Flag("skip_damaged", v); },
      de4reader::Option::SkipDamaged, true},
     {"data", [](V v, A &a) { a.options.dataFile = v; }, de4reader::Option::DataFile},

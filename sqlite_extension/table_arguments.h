@@ -1,6 +1,6 @@
 // The arguments of CREATE VIRTUAL TABLE ... USING de4(...): each
 // `name=value`, named as de4's long options with `_` for `-` (file=,
-// encoding=, dates=, numbers=, names=, columns=, skip_damaged=, data=,
+// encoding=, dates=, numbers=, names=, columns=, deleted=, skip_damaged=, data=,
 // ...), the value bare or quoted as an SQL text.  What they leave out is
 // as de4 sqlite has it: snake names, typed values, every code page ranked.
 #ifndef DE4_SQLITE_EXTENSION_TABLE_ARGUMENTS_H

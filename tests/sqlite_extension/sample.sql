@@ -28,3 +28,12 @@ CREATE VIRTUAL TABLE temp.first USING de4(file='CUSTOMER.DBS', limit=2);
 SELECT rowid, name FROM first;
 SELECT count(*) AS beyond FROM first WHERE rowid = 4;
 SELECT name FROM first WHERE rowid = 3;
+-- deleted=: the deleted records too, or alone, with the column _deleted;
+-- their rowids are their slots, and a lookup reads a deleted slot too.
+CREATE VIRTUAL TABLE temp.every_record USING de4(file='CUSTOMER.DBS', deleted=include);
+SELECT rowid, cust_no, name, _deleted, typeof(_deleted) FROM every_record;
+SELECT rowid, name FROM every_record WHERE rowid = 5;
+CREATE VIRTUAL TABLE temp.deleted_only USING de4(file='CUSTOMER.DBS', deleted=only);
+SELECT rowid, name FROM deleted_only;
+SELECT count(*) AS live FROM deleted_only WHERE rowid = 1;
+CREATE VIRTUAL TABLE temp.t USING de4(file='CUSTOMER.DBS', deleted=maybe);

@@ -4,15 +4,15 @@
 # points and the host's routines they call).  Prints, for each mix, the
 # figure and the functions that take the most instructions.
 #   bash bench/scan_callgrind.sh [records [mix...]]
-# Mixes: mixed, varied8, varied60 (bench/scan_mixes.h); all three unless
-# named.
+# Mixes: mixed, varied8, varied60, people (bench/scan_mixes.h); all four
+# unless named.
 set -euo pipefail
 . "$(dirname "$0")/bench_setup.sh"
 cd "$root"
 records=${1:-100000}
 shift || true
 mixes=("$@")
-[ ${#mixes[@]} -gt 0 ] || mixes=(mixed varied8 varied60)
+[ ${#mixes[@]} -gt 0 ] || mixes=(mixed varied8 varied60 people)
 need valgrind callgrind_annotate awk
 # The callgrind preset: the release build's flags with debug information
 # added, which changes no instruction but lets the profile say which source

@@ -84,8 +84,7 @@ inline void DecodeEmptyNumber(DecodedValue *out) {
   out->value = out->numberArea;
 }
 
-// Kinds 4 (isTime 0, "/") and 5 (isTime 1, ":") of displayLength 8.
-void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedValue *out);
+// Kinds 4 and 5: DecodeDateTime, date_time_values.h.
 
 // Where the entries of the choice lists lie, found once while a read loop
 // runs, the first time a field's list is walked with all of it buffered:

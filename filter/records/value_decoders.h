@@ -26,9 +26,7 @@ struct DecodedValue {
   alignas(8) uint8_t numberArea[8];
 };
 
-// Kind 1.  Always a text, possibly empty.
-void DecodeText(int32_t first, const FieldDescriptor &field, FilterData *filterData,
-                DecodedValue *out);
+// Kind 1: DecodeText, plain_text.h.
 
 // The masks of style 127 fields as found once while a read loop runs, the
 // second time a field's mask is walked with all of it buffered; like the

@@ -14,7 +14,7 @@ case in a fresh interpreter, the order alternating between rounds:
 
 and the peak memory (ru_maxrss) of `iterate` and `iter_pandas` at a tenth
 of the size and at the full size.  Prints the medians, the ratios and
-whether the targets hold (iterate <= 1.0 x sqlite3, to_pandas <= 0.5 x
+whether the targets hold (iterate <= 0.30 x sqlite3, to_pandas <= 0.20 x
 read_sql, the memory of iterate within 2 MiB and of iter_pandas within
 4 MiB at both sizes).
 
@@ -158,8 +158,8 @@ def main():
         growth = peak["iterate"] - small_peak
         chunks_growth = peak["iter_pandas"] - small_chunks_peak
         chunks_ratio = median["iter_pandas"] / median["read_sql_chunks"]
-        print(f"iterate / sqlite3     {iterate_ratio:.2f}x  (target <= 1.0x)")
-        print(f"to_pandas / read_sql  {pandas_ratio:.2f}x  (target <= 0.5x)")
+        print(f"iterate / sqlite3     {iterate_ratio:.2f}x  (target <= 0.30x)")
+        print(f"to_pandas / read_sql  {pandas_ratio:.2f}x  (target <= 0.20x)")
         print(f"iter_pandas / read_sql(chunksize)  {chunks_ratio:.2f}x")
         print(f"iterate peak memory   {small_peak:.1f} MiB at {options.records // 10:,} "
               f"records, {peak['iterate']:.1f} MiB at {options.records:,} "
@@ -167,7 +167,7 @@ def main():
         print(f"iter_pandas peak memory {small_chunks_peak:.1f} MiB at "
               f"{options.records // 10:,} records, {peak['iter_pandas']:.1f} MiB at "
               f"{options.records:,} (target: within 4 MiB)")
-        held = (iterate_ratio <= 1.0 and pandas_ratio <= 0.5 and abs(growth) <= 2.0
+        held = (iterate_ratio <= 0.30 and pandas_ratio <= 0.20 and abs(growth) <= 2.0
                 and abs(chunks_growth) <= 4.0)
         print("targets met" if held else "targets NOT met")
         return 0 if held else 1

@@ -4,7 +4,8 @@
 // The filter's databases are the mixes of bench/scan_mixes.h: eight mixed
 // fields at 1,000, 100,000 and 1,000,000 records; eight fields of other
 // kinds and widths, none deleted, at 100,000 and 1,000,000; sixty fields of
-// fifteen kinds, 30% deleted, at 100,000.  They are served from memory by
+// fifteen kinds, 30% deleted, at 100,000; the 81-byte records of people,
+// one in twenty deleted, at 100,000 and 1,000,000.  They are served from memory by
 // a host that folds every value into a checksum (bench/memory_host.h).  The SQLite
 // table holds exactly the values the filter delivers (it is filled from a
 // scan), in memory, and is read with SELECT * and sqlite3_column_*.  After
@@ -33,8 +34,8 @@ using namespace de4bench;
 namespace {
 
 // Mix (its index in kMixNames) and record count of every run.
-const std::pair<int, int> kRuns[] = {{0, 1000},   {0, 100000},  {0, 1000000},
-                                     {1, 100000}, {1, 1000000}, {2, 100000}};
+const std::pair<int, int> kRuns[] = {{0, 1000},    {0, 100000}, {0, 1000000}, {1, 100000},
+                                     {1, 1000000}, {2, 100000}, {3, 100000},  {3, 1000000}};
 
 void AddRuns(benchmark::internal::Benchmark *b) {
   for (auto [mix, records] : kRuns) b->Args({mix, records});

@@ -1,7 +1,7 @@
 // One scan of a benchmark database, for counting instructions:
 // bench/scan_callgrind.sh runs it under callgrind and counts only what
 // happens inside ScanOnce, the filter and the host's routines.
-//   scan_once [records [mix]]    (mix: mixed, varied8 or varied60)
+//   scan_once [records [mix]]    (mix: mixed, varied8, varied60 or people)
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,9 +32,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   ScanOnce(&scan);
-  std::printf("records %lld values %lld nulls %lld window_misses %lld checksum %016llx\n",
-              static_cast<long long>(fold.records), static_cast<long long>(fold.values),
-              static_cast<long long>(fold.nulls), static_cast<long long>(host.dataReads),
-              static_cast<unsigned long long>(fold.checksum));
+  std::printf(
+      "records %lld values %lld nulls %lld window_misses %lld checksum %016llx record_bytes %d\n",
+      static_cast<long long>(fold.records), static_cast<long long>(fold.values),
+      static_cast<long long>(fold.nulls), static_cast<long long>(host.dataReads),
+      static_cast<unsigned long long>(fold.checksum), db->RecordLength());
   return 0;
 }

@@ -171,7 +171,8 @@ inline de4test::DatabaseBuilder VariedDatabase(int records, int fields, int dele
 
   int n = 0;
   for (Kind kind : kinds) {
-    std::string name = "F" + std::to_string(++n);
+    std::string name = "F";
+    name += std::to_string(++n);
     switch (kind) {
       case kLetter: b.Field({.name = name, .kind = 1, .displayLength = 1, .width = 1}); break;
       case kLongEmpty: b.Field({.name = name, .kind = 1, .displayLength = 80, .width = 80}); break;

@@ -69,11 +69,13 @@ PYBIND11_MODULE(_de4filter, module) {
   module.add_object("Field", field);
   fieldTupleType = field.release();
 
-  py::class_<RecordIterator, std::unique_ptr<RecordIterator>>(
-      module, "RecordIterator", "Iterator over the records of a Database.")
+  py::class_<RecordIterator, std::unique_ptr<RecordIterator>> recordIterator(
+      module, "RecordIterator", "Iterator over the records of a Database.");
+  recordIterator
       .def(
           "__iter__", [](py::object self) { return self; }, kCall)
       .def("__next__", &RecordIterator::Next, kCall);
+  RecordIterator::ServeNextFromSlot(recordIterator);
 
   py::class_<ReadInfo>(module, "ReadInfo",
                        "What db.info tells of the database's latest read (a snapshot).")

@@ -1,8 +1,11 @@
 #include "record_iterator.h"
 
+#include <cxxabi.h>
+
 #include <optional>
 
 #include "cell_values.h"
+#include "interpreter_lock.h"
 #include "python_errors.h"
 
 namespace de4py {
@@ -64,6 +67,47 @@ py::object RecordIterator::Next() {
       throw py::error_already_set();
   }
   return record;
+}
+
+namespace {
+
+// What a binding does around Next(): the ModuleCall, StopIteration as the
+// end (no exception set), and every other exception as the module's
+// translators tell it.
+PyObject *NextFromSlot(PyObject *self) {
+  try {
+    auto *instance = reinterpret_cast<py::detail::instance *>(self);
+    py::detail::value_and_holder held = instance->get_value_and_holder();
+    if (!held.holder_constructed()) {
+      PyErr_SetString(PyExc_TypeError, "the iterator was not made by a Database");
+      return nullptr;
+    }
+    ModuleCall call;
+    return held.value_ptr<RecordIterator>()->Next().release().ptr();
+  } catch (abi::__forced_unwind &) {
+    throw;
+  } catch (py::stop_iteration &) {
+    return nullptr;
+  } catch (py::error_already_set &error) {
+    error.restore();
+    return nullptr;
+  } catch (...) {
+    if (py::detail::apply_exception_translators(
+            py::detail::get_local_internals().registered_exception_translators) ||
+        py::detail::apply_exception_translators(
+            py::detail::get_internals().registered_exception_translators))
+      return nullptr;
+    PyErr_SetString(PyExc_SystemError, "an exception escaped the record iterator");
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void RecordIterator::ServeNextFromSlot(py::handle type) {
+  auto *object = reinterpret_cast<PyTypeObject *>(type.ptr());
+  object->tp_iternext = &NextFromSlot;
+  PyType_Modified(object);
 }
 
 void RecordIterator::WarnUpTo(std::size_t index) {

@@ -33,6 +33,12 @@ class RecordIterator {
   // ended early.
   py::object Next();
 
+  // Makes next() on the iterators of `type` call Next() straight from the
+  // type's slot, without the binding's look-up of its arguments, which
+  // would cost more than the tuple it returns.  Called once the methods
+  // are bound: __next__ stays as bound.
+  static void ServeNextFromSlot(py::handle type);
+
  private:
   // Warns of each record passed over before the record at `index`.
   void WarnUpTo(std::size_t index);

@@ -8,6 +8,8 @@
 
 #include "filter/definition/field_descriptor.h"
 #include "filter/definition/field_definitions.h"
+#include "filter/records/date_time_values.h"
+#include "filter/records/plain_text.h"
 #include "filter/records/value_decoders.h"
 
 namespace de4filter {

@@ -26,9 +26,7 @@ struct DecodedValue {
   alignas(8) uint8_t numberArea[8];
 };
 
-// Kind 1.  Always a text, possibly empty.
-void DecodeText(int32_t first, const FieldDescriptor &field, FilterData *filterData,
-                DecodedValue *out);
+// Kind 1: DecodeText, plain_text.h.
 
 // The masks of style 127 fields as found once while a read loop runs, the
 // second time a field's mask is walked with all of it buffered; like the
@@ -84,8 +82,7 @@ inline void DecodeEmptyNumber(DecodedValue *out) {
   out->value = out->numberArea;
 }
 
-// Kinds 4 (isTime 0, "/") and 5 (isTime 1, ":") of displayLength 8.
-void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedValue *out);
+// Kinds 4 and 5: DecodeDateTime, date_time_values.h.
 
 // Where the entries of the choice lists lie, found once while a read loop
 // runs, the first time a field's list is walked with all of it buffered:

@@ -135,6 +135,23 @@ def test_each_iteration_reads_from_the_start_and_close_ends_reading():
     assert db.closed
 
 
+def test_next_and_the_bound_next_take_turns_on_one_iterator():
+    # for and next() take the type's slot, it.__next__() the bound method:
+    # one read, one position, one end.
+    with de4filter.open(SAMPLE) as db:
+        expected = list(db)
+        records = iter(db)
+        taken = [next(records), records.__next__(), next(records), records.__next__()]
+        assert taken == expected
+        with pytest.raises(StopIteration):
+            next(records)
+        with pytest.raises(StopIteration):
+            records.__next__()
+        db.close()
+        with pytest.raises(ValueError, match="closed"):
+            next(records)
+
+
 def test_typed_values_are_dates_times_and_floats(databases):
     with de4filter.open(databases / "KINDS.DBS", dates="iso", numbers="ieee") as db:
         first, second, _ = db

@@ -1,5 +1,9 @@
 // Date and time fields: six stored characters shown as ab/cd/ef or
 // ab:cd:ef.
+#ifndef DE4_RECORDS_DATE_TIME_VALUES_H
+#define DE4_RECORDS_DATE_TIME_VALUES_H
+
+#include <cstdint>
 #include <cstring>
 
 #include "filter/definition/field_definitions.h"
@@ -8,7 +12,11 @@
 
 namespace de4filter {
 
-void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedValue *out) {
+// Kinds 4 (isTime 0, "/") and 5 (isTime 1, ":") of displayLength 8.
+// Expanded where the record scan calls it: the call and the return cost
+// as much as the decoding.
+[[gnu::always_inline]] inline void DecodeDateTime(int32_t first, int isTime, FilterData *filterData,
+                                                  DecodedValue *out) {
   char separator = isTime ? ':' : '/';
   char *text = filterData->textArea;
   // Six characters from the field's first byte, also past a narrower field;
@@ -38,3 +46,5 @@ void DecodeDateTime(int32_t first, int isTime, FilterData *filterData, DecodedVa
 }
 
 }  // namespace de4filter
+
+#endif

@@ -137,7 +137,9 @@ void RemoveTemporaryFiles();
 // in it.  Both are removed with this object; by the handler that ends the
 // run on a signal; and, when the process is killed, by a small process of
 // its own that waits for this one to end (it inherits nothing else, and
-// outlasts the signals that end the run).  POSIX systems only.
+// outlasts the signals that end the run), which empties the folder of
+// whatever is in it: a kill may come between the other library's making
+// of a file and its unlinking.  POSIX systems only.
 class TemporaryFolder {
  public:
   // Makes a folder of a new name, `prefix` and a unique tail, in the

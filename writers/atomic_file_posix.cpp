@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +318,48 @@ TemporaryFolder::TemporaryFolder(const char *prefix, const char *fileName) {
   file_ = path_ + "/" + fileName;
 }
 
+namespace {
+
+// Removes every file in `folder`, with the system calls alone (the caller
+// is a child of a process with threads, where nothing may allocate): the
+// other library's files too, which it unlinks as soon as it has made them,
+// yet a kill can come between the two.  A directory of names deleted while
+// it is read may skip some: it is read again until nothing is left.
+void EmptyFolder(const char *folder) {
+#if defined(__linux__) && defined(SYS_getdents64)
+  const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  // struct linux_dirent64: inode, offset, record length, type, name.
+  constexpr std::size_t kLengthAt = 16;
+  constexpr std::size_t kNameAt = 19;
+  alignas(8) char entries[4096];
+  for (int pass = 0; pass < 16; ++pass) {
+    bool removed = false;
+    if (::lseek(dir, 0, SEEK_SET) != 0) break;
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+      if (n <= 0) break;
+      for (long at = 0; at + static_cast<long>(kNameAt) < n;) {
+        unsigned short length = 0;
+        std::memcpy(&length, entries + at + kLengthAt, sizeof length);
+        if (length == 0) break;
+        const char *name = entries + at + kNameAt;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+            ::unlinkat(dir, name, 0) == 0)
+          removed = true;
+        at += length;
+      }
+    }
+    if (!removed) break;
+  }
+  ::close(dir);
+#else
+  (void)folder;
+#endif
+}
+
+}  // namespace
+
 void TemporaryFolder::Watch(const char *fileName) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return;  // the handler and the destructor remain
@@ -360,6 +403,7 @@ void TemporaryFolder::Watch(const char *fileName) {
         std::memcpy(file + length + 1, fileName, nameLength + 1);
         ::unlink(file);
       }
+      EmptyFolder(folder);
       ::rmdir(folder);
     }
     ::_exit(0);
